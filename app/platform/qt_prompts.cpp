@@ -1,0 +1,84 @@
+#include "platform/qt_prompts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace talmero::app {
+
+QWidget* boxParent() { return QApplication::activeWindow(); }
+
+namespace {
+void box(QMessageBox::Icon icon, const std::string& text, const std::string& title,
+         const char* defaultTitle) {
+  QMessageBox m(icon, qs(title.empty() ? std::string(defaultTitle) : title), qs(text),
+                QMessageBox::Ok, boxParent());
+  m.exec();
+}
+
+bool question(const std::string& text, const std::string& title, bool defaultYes) {
+  QMessageBox m(QMessageBox::Question, qs(title.empty() ? std::string("Seleccione una Opcion") : title),
+                qs(text), QMessageBox::NoButton, boxParent());
+  QPushButton* yes = m.addButton("&Sí", QMessageBox::YesRole);
+  QPushButton* no = m.addButton("&No", QMessageBox::NoRole);
+  m.setDefaultButton(defaultYes ? yes : no);
+  m.setEscapeButton(no);
+  m.exec();
+  return m.clickedButton() == yes;
+}
+}  // namespace
+
+void QtPrompts::info(const std::string& t, const std::string& ti) { box(QMessageBox::Information, t, ti, "Información"); }
+void QtPrompts::warning(const std::string& t, const std::string& ti) { box(QMessageBox::Warning, t, ti, "Alert"); }
+void QtPrompts::stop(const std::string& t, const std::string& ti) { box(QMessageBox::Critical, t, ti, "Stop"); }
+void QtPrompts::alert(const std::string& t, const std::string& ti) { box(QMessageBox::Warning, t, ti, "Atención"); }
+bool QtPrompts::yesNo(const std::string& t, const std::string& ti) { return question(t, ti, true); }
+bool QtPrompts::noYes(const std::string& t, const std::string& ti) { return question(t, ti, false); }
+
+int QtPrompts::choose(const std::string& text, const std::vector<std::string>& options,
+                      const std::string& title) {
+  QMessageBox m(QMessageBox::NoIcon, qs(title.empty() ? std::string("Attention") : title), qs(text),
+                QMessageBox::NoButton, boxParent());
+  std::vector<QAbstractButton*> buttons;
+  for (const auto& o : options) buttons.push_back(m.addButton(qs(o), QMessageBox::ActionRole));
+  if (options.empty()) buttons.push_back(m.addButton("&OK", QMessageBox::AcceptRole));
+  if (!buttons.empty()) m.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+  m.exec();
+  QAbstractButton* clicked = m.clickedButton();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i] == clicked) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+std::optional<std::string> QtPrompts::getValue(const std::string& text, const std::string& title,
+                                               const std::string& initial) {
+  bool ok = false;
+  QString v = QInputDialog::getText(boxParent(), qs(title), qs(text), QLineEdit::Normal, qs(initial), &ok);
+  if (!ok) return std::nullopt;
+  return ss(v);
+}
+
+void QtPrompts::progress(const std::string& text, const std::string& title) {
+  QLabel* note = new QLabel(qs(text), boxParent(), Qt::ToolTip);
+  note->setWindowTitle(qs(title));
+  note->setMargin(12);
+  note->show();
+  QApplication::processEvents();
+  QTimer::singleShot(1000, note, &QObject::deleteLater);
+}
+
+bool QtPrompts::dialog(const std::string& name) {
+  auto it = dialogs_.find(name);
+  return it == dialogs_.end() ? false : it->second();
+}
+
+void QtPrompts::registerDialog(const std::string& name, std::function<bool()> opener) {
+  dialogs_[name] = std::move(opener);
+}
+
+}  // namespace talmero::app

@@ -1,0 +1,29 @@
+#include "session/program.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMainWindow>
+#include <QTranslator>
+
+#include "platform/qt_prompts.h"
+#include "session/session.h"
+
+namespace talmero::app {
+
+int runProgram(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Peru));
+  QTranslator qtbase;
+  if (qtbase.load(QLocale(QLocale::Spanish), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    app.installTranslator(&qtbase);
+  static QtPrompts prompts;
+  setUi(&prompts);
+
+  QMainWindow w;
+  w.setWindowTitle(QString::fromStdString(" AppKR520  " + std::string(48, ' ') + S().MES));
+  w.showMaximized();
+  return app.exec();
+}
+
+}  // namespace talmero::app

@@ -1,0 +1,132 @@
+#include "platform/money.h"
+
+#include "platform/text.h"
+
+namespace talmero {
+
+int64_t divRoundHalfAway(__int128 num, __int128 den) {
+  if (den < 0) { num = -num; den = -den; }
+  bool neg = num < 0;
+  __int128 a = neg ? -num : num;
+  __int128 q = (a * 2 + den) / (den * 2);  // floor(a/den + 1/2): half rounds up in magnitude
+  return static_cast<int64_t>(neg ? -q : q);
+}
+
+namespace {
+
+// Parses a decimal text into an integer scaled by 10^scale, rounding half away from zero.
+std::optional<int64_t> parseScaled(std::string_view text, int scale) {
+  std::string t = trim(text);
+  if (t.empty()) return 0;
+  bool neg = false;
+  size_t i = 0;
+  if (t[i] == '-' || t[i] == '+') { neg = t[i] == '-'; ++i; }
+  __int128 whole = 0;
+  __int128 frac = 0;
+  int fracDigits = 0;
+  bool anyDigit = false, seenPoint = false;
+  int nextDigit = -1;  // first digit beyond the scale, for rounding
+  for (; i < t.size(); ++i) {
+    char c = t[i];
+    if (c == ',' && !seenPoint) continue;
+    if (c == '.' && !seenPoint) { seenPoint = true; continue; }
+    if (c < '0' || c > '9') return std::nullopt;
+    anyDigit = true;
+    int d = c - '0';
+    if (!seenPoint) {
+      whole = whole * 10 + d;
+      if (whole > (__int128)1 << 100) return std::nullopt;
+    } else if (fracDigits < scale) {
+      frac = frac * 10 + d;
+      ++fracDigits;
+    } else if (nextDigit < 0) {
+      nextDigit = d;
+    }
+  }
+  if (!anyDigit) return std::nullopt;
+  while (fracDigits < scale) { frac *= 10; ++fracDigits; }
+  __int128 p = 1;
+  for (int k = 0; k < scale; ++k) p *= 10;
+  __int128 v = whole * p + frac;
+  if (nextDigit >= 5) v += 1;  // half away from zero (applied to the magnitude)
+  if (v > INT64_MAX) return std::nullopt;
+  return static_cast<int64_t>(neg ? -v : v);
+}
+
+std::string scaledToString(int64_t v, int scale, bool group) {
+  bool neg = v < 0;
+  uint64_t a = neg ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+  uint64_t p = 1;
+  for (int k = 0; k < scale; ++k) p *= 10;
+  std::string whole = std::to_string(a / p);
+  if (group) {
+    std::string g;
+    int n = 0;
+    for (auto it = whole.rbegin(); it != whole.rend(); ++it) {
+      if (n > 0 && n % 3 == 0) g.insert(g.begin(), ',');
+      g.insert(g.begin(), *it);
+      ++n;
+    }
+    whole = g;
+  }
+  std::string out = neg ? "-" + whole : whole;
+  if (scale > 0) {
+    std::string frac = std::to_string(a % p);
+    out += "." + std::string(scale - frac.size(), '0') + frac;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<Money> Money::parse(std::string_view text) {
+  auto v = parseScaled(text, 2);
+  if (!v) return std::nullopt;
+  return fromCents(*v);
+}
+
+Money Money::parseOr0(std::string_view text) { return parse(text).value_or(Money()); }
+
+std::string Money::toString() const { return scaledToString(cents_, 2, false); }
+
+std::string Money::format(bool blankWhenZero) const {
+  if (blankWhenZero && cents_ == 0) return "";
+  return scaledToString(cents_, 2, true);
+}
+
+std::string Money::formatWidth(int width, bool blankWhenZero) const {
+  std::string s = format(blankWhenZero);
+  if (static_cast<int>(s.size()) < width) s.insert(0, width - s.size(), ' ');
+  return s;
+}
+
+std::optional<Rate> Rate::parse(std::string_view text) {
+  auto v = parseScaled(text, 7);
+  if (!v) return std::nullopt;
+  return fromUnits(*v);
+}
+
+Rate Rate::parseOr0(std::string_view text) { return parse(text).value_or(Rate()); }
+
+Rate Rate::rounded(int decimals) const {
+  int64_t p = 1;
+  for (int k = decimals; k < 7; ++k) p *= 10;
+  return fromUnits(divRoundHalfAway(v_, p) * p);
+}
+
+std::string Rate::toString(int decimals) const {
+  int64_t p = 1;
+  for (int k = decimals; k < 7; ++k) p *= 10;
+  return scaledToString(divRoundHalfAway(v_, p), decimals, false);
+}
+
+Money mulRate(Money amount, Rate rate) {
+  return Money::fromCents(divRoundHalfAway((__int128)amount.cents() * rate.units(), Rate::kScale));
+}
+
+Money divRate(Money amount, Rate rate) {
+  if (rate.isZero()) return Money();
+  return Money::fromCents(divRoundHalfAway((__int128)amount.cents() * Rate::kScale, rate.units()));
+}
+
+}  // namespace talmero

@@ -1,0 +1,77 @@
+#pragma once
+// Exact amounts and exchange rates.
+//   Money: integer cents.  Rate: fixed point with 7 decimals.
+// Conversions round half away from zero to the cent; dividing by a rate of 0 gives 0.
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talmero {
+
+class Money {
+ public:
+  constexpr Money() = default;
+  static constexpr Money fromCents(int64_t cents) { Money m; m.cents_ = cents; return m; }
+  // Whole units (soles or dollars).
+  static constexpr Money fromUnits(int64_t units) { return fromCents(units * 100); }
+  // Decimal text such as "1234.5", "-25.125", "1,234.56"; more than two decimals round
+  // half away from zero. Surrounding blanks are ignored; an empty text is 0.
+  static std::optional<Money> parse(std::string_view text);
+  // Like parse, but a bad text gives 0.
+  static Money parseOr0(std::string_view text);
+
+  constexpr int64_t cents() const { return cents_; }
+  constexpr bool isZero() const { return cents_ == 0; }
+
+  // "1234.56" / "-0.50": two decimals, no grouping.
+  std::string toString() const;
+  // "1,234.56" with thousands separators; blankWhenZero gives "" for 0 (the "@Z" pictures).
+  std::string format(bool blankWhenZero = false) const;
+  // Right-aligned in `width` characters with grouping (display pictures such as
+  // "999,999,999.99"); blankWhenZero as above.
+  std::string formatWidth(int width, bool blankWhenZero = false) const;
+
+  constexpr Money operator-() const { return fromCents(-cents_); }
+  constexpr Money operator+(Money o) const { return fromCents(cents_ + o.cents_); }
+  constexpr Money operator-(Money o) const { return fromCents(cents_ - o.cents_); }
+  constexpr Money& operator+=(Money o) { cents_ += o.cents_; return *this; }
+  constexpr Money& operator-=(Money o) { cents_ -= o.cents_; return *this; }
+  constexpr auto operator<=>(const Money&) const = default;
+  constexpr Money abs() const { return cents_ < 0 ? -*this : *this; }
+
+ private:
+  int64_t cents_ = 0;
+};
+
+class Rate {
+ public:
+  static constexpr int64_t kScale = 10000000;  // 7 decimals
+  constexpr Rate() = default;
+  static constexpr Rate fromUnits(int64_t units) { Rate r; r.v_ = units; return r; }  // in 1e-7
+  static constexpr Rate fromInt(int64_t whole) { return fromUnits(whole * kScale); }
+  // Decimal text "3.4567", "0.18"; more than 7 decimals round half away from zero.
+  static std::optional<Rate> parse(std::string_view text);
+  static Rate parseOr0(std::string_view text);
+
+  constexpr int64_t units() const { return v_; }
+  constexpr bool isZero() const { return v_ == 0; }
+  // Text with the given number of decimals (rounded half away from zero), e.g. 4 -> "3.4567".
+  std::string toString(int decimals = 7) const;
+  // Rounded to the given number of decimals, half away from zero.
+  Rate rounded(int decimals) const;
+  constexpr auto operator<=>(const Rate&) const = default;
+
+ private:
+  int64_t v_ = 0;
+};
+
+// amount × rate, rounded half away from zero to the cent.
+Money mulRate(Money amount, Rate rate);
+// amount ÷ rate, rounded half away from zero to the cent; 0 when the rate is 0.
+Money divRate(Money amount, Rate rate);
+// Rounds num/den half away from zero (den != 0).
+int64_t divRoundHalfAway(__int128 num, __int128 den);
+
+}  // namespace talmero

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "platform/dates.h"
+#include "platform/money.h"
+#include "platform/text.h"
+#include "session/session.h"
+
+using namespace talmero;
+
+TEST(Money, ConversionsRoundHalfAwayFromZero) {
+  struct Case { const char* amount; const char* rate; bool mul; const char* expect; };
+  const Case cases[] = {
+      {"100.00", "3.333", false, "30.00"},
+      {"10.00", "3.4567", true, "34.57"},
+      {"100.00", "0", false, "0.00"},
+      {"-10.00", "3.4567", true, "-34.57"},
+      {"0.05", "0.5", true, "0.03"},       // 0.025 -> 0.03
+      {"-0.05", "0.5", true, "-0.03"},
+      {"1.00", "3", false, "0.33"},
+      {"2.00", "3", false, "0.67"},
+      {"123456789.99", "9.9999999", true, "1234567887.55"},
+  };
+  for (const auto& c : cases) {
+    Money a = *Money::parse(c.amount);
+    Rate r = *Rate::parse(c.rate);
+    Money got = c.mul ? mulRate(a, r) : divRate(a, r);
+    EXPECT_EQ(got.toString(), c.expect) << c.amount << (c.mul ? " x " : " / ") << c.rate;
+  }
+}
+
+TEST(Money, ParseRoundsExtraDecimalsAndRejectsGarbage) {
+  EXPECT_EQ(Money::parse("25.125")->toString(), "25.13");
+  EXPECT_EQ(Money::parse("-25.125")->toString(), "-25.13");
+  EXPECT_EQ(Money::parse("25.124")->toString(), "25.12");
+  EXPECT_EQ(Money::parse("1,234.5")->cents(), 123450);
+  EXPECT_EQ(Money::parse("  ")->cents(), 0);
+  EXPECT_FALSE(Money::parse("12a").has_value());
+  EXPECT_FALSE(Money::parse(".").has_value());
+  EXPECT_EQ(Money::fromCents(123456789).format(), "1,234,567.89");
+  EXPECT_EQ(Money::fromCents(-5).format(), "-0.05");
+  EXPECT_EQ(Money().format(true), "");
+  EXPECT_EQ(Rate::parse("3.45678")->toString(4), "3.4568");
+}
+
+TEST(Dates, TwoDigitYearsAndValidity) {
+  EXPECT_EQ(Date::parse("01/01/69")->year(), 2069);
+  EXPECT_EQ(Date::parse("01/01/70")->year(), 1970);
+  EXPECT_EQ(Date::parse("31/12/99")->year(), 1999);
+  EXPECT_FALSE(Date::parse("30/02/2024").has_value());
+  EXPECT_TRUE(Date::parse("29/02/2024").has_value());
+  EXPECT_TRUE(Date::parse("")->isEmpty());
+  EXPECT_EQ(Date().toIso(), "1970-01-01");
+  EXPECT_EQ(Date::fromIso("1970-01-01").toString(), "");
+  EXPECT_EQ(Date(2015, 3, 5).toString(), "05/03/2015");
+  EXPECT_EQ(Date(2015, 12, 31).addDays(1), Date(2016, 1, 1));
+  EXPECT_EQ(Date(2024, 2, 28).daysTo(Date(2024, 3, 1)), 2);
+}
+
+TEST(Text, Cp1252RoundTripAndSpanishRules) {
+  const std::string s = "ñÑáéíóú€";
+  EXPECT_EQ(toCp1252(s).size(), 8u);
+  EXPECT_EQ(fromCp1252(toCp1252(s)), s);
+  EXPECT_EQ(toCp1252("日"), "?");
+  EXPECT_EQ(upperEs("compañía ñandú"), "COMPAÑÍA ÑANDÚ");
+  // ñ sorts after n and before o
+  EXPECT_LT(collateEs("NANDU", "ÑANDU"), 0);
+  EXPECT_LT(collateEs("ÑANDU", "OSO"), 0);
+  EXPECT_LT(collateEs("ÁRBOL", "BOTE"), 0);
+}
+
+TEST(Text, PrefixEquality) {
+  struct Case { const char* left; const char* right; bool eq; };
+  const Case cases[] = {{"ABC", "AB", true}, {"AB", "ABC", false}, {"ABC", "", true},
+                        {"", "", true},      {"abc", "AB", false}, {"104101", "10", true}};
+  for (const auto& c : cases) EXPECT_EQ(equalsPrefix(c.left, c.right), c.eq) << c.left << "=" << c.right;
+  EXPECT_EQ(padRight("ñ", 3), "ñ  ");
+  EXPECT_EQ(padLeft("1", 10), "         1");
+}
+
+TEST(Session, MonthNames) {
+  resetSession();
+  struct Case { const char* code; const char* name; };
+  const Case cases[] = {{"00", "APERTURA "}, {"03", "MARZO    "}, {"09", "SETIEMBRE"},
+                        {"12", "DICIEMBRE"}, {"13", "DICIEMBRE"}};
+  for (const auto& c : cases) {
+    NMES(c.code);
+    EXPECT_EQ(S().MES, c.name) << c.code;
+  }
+  S().MES = "MARZO    ";
+  NMES("14");
+  EXPECT_EQ(S().MES, "MARZO    ");
+  NMES("");
+  EXPECT_EQ(S().MES, "MARZO    ");
+}

@@ -1,0 +1,34 @@
+#include "fixture.h"
+
+#include <cstdlib>
+#include <random>
+
+#include "session/session.h"
+
+namespace fs = std::filesystem;
+
+namespace talmero::test {
+
+fs::path templatePath() { return fs::path(TALMERO_TEMPLATE_PATH); }
+fs::path resourcesPath() { return fs::path(TALMERO_RESOURCES); }
+
+void TempFolderTest::SetUp() {
+  std::random_device rd;
+  dir = fs::temp_directory_path() / ("talmero-test-" + std::to_string(rd()) + std::to_string(rd()));
+  fs::create_directories(dir);
+  oldCwd = fs::current_path();
+  fs::current_path(dir);
+  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
+  resetSession();
+  setUi(&prompts);
+}
+
+void TempFolderTest::TearDown() {
+  setUi(nullptr);
+  resetSession();
+  fs::current_path(oldCwd);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace talmero::test
