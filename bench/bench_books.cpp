@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -139,18 +140,21 @@ int main(int argc, char** argv) {
   S().W_MES = 12;
   NMES("12");
 
-  fs::copy_file(TALMERO_TEMPLATE_PATH, dir / "bench.mdb");
-  S().OCON = std::make_shared<Database>(dir / "bench.mdb");
-  std::printf("generating %ld lines ...\n", lines);
-  std::printf("generated in %.1f s\n", seconds([&] { generate(*S().OCON, lines); }));
+  // TALMERO_BENCH_DB names a company to keep between runs (generated when missing).
+  const char* keep = std::getenv("TALMERO_BENCH_DB");
+  const fs::path company = keep ? fs::path(keep) : dir / "bench.mdb";
+  const bool fresh = !fs::exists(company);
+  if (fresh) fs::copy_file(TALMERO_TEMPLATE_PATH, company);
+  S().OCON = std::make_shared<Database>(company);
+  if (fresh) {
+    std::printf("generating %ld lines ...\n", lines);
+    std::printf("generated in %.1f s\n", seconds([&] { generate(*S().OCON, lines); }));
+  }
 
+  // The floor: the same lines and columns read straight from vkt_vou, without order.
   const std::string sql =
-      "SELECT v.mesv, v.t, v.vou, v.cuenta, v.moneda, v.debe, v.haber, v.tc, v.cc, v.pre, v.fe,"
-      " v.fecha, v.fechad, v.fechav, v.glosa, v.doc, v.numero, v.rut, v.ecar, v.mesc, v.rtdoc,"
-      " v.rnumero, plan0.nombre, pc0.zona, pc0.vend, pc0.rs"
-      " FROM vkt_vou v LEFT JOIN vkt_plan plan0 ON plan0.cuenta = v.cuenta"
-      " LEFT JOIN vkt_pc pc0 ON pc0.rut = v.rut"
-      " WHERE v.mesv <= ? ORDER BY v.mesv, v.t, v.vou, v.mtv";
+      "SELECT mesv, t, vou, mtv, cuenta, moneda, debe, haber, tc, cc, pre, fe, fecha, fechad,"
+      " fechav, glosa, doc, numero, rut, rtdoc, rnumero FROM vkt_vou NOT INDEXED WHERE mesv <= ?";
   long rows = 0;
   size_t bytes = 0;
   auto bare = [&] {
@@ -161,7 +165,7 @@ int main(int argc, char** argv) {
       ++rows;
       for (int i = 0; i < st.getColumnCount(); ++i) {
         auto c = st.getColumn(i);
-        bytes += c.isInteger() ? static_cast<size_t>(c.getInt64() & 1) : std::string(c.getText()).size();
+        bytes += c.isInteger() ? static_cast<size_t>(c.getInt64() & 1) : std::strlen(c.getText());
       }
     }
   };

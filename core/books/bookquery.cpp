@@ -26,6 +26,7 @@ bool forEachBookRow(const std::string& sql, const SqlParams& params,
 }
 
 std::string colText(SQLite::Statement& st, int i) { return st.getColumn(i).getText(""); }
+std::string_view colView(SQLite::Statement& st, int i) { return st.getColumn(i).getText(""); }
 Money colMoney(SQLite::Statement& st, int i) { return Money::fromCents(st.getColumn(i).getInt64()); }
 Rate colRate(SQLite::Statement& st, int i) { return Rate::fromUnits(st.getColumn(i).getInt64()); }
 int64_t colInt(SQLite::Statement& st, int i) { return st.getColumn(i).getInt64(); }

@@ -3,6 +3,7 @@
 // from the statement, so large books are not copied into a result set first.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/db.h"
 
@@ -20,6 +21,8 @@ bool forEachBookRow(const std::string& sql, const SqlParams& params,
 
 // Column helpers over a stepped statement (NULL reads as "" / 0 / empty date).
 std::string colText(SQLite::Statement& st, int i);
+// Valid until the next row.
+std::string_view colView(SQLite::Statement& st, int i);
 Money colMoney(SQLite::Statement& st, int i);
 Rate colRate(SQLite::Statement& st, int i);
 int64_t colInt(SQLite::Statement& st, int i);

@@ -3,6 +3,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include "books/bookquery.h"
 #include "books/worktable.h"
@@ -58,9 +61,6 @@ Money lineAmountIn(int currency, Money amount, std::string_view moneda, Rate tc)
 
 namespace {
 
-// The period's month condition on vkt_vou.mesv (alias v).
-std::string monthCondition(int period) { return period == 1 ? "v.mesv = ?" : "v.mesv <= ?"; }
-
 std::string periodWords(int currency, int period) {
   std::string w = period == 1 ? "DEL MES DE " : "AL MES DE ";
   return currency == kDollars ? w : " " + w;
@@ -89,17 +89,114 @@ std::string journalOriginText(const std::string& origin) {
   return origin + " " + name;
 }
 
-void CALLD(DbfTable& t, int currency, int period) {
+namespace {
+
+// Names the journal shows beside a line, read once per build instead of joined per line.
+struct Party {
+  std::string rs, zona, vend;
+};
+struct Lookups {
+  std::unordered_map<std::string, std::string> accounts;  // cuenta -> nombre
+  std::unordered_map<std::string, Party> parties;         // rut -> name, zone, salesman
+  std::unordered_map<std::string, std::string> origins;   // tov -> origen
+
+  static Lookups load(bool withParties, bool withOrigins) {
+    Lookups l;
+    forEachBookRow("SELECT cuenta, nombre FROM vkt_plan", {}, [&](SQLite::Statement& st) {
+      l.accounts.emplace(colText(st, 0), colText(st, 1));
+    });
+    if (withParties)
+      forEachBookRow("SELECT rut, rs, zona, vend FROM vkt_pc", {}, [&](SQLite::Statement& st) {
+        l.parties.emplace(colText(st, 0), Party{colText(st, 1), colText(st, 2), colText(st, 3)});
+      });
+    if (withOrigins)
+      forEachBookRow("SELECT tov, origen FROM vkt_to", {}, [&](SQLite::Statement& st) {
+        l.origins.emplace(colText(st, 0), colText(st, 1));
+      });
+    return l;
+  }
+  const std::string& account(const std::string& cuenta) const { return find(accounts, cuenta); }
+  const std::string& origin(const std::string& tov) const { return find(origins, tov); }
+  const Party& party(const std::string& rut) const {
+    static const Party none;
+    auto it = parties.find(rut);
+    return it == parties.end() ? none : it->second;
+  }
+
+ private:
+  static const std::string& find(const std::unordered_map<std::string, std::string>& m,
+                                 const std::string& k) {
+    static const std::string none;
+    auto it = m.find(k);
+    return it == m.end() ? none : it->second;
+  }
+};
+
+// Lines of one origin in the months first..last (codes), in voucher order, appended to tmpldo.
+void appendByOrigin(WorkTableWriter& w, int currency, const std::string& origin, const std::string& first,
+                    const std::string& last, const Lookups& names) {
+  const std::string sql =
+      "SELECT mesv, t, vou, mtv, cuenta, moneda, debe, haber, tc, cc, pre, fe, fecha, fechad,"
+      " fechav, glosa, doc, numero, rut FROM vkt_vou"
+      " WHERE mesv >= ? AND mesv <= ? AND t = ? ORDER BY mesv, t, vou, mtv";
+  const int fMesv = w.field("MESV"), fVou = w.field("VOU"), fT = w.field("T"),
+            fCuenta = w.field("CUENTA"), fNombre = w.field("NOMBRE"), fDebe = w.field("DEBE"),
+            fHaber = w.field("HABER"), fGlosa = w.field("GLOSA"), fRs = w.field("RS"),
+            fTc = w.field("TC"), fFecha = w.field("FECHA"), fNumero = w.field("NUMERO"),
+            fDoc = w.field("DOC"), fFechad = w.field("FECHAD"), fFechav = w.field("FECHAV"),
+            fRut = w.field("RUT"), fMoneda = w.field("MONEDA"), fCc = w.field("CC"),
+            fPre = w.field("PRE"), fFe = w.field("FE");
+  Money td, th;
+  forEachBookRow(sql, {first, last, origin}, [&](SQLite::Statement& st) {
+    const std::string moneda = colText(st, 5), cuenta = colText(st, 4), rut = colText(st, 18);
+    const Rate tc = colRate(st, 8);
+    const Money debe = lineAmountIn(currency, colMoney(st, 6), moneda, tc);
+    const Money haber = lineAmountIn(currency, colMoney(st, 7), moneda, tc);
+    td += debe;
+    th += haber;
+    w.begin();
+    w.setText(fMesv, colText(st, 0));
+    w.setInt(fVou, colInt(st, 2));
+    w.setText(fT, colText(st, 1));
+    w.setText(fCuenta, cuenta);
+    w.setText(fNombre, names.account(cuenta));
+    w.setMoney(fDebe, debe);
+    w.setMoney(fHaber, haber);
+    w.setText(fGlosa, colText(st, 15));
+    w.setText(fRs, names.party(rut).rs);
+    w.setRate(fTc, tc);
+    w.setIsoDate(fFecha, colView(st, 12), false);
+    w.setText(fNumero, colText(st, 17));
+    w.setText(fDoc, colText(st, 16));
+    w.setIsoDate(fFechad, colView(st, 13), true);
+    w.setIsoDate(fFechav, colView(st, 14), true);
+    w.setText(fRut, rut);
+    w.setText(fMoneda, moneda);
+    w.setText(fCc, colText(st, 9));
+    w.setText(fPre, colText(st, 10));
+    w.setText(fFe, colText(st, 11));
+  });
+  S().W_TD += td;
+  S().W_TH += th;
+}
+
+std::string monthCode(int m) {
+  char code[3];
+  std::snprintf(code, sizeof code, "%02d", m);
+  return code;
+}
+
+}  // namespace
+
+void CALLD(WorkTableWriter& w, int currency, int period) {
   S().W_TD = Money();
   S().W_TH = Money();
+  const Lookups names = Lookups::load(true, false);
   const std::string sql =
-      "SELECT v.mesv, v.t, v.vou, v.cuenta, v.moneda, v.debe, v.haber, v.tc, v.cc, v.pre, v.fe,"
-      " v.fecha, v.fechad, v.fechav, v.glosa, v.doc, v.numero, v.rut, v.ecar, v.mesc, v.rtdoc,"
-      " v.rnumero, plan0.nombre, pc0.zona, pc0.vend, pc0.rs"
-      " FROM vkt_vou v LEFT JOIN vkt_plan plan0 ON plan0.cuenta = v.cuenta"
-      " LEFT JOIN vkt_pc pc0 ON pc0.rut = v.rut"
-      " WHERE " + monthCondition(period) + " ORDER BY v.mesv, v.t, v.vou, v.mtv";
-  WorkTableWriter w(t);
+      "SELECT mesv, t, vou, cuenta, moneda, debe, haber, tc, cc, pre, fe, fecha, fechad, fechav,"
+      " glosa, doc, numero, rut, rtdoc, rnumero FROM vkt_vou" +
+      std::string(period == 1 ? " WHERE mesv = ?" : " WHERE mesv <= ?") +
+      " ORDER BY mesv, t, vou, mtv";
   const int fVou = w.field("VOU"), fCuenta = w.field("CUENTA"), fNombre = w.field("NOMBRE"),
             fDebe = w.field("DEBE"), fHaber = w.field("HABER"), fGlosa = w.field("GLOSA"),
             fT = w.field("T"), fFecha = w.field("FECHA"), fNumero = w.field("NUMERO"),
@@ -110,126 +207,78 @@ void CALLD(DbfTable& t, int currency, int period) {
             fZona = w.field("ZONA"), fVend = w.field("VEND");
   Money td, th;
   forEachBookRow(sql, {S().W_MMES}, [&](SQLite::Statement& st) {
-    const std::string moneda = colText(st, 4);
+    const std::string moneda = colText(st, 4), cuenta = colText(st, 3), rut = colText(st, 17);
     const Rate tc = colRate(st, 7);
     const Money debe = lineAmountIn(currency, colMoney(st, 5), moneda, tc);
     const Money haber = lineAmountIn(currency, colMoney(st, 6), moneda, tc);
     td += debe;
     th += haber;
+    const Party& party = names.party(rut);
     w.begin();
     w.setInt(fVou, colInt(st, 2));
-    w.setText(fCuenta, colText(st, 3));
-    w.setText(fNombre, colText(st, 22));
+    w.setText(fCuenta, cuenta);
+    w.setText(fNombre, names.account(cuenta));
     w.setMoney(fDebe, debe);
     w.setMoney(fHaber, haber);
     w.setText(fGlosa, colText(st, 14));
     w.setText(fT, colText(st, 1));
-    w.setDate(fFecha, colDate(st, 11));
+    w.setIsoDate(fFecha, colView(st, 11), false);
     w.setText(fNumero, colText(st, 16));
     w.setText(fDoc, colText(st, 15));
-    w.setDate(fFechad, colDateBlank(st, 12));
-    w.setText(fRut, colText(st, 17));
-    w.setText(fRs, colText(st, 25));
+    w.setIsoDate(fFechad, colView(st, 12), true);
+    w.setText(fRut, rut);
+    w.setText(fRs, party.rs);
     w.setRate(fTc, tc);
-    w.setDate(fFechav, colDateBlank(st, 13));
+    w.setIsoDate(fFechav, colView(st, 13), true);
     w.setText(fMoneda, moneda);
     w.setText(fCc, colText(st, 8));
     w.setText(fPre, colText(st, 9));
     w.setText(fFe, colText(st, 10));
-    w.setText(fRtdoc, colText(st, 20));
-    w.setText(fRnumero, colText(st, 21));
-    w.setText(fZona, colText(st, 23));
-    w.setText(fVend, colText(st, 24));
-    w.end();
+    w.setText(fRtdoc, colText(st, 18));
+    w.setText(fRnumero, colText(st, 19));
+    w.setText(fZona, party.zona);
+    w.setText(fVend, party.vend);
   });
-  w.finish();
   S().W_TD = td;
   S().W_TH = th;
 }
 
-void CALLDO(DbfTable& t, int currency, int period, const std::string& origin,
+void CALLDO(WorkTableWriter& w, int currency, int period, const std::string& origin,
             const std::string& month) {
-  const std::string sql =
-      "SELECT v.mesv, v.t, v.vou, v.mtv, v.cuenta, v.moneda, v.debe, v.haber, v.tc, v.cc, v.pre,"
-      " v.fe, v.fecha, v.fechad, v.fechav, v.glosa, v.doc, v.numero, v.rut, v.ecar, v.mesc,"
-      " plan0.nombre, pc0.rs"
-      " FROM vkt_vou v LEFT JOIN vkt_pc pc0 ON pc0.rut = v.rut"
-      " LEFT JOIN vkt_plan plan0 ON plan0.cuenta = v.cuenta"
-      " WHERE v.mesv = ? AND v.t = ? ORDER BY v.mesv, v.t, v.vou, v.mtv";
-  WorkTableWriter w(t);
-  const int fMesv = w.field("MESV"), fVou = w.field("VOU"), fT = w.field("T"),
-            fCuenta = w.field("CUENTA"), fNombre = w.field("NOMBRE"), fDebe = w.field("DEBE"),
-            fHaber = w.field("HABER"), fGlosa = w.field("GLOSA"), fRs = w.field("RS"),
-            fTc = w.field("TC"), fFecha = w.field("FECHA"), fNumero = w.field("NUMERO"),
-            fDoc = w.field("DOC"), fFechad = w.field("FECHAD"), fFechav = w.field("FECHAV"),
-            fRut = w.field("RUT"), fMoneda = w.field("MONEDA"), fCc = w.field("CC"),
-            fPre = w.field("PRE"), fFe = w.field("FE");
-  Money td, th;
-  forEachBookRow(sql, {month, origin}, [&](SQLite::Statement& st) {
-    const std::string moneda = colText(st, 5);
-    const Rate tc = colRate(st, 8);
-    const Money debe = lineAmountIn(currency, colMoney(st, 6), moneda, tc);
-    const Money haber = lineAmountIn(currency, colMoney(st, 7), moneda, tc);
-    td += debe;
-    th += haber;
-    w.begin();
-    w.setText(fMesv, colText(st, 0));
-    w.setInt(fVou, colInt(st, 2));
-    w.setText(fT, colText(st, 1));
-    w.setText(fCuenta, colText(st, 4));
-    w.setText(fNombre, colText(st, 21));
-    w.setMoney(fDebe, debe);
-    w.setMoney(fHaber, haber);
-    w.setText(fGlosa, colText(st, 15));
-    w.setText(fRs, colText(st, 22));
-    w.setRate(fTc, tc);
-    w.setDate(fFecha, colDate(st, 12));
-    w.setText(fNumero, colText(st, 17));
-    w.setText(fDoc, colText(st, 16));
-    w.setDate(fFechad, colDateBlank(st, 13));
-    w.setDate(fFechav, colDateBlank(st, 14));
-    w.setText(fRut, colText(st, 18));
-    w.setText(fMoneda, moneda);
-    w.setText(fCc, colText(st, 9));
-    w.setText(fPre, colText(st, 10));
-    w.setText(fFe, colText(st, 11));
-    w.end();
-  });
-  w.finish();
-  S().W_TD += td;
-  S().W_TH += th;
+  appendByOrigin(w, currency, origin, month, month, Lookups::load(true, false));
 }
 
-void CALLDR(DbfTable& t, int currency, int period) {
+void CALLDR(WorkTableWriter& w, int currency, int period) {
   S().W_TD = Money();
   S().W_TH = Money();
+  const Lookups names = Lookups::load(false, true);
   const std::string sql =
-      "SELECT v.mesv, v.t, v.vou, v.cuenta, v.moneda, v.debe, v.haber, v.tc, plan0.nombre,"
-      " to0.origen"
-      " FROM vkt_vou v LEFT JOIN vkt_plan plan0 ON plan0.cuenta = v.cuenta"
-      " LEFT JOIN vkt_to to0 ON to0.tov = v.t"
-      " WHERE " + monthCondition(period) + " ORDER BY v.mesv, v.cuenta, v.t, v.vou, v.mtv";
+      "SELECT mesv, t, cuenta, moneda, debe, haber, tc FROM vkt_vou" +
+      std::string(period == 1 ? " WHERE mesv = ?" : " NOT INDEXED WHERE mesv <= ?");
   struct Group {
-    std::string cuenta, nombre, t, mesv, origen;
+    std::string cuenta, t, mesv;
     Money debe, haber;
   };
-  std::vector<Group> groups;
+  // One group per month, account and origin, taken in that order.
+  std::map<std::tuple<std::string, std::string, std::string>, Group> byKey;
   forEachBookRow(sql, {S().W_MMES}, [&](SQLite::Statement& st) {
-    std::string cuenta = colText(st, 3), t0 = colText(st, 1), mesv = colText(st, 0);
-    if (groups.empty() || groups.back().cuenta != cuenta || groups.back().t != t0 ||
-        groups.back().mesv != mesv)
-      groups.push_back({cuenta, colText(st, 8), t0, mesv, colText(st, 9), Money(), Money()});
-    const std::string moneda = colText(st, 4);
-    const Rate tc = colRate(st, 7);
-    groups.back().debe += lineAmountIn(currency, colMoney(st, 5), moneda, tc);
-    groups.back().haber += lineAmountIn(currency, colMoney(st, 6), moneda, tc);
+    std::string mesv = colText(st, 0), t0 = colText(st, 1), cuenta = colText(st, 2);
+    auto [it, fresh] = byKey.try_emplace({mesv, cuenta, t0});
+    Group& g = it->second;
+    if (fresh) g = Group{cuenta, t0, mesv, Money(), Money()};
+    const std::string moneda = colText(st, 3);
+    const Rate tc = colRate(st, 6);
+    g.debe += lineAmountIn(currency, colMoney(st, 4), moneda, tc);
+    g.haber += lineAmountIn(currency, colMoney(st, 5), moneda, tc);
   });
+  std::vector<Group> groups;
+  groups.reserve(byKey.size());
+  for (auto& [k, g] : byKey) groups.push_back(std::move(g));
   // The table is kept in the order of its index, origin + account; rows of one origin and
   // account (different months) stay in month order.
   auto key = [](const Group& g) { return padRight(g.t, 2) + padRight(g.cuenta, 10); };
   std::stable_sort(groups.begin(), groups.end(),
                    [&](const Group& a, const Group& b) { return key(a) < key(b); });
-  WorkTableWriter w(t);
   const int fCuenta = w.field("CUENTA"), fDebe = w.field("DEBE"), fHaber = w.field("HABER"),
             fNombre = w.field("NOMBRE"), fT = w.field("T"), fOrigen = w.field("ORIGEN"),
             fMesv = w.field("MESV");
@@ -239,15 +288,13 @@ void CALLDR(DbfTable& t, int currency, int period) {
     w.setText(fCuenta, g.cuenta);
     w.setMoney(fDebe, g.debe);
     w.setMoney(fHaber, g.haber);
-    w.setText(fNombre, g.nombre);
+    w.setText(fNombre, names.account(g.cuenta));
     w.setText(fT, g.t);
-    w.setText(fOrigen, g.origen);
+    w.setText(fOrigen, names.origin(g.t));
     w.setText(fMesv, g.mesv);
-    w.end();
     td += g.debe;
     th += g.haber;
   }
-  w.finish();
   S().W_TD = td;
   S().W_TH = th;
 }
@@ -285,23 +332,18 @@ std::string buildJournal(JournalKind kind, int currency, int period, const std::
   } else {
     title = journalTitle(kind, currency, period);
   }
-  auto t = openEmptyWorkTable(journalTablePath(kind), journalFields(kind), journalAlias(kind));
+  WorkTableWriter w(journalTablePath(kind), journalFields(kind));
   switch (kind) {
-    case JournalKind::Analytic: CALLD(*t, currency, period); break;
-    case JournalKind::Summary: CALLDR(*t, currency, period); break;
-    case JournalKind::ByOrigin: {
+    case JournalKind::Analytic: CALLD(w, currency, period); break;
+    case JournalKind::Summary: CALLDR(w, currency, period); break;
+    case JournalKind::ByOrigin:
       S().W_TD = Money();
       S().W_TH = Money();
-      const int last = S().W_MES;
-      for (int m = period == 1 ? last : 0; m <= last; ++m) {
-        char code[3];
-        std::snprintf(code, sizeof code, "%02d", m);
-        CALLDO(*t, currency, period, origin, code);
-      }
+      appendByOrigin(w, currency, origin, monthCode(period == 1 ? S().W_MES : 0),
+                     monthCode(S().W_MES), Lookups::load(true, false));
       break;
-    }
   }
-  t->close();
+  w.finish();
   return title;
 }
 

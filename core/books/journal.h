@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "books/worktable.h"
 #include "platform/dbf.h"
 #include "platform/money.h"
 
@@ -34,12 +35,12 @@ std::string journalOriginText(const std::string& origin);
 std::string journalTitle(JournalKind kind, int currency, int period,
                          const std::string& originText = "");
 
-// Builders: append to the open work table and keep the totals in W_TD and W_TH.
+// Builders: append to the work table being written and keep the totals in W_TD and W_TH.
 // CALLD and CALLDR set the totals; CALLDO adds its month's totals to them.
-void CALLD(DbfTable& t, int currency, int period);
-void CALLDO(DbfTable& t, int currency, int period, const std::string& origin,
+void CALLD(WorkTableWriter& w, int currency, int period);
+void CALLDO(WorkTableWriter& w, int currency, int period, const std::string& origin,
             const std::string& month);
-void CALLDR(DbfTable& t, int currency, int period);
+void CALLDR(WorkTableWriter& w, int currency, int period);
 
 // The work table of a variant in the work folder ("tmplda.dbf" ...).
 std::filesystem::path journalTablePath(JournalKind kind);

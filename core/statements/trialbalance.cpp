@@ -114,13 +114,12 @@ std::vector<TrialBalanceRow> trialBalanceRows(const std::string& from, const std
   return kept;
 }
 
-void CALSPLAN(DbfTable& t, const std::string& from, const std::string& to, int currency) {
+void CALSPLAN(WorkTableWriter& w, const std::string& from, const std::string& to, int currency) {
   const std::string f = trimRight(from), l = trimRight(to);
   if (f.empty() || l.empty() || l < f) return;
   const int answer = ui().choose("Seleccionar", {"Todas las Ctas", "Solo a 3 digitos"}, " ");
   const auto scope = answer == 2 ? TrialBalanceScope::ThreeDigits : TrialBalanceScope::AllAccounts;
   const auto rows = trialBalanceRows(f, l, currency, scope);
-  WorkTableWriter w(t);
   const int fCuenta = w.field("CUENTA"), fNombre = w.field("NOMBRE"), fBd = w.field("BD"),
             fMonto = w.field("MONTO"), fSaldoa = w.field("SALDOA"), fMovd = w.field("MOVD"),
             fMovh = w.field("MOVH"), fEstado = w.field("ESTADO");
@@ -134,9 +133,7 @@ void CALSPLAN(DbfTable& t, const std::string& from, const std::string& to, int c
     w.setMoney(fMovd, r.movd);
     w.setMoney(fMovh, r.movh);
     w.setText(fEstado, r.estado);
-    w.end();
   }
-  w.finish();
 }
 
 std::string trialBalanceTitle(int currency) {
@@ -147,9 +144,9 @@ std::string trialBalanceTitle(int currency) {
 std::filesystem::path trialBalanceTablePath() { return workFile("tmpbc.dbf"); }
 
 std::string buildTrialBalance(const std::string& from, const std::string& to, int currency) {
-  auto t = openEmptyWorkTable(trialBalanceTablePath(), tmpbcFields(), "TMPBC");
-  CALSPLAN(*t, from, to, currency);
-  t->close();
+  WorkTableWriter w(trialBalanceTablePath(), tmpbcFields());
+  CALSPLAN(w, from, to, currency);
+  w.finish();
   return trialBalanceTitle(currency);
 }
 

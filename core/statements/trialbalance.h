@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "books/worktable.h"
 #include "platform/dbf.h"
 #include "platform/money.h"
 
@@ -31,9 +32,9 @@ std::vector<TrialBalanceRow> trialBalanceRows(const std::string& from, const std
 void accumulatedBefore(const std::string& month, const Money debits[14], const Money credits[14],
                        Money& debe, Money& haber);
 
-// Fills the open work table: an empty or inverted range leaves it empty without asking;
+// Fills the work table being written: an empty or inverted range leaves it empty without asking;
 // otherwise asks "Todas las Ctas" / "Solo a 3 digitos" and appends the rows.
-void CALSPLAN(DbfTable& t, const std::string& from, const std::string& to, int currency);
+void CALSPLAN(WorkTableWriter& w, const std::string& from, const std::string& to, int currency);
 
 std::string trialBalanceTitle(int currency);
 std::filesystem::path trialBalanceTablePath();

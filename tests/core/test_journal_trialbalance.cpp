@@ -269,8 +269,8 @@ TEST_F(TrialBalanceTest, SignsFollowTheAccountType) {
   const Case cases[] = {
       {"121", "A", 5000, 2000, 3000},   // asset: debit minus credit
       {"421", "P", 1000, 4000, -3000},  // liability with a credit balance: negative
-      {"701", "R", 0, 9000, 9000},      // income with a credit balance: positive
       {"601", "N", 2500, 0, -2500},
+      {"701", "R", 0, 9000, 9000},      // income with a credit balance: positive
       {"911", "O", 700, 0, 700},
   };
   for (const Case& c : cases) {
