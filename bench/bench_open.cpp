@@ -99,6 +99,7 @@ int main() {
   setenv("TALMERO_TEMPLATE_PATH", TALMERO_TEMPLATE_PATH, 1);
   ScriptedPrompts prompts;
   setUi(&prompts);
+  CREAEMP();
 
   fs::path file = mapPath("C:\\KR520\\BENCH.MDB");
   fs::create_directories(file.parent_path());

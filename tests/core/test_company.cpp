@@ -23,6 +23,7 @@ class CompanyTest : public test::TempFolderTest {
     TempFolderTest::SetUp();
     setenv("TALMERO_TEMPLATE_PATH", test::templatePath().c_str(), 1);
     S().W_MMES = "03";
+    CREAEMP();  // the registry the program keeps open
     S().W_MES = 3;
     NMES("03");
   }
@@ -199,6 +200,7 @@ TEST_F(CompanyTest, BackupWarning) {
 
 TEST_F(CompanyTest, StartUpCreatesTheRegistryAndOpensItsFirstCompany) {
   // no registry: created with its one row; the sample database is missing, answered No
+  fs::remove(dir / "empresa.vkt");
   EXPECT_FALSE(openStartCompany());
   auto t = DbfTable::open(dir / "empresa.vkt");
   EXPECT_EQ(t->count(), 1);
