@@ -7,6 +7,7 @@
 #include <QTranslator>
 
 #include "platform/qt_prompts.h"
+#include "session/company.h"
 #include "session/session.h"
 
 namespace talmero::app {
@@ -19,6 +20,7 @@ int runProgram(int argc, char** argv) {
     app.installTranslator(&qtbase);
   static QtPrompts prompts;
   setUi(&prompts);
+  openStartCompany();  // the registry's first company, without windows
 
   QMainWindow w;
   w.setWindowTitle(QString::fromStdString(" AppKR520  " + std::string(48, ' ') + S().MES));
