@@ -9,6 +9,7 @@
 #include "platform/qt_prompts.h"
 #include "session/company.h"
 #include "session/session.h"
+#include "session/startup.h"
 
 namespace talmero::app {
 
@@ -20,7 +21,8 @@ int runProgram(int argc, char** argv) {
     app.installTranslator(&qtbase);
   static QtPrompts prompts;
   setUi(&prompts);
-  openStartCompany();  // the registry's first company, without windows
+  if (!startSession(argc, argv)) return 1;
+  SELEEMP(false);  // the registry's first company, without windows
 
   QMainWindow w;
   w.setWindowTitle(QString::fromStdString(" AppKR520  " + std::string(48, ' ') + S().MES));

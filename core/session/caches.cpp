@@ -10,6 +10,7 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "session/session.h"
+#include "session/workareas.h"
 #include "session/workfolder.h"
 
 namespace fs = std::filesystem;
@@ -187,12 +188,28 @@ const WorkTableDef& workTableDef(const std::string& name) {
 
 const std::vector<DbfField>& workTableFields(const std::string& name) { return workTableDef(name).fields; }
 
+namespace {
+std::string aliasOf(const WorkTableDef& d, const std::string& alias) {
+  return !alias.empty() ? alias : d.alias.empty() ? d.name : d.alias;
+}
+void setUpOrders(DbfTable& t, const WorkTableDef& d) {
+  for (const auto& [tag, expr] : d.orders) t.addOrder(tag, expr);
+  if (!d.orders.empty()) t.setOrder(d.orders.front().first);
+  t.goTop();
+}
+}  // namespace
+
 std::unique_ptr<DbfTable> openWorkTable(const std::string& name, DbfMode mode, const std::string& alias) {
   const WorkTableDef& d = workTableDef(name);
-  auto t = DbfTable::open(workFile(fileOf(d)), mode, alias.empty() ? (d.alias.empty() ? d.name : d.alias) : alias);
-  for (const auto& [tag, expr] : d.orders) t->addOrder(tag, expr);
-  if (!d.orders.empty()) t->setOrder(d.orders.front().first);
-  t->goTop();
+  auto t = DbfTable::open(workFile(fileOf(d)), mode, aliasOf(d, alias));
+  setUpOrders(*t, d);
+  return t;
+}
+
+DbfTable& useWorkTable(const std::string& name, DbfMode mode, const std::string& alias) {
+  const WorkTableDef& d = workTableDef(name);
+  DbfTable& t = USE(aliasOf(d, alias), workFile(fileOf(d)), mode);
+  setUpOrders(t, d);
   return t;
 }
 
@@ -263,6 +280,7 @@ bool loadCache(const std::string& name, const std::string& sql, const std::vecto
                            [&](const DbfField& f) { return upperEs(f.name) == upperEs(c); });
     if (it != d.fields.end()) plan.push_back({c, kindOf(*it)});
   }
+  CERRAR(d.alias);  // wherever it is open
   auto t = DbfTable::open(workFile(fileOf(d)), DbfMode::Exclusive, d.alias);
   t->zap();
   if (rs && !rs->bof()) {

@@ -37,6 +37,8 @@ const std::vector<DbfField>& workTableFields(const std::string& name);
 // (record order when it has none). Alias "" = the table's default alias. Throws DbfError.
 std::unique_ptr<DbfTable> openWorkTable(const std::string& name, DbfMode mode = DbfMode::Shared,
                                         const std::string& alias = "");
+// The same, opened as the work area of `alias` (a table open under it is closed first).
+DbfTable& useWorkTable(const std::string& name, DbfMode mode = DbfMode::Shared, const std::string& alias = "");
 // Creates (or empties) one table of the work folder.
 void createWorkTable(const std::string& name);
 

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -11,7 +10,9 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "session/caches.h"
+#include "session/registry.h"
 #include "session/session.h"
+#include "session/workareas.h"
 
 namespace fs = std::filesystem;
 
@@ -22,28 +23,9 @@ const char* const kLineKeysExhausted =
 
 namespace {
 
-const char* const kRegistryFile = "empresa.vkt";
 const char* const kSampleData = "PX7043.MDB";
 
-// --- work areas of the session (registry "emp" and the insert-failure log) ---
-std::map<std::string, std::unique_ptr<DbfTable>>& areas() {
-  static std::map<std::string, std::unique_ptr<DbfTable>> a;
-  return a;
-}
-void closeAllAreas() { areas().clear(); }
-void closeArea(const std::string& alias) { areas().erase(alias); }
-DbfTable* area(const std::string& alias) {
-  auto it = areas().find(alias);
-  return it == areas().end() ? nullptr : it->second.get();
-}
-void useRegistry() {
-  closeArea("emp");
-  areas()["emp"] = DbfTable::open(fs::current_path() / kRegistryFile, DbfMode::Shared, "emp");
-}
-void useNopaso() {
-  closeArea("nopaso");
-  areas()["nopaso"] = openWorkTable("NoPaso", DbfMode::Exclusive, "nopaso");
-}
+void useNopaso() { useWorkTable("NoPaso", DbfMode::Exclusive, "nopaso"); }
 
 // The settings of the company row, read before anything of the session changes.
 struct Settings {
@@ -54,15 +36,10 @@ struct Settings {
   Date WFBACKUP;
 };
 
-const char* const kCompanyTables[] = {"vkt_vou", "vkt_plan", "vkt_pc", "vkt_to", "vkt_td",
-                                      "vkt_tc",  "vkt_fb",   "vkt_fb2", "vkt_cc", "vkt_var"};
-
 std::string two(int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); }
 
-// Reads the settings row; throws DbError (a table or column missing, not a database).
+// Reads the settings row; throws DbError (a column missing).
 std::optional<Settings> readSettings(Database& db) {
-  for (const char* t : kCompanyTables)
-    if (!db.tableExists(t)) throw DbError(std::string("falta la tabla ") + t);
   std::string cols =
       "var1, var5, var30, var31, var32, var33, monedas, monedad, codtrib, codimp, toa, pimp4, var21, "
       "var22, var23, var15, var81, var82, var28, cta18, fbackup";
@@ -160,17 +137,6 @@ std::string& openDataName() {
 
 }  // namespace
 
-const std::vector<DbfField>& registryFields() {
-  static const std::vector<DbfField> f = {{"des", 'C', 30, 0},
-                                          {"servidor", 'C', 50, 0},
-                                          {"datos", 'C', 20, 0},
-                                          {"usuario", 'C', 30, 0},
-                                          {"clave", 'C', 20, 0}};
-  return f;
-}
-
-void CREAEMP() { DbfTable::create(fs::current_path() / kRegistryFile, registryFields()); }
-
 CompanyHooks& companyHooks() {
   static CompanyHooks h;
   return h;
@@ -240,8 +206,8 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
   s.ODBF4.reset();
 
   if (withWindows && !isNew && companyHooks().closeList) companyHooks().closeList();
-  closeAllAreas();
-  useRegistry();
+  closeAllTables();
+  openRegistry();
   applySettings(*settings);
   s.companyOpen = true;
 
@@ -268,7 +234,7 @@ void INGRESA(bool withWindows) {
   LLENAXPC();
   s.VKT_MTV = lineKeySeed(s.W_MMES);
   useNopaso();
-  useRegistry();
+  openRegistry();
   const Date today = Date::today();
   if (s.WFBACKUP < today && upperEs(openDataName()) != kSampleData) {
     ui().alert(backupWarning(s.WFBACKUP.daysTo(today)), "CUIDADO NO CUENTA CON UNA COPIA DE SEGURIDAD ACTUALIZADA");
@@ -303,23 +269,6 @@ std::string nextLineKey(const std::string& key) {
   if (n > 999999) return "";
   std::string seq = std::to_string(n);
   return key.substr(0, 7) + std::string(6 - std::min<size_t>(6, seq.size()), '0') + seq;
-}
-
-bool openStartCompany() {
-  const fs::path reg = fs::current_path() / kRegistryFile;
-  if (!fs::exists(reg)) {
-    CREAEMP();
-    auto t = DbfTable::open(reg, DbfMode::Exclusive);
-    t->appendFast();
-    t->set("des", "DEMO1");
-    t->set("servidor", "C:\\KR520\\");
-    t->set("datos", "PX7043.mdb");
-    t->close();
-  }
-  closeArea("emp");
-  useRegistry();
-  area("emp")->goTop();
-  return SELEEMP(false);
 }
 
 }  // namespace talmero

@@ -1,5 +1,5 @@
 #pragma once
-// The company registry `empresa.vkt` and the opening of a company.
+// Opening a company of the registry "emp": its database, settings, work folder and caches.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -8,11 +8,6 @@
 #include "platform/dbf.h"
 
 namespace talmero {
-
-// Layout of the company registry.
-const std::vector<DbfField>& registryFields();
-// Creates an empty `empresa.vkt` in the current folder (an existing file is replaced).
-void CREAEMP();
 
 // What the main window does for a company opening (set by the Qt program).
 struct CompanyHooks {
@@ -47,9 +42,5 @@ std::string lineKeySeed(const std::string& month);
 std::string nextLineKey(const std::string& key);
 // Message of a month whose line keys are used up.
 extern const char* const kLineKeysExhausted;
-
-// Start-up: creates `empresa.vkt` with its one default row when missing, opens it as
-// "emp" and opens the first undeleted company without windows. False when none opened.
-bool openStartCompany();
 
 }  // namespace talmero

@@ -2,6 +2,7 @@
 
 #include "platform/prompts.h"
 #include "session/caches.h"
+#include "session/workareas.h"
 
 namespace talmero {
 
@@ -31,6 +32,11 @@ bool F_BUSCACTA(DbfTable& table, const std::string& tag, const std::string& key)
     return false;
   }
   return true;
+}
+
+bool F_BUSCACTA(const std::string& alias, const std::string& tag, const std::string& key) {
+  DbfTable* t = area(alias);
+  return t ? F_BUSCACTA(*t, tag, key) : true;
 }
 
 std::vector<std::string> LLENATO() {

@@ -16,6 +16,8 @@ std::string F_BUSCAD(const std::string& table, const std::string& keyColumn, con
 // True when `key` is new in `table` under the order `tag`; when it exists shows the alert
 // "Cuenta Repetida" and answers false. The table's order and record are restored.
 bool F_BUSCACTA(DbfTable& table, const std::string& tag, const std::string& key);
+// The same on the table open under `alias` (a key is new when no table is open there).
+bool F_BUSCACTA(const std::string& alias, const std::string& tag, const std::string& key);
 
 // The origin choice list: "      Sin Datos", then "<tov> <origen>" per cached origin in
 // code order.

@@ -9,6 +9,7 @@
 #include "platform/text.h"
 #include "session/caches.h"
 #include "session/company.h"
+#include "session/registry.h"
 #include "session/lookups.h"
 #include "session/session.h"
 

@@ -10,6 +10,8 @@
 #include "platform/paths.h"
 #include "session/caches.h"
 #include "session/company.h"
+#include "session/registry.h"
+#include "session/workareas.h"
 #include "session/session.h"
 
 using namespace talmero;
@@ -198,15 +200,11 @@ TEST_F(CompanyTest, BackupWarning) {
   }
 }
 
-TEST_F(CompanyTest, StartUpCreatesTheRegistryAndOpensItsFirstCompany) {
-  // no registry: created with its one row; the sample database is missing, answered No
-  fs::remove(dir / "empresa.vkt");
-  EXPECT_FALSE(openStartCompany());
-  auto t = DbfTable::open(dir / "empresa.vkt");
-  EXPECT_EQ(t->count(), 1);
-  EXPECT_EQ(t->str("des"), "DEMO1");
-  EXPECT_EQ(t->str("servidor"), "C:\\KR520\\");
-  EXPECT_EQ(t->str("datos"), "PX7043.mdb");
+TEST_F(CompanyTest, StartUpOpensTheFirstUndeletedCompanyOfTheRegistry) {
+  // the starting registry names the sample database, which is missing here: answered No
+  createStartingRegistry();
+  openRegistry();
+  EXPECT_FALSE(SELEEMP(false));
   auto q = prompts.of(BoxKind::NoYes);
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q[0].text, "LA RUTA NO EXISTE SE PROCEDERA A CREARLA");
@@ -214,18 +212,23 @@ TEST_F(CompanyTest, StartUpCreatesTheRegistryAndOpensItsFirstCompany) {
 
   // first row deleted: the first undeleted row opens
   makeCompany("SEGUNDA.MDB");
-  t->goTop();
-  t->deleteRecord();
-  ASSERT_TRUE(t->append());
-  t->set("des", "SEGUNDA");
-  t->set("servidor", "C:\\KR520\\");
-  t->set("datos", "SEGUNDA.MDB");
-  t->unlockAll();
-  t.reset();
+  {
+    DbfTable& emp = openRegistry();
+    emp.deleteRecord();
+    ASSERT_TRUE(emp.append());
+    emp.set("des", "SEGUNDA");
+    emp.set("servidor", "C:\\KR520\\");
+    emp.set("datos", "SEGUNDA.MDB");
+    emp.unlockAll();
+  }
   prompts.clear();
-  ASSERT_TRUE(openStartCompany());
+  openRegistry();
+  ASSERT_TRUE(SELEEMP(false));
   EXPECT_EQ(S().NOMCIA, "SEGUNDA.MDB");
   EXPECT_TRUE(prompts.of(BoxKind::NoYes).empty());
+  // the registry stays open as "emp", and the failure log as "nopaso"
+  EXPECT_NE(area("emp"), nullptr);
+  EXPECT_NE(area("nopaso"), nullptr);
 }
 
 }  // namespace
