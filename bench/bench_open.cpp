@@ -16,6 +16,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "session/company.h"
+#include "session/registry.h"
 #include "session/session.h"
 
 using namespace talmero;
