@@ -10,6 +10,7 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "session/session.h"
+#include "session/sql.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
 
@@ -239,18 +240,12 @@ void CREATMP(const std::string& folder) {
 
 namespace {
 
-// Runs the source query the way the command helper does: a failure shows the error's
-// description and the statement, and the previous result stays in ODBF.
+// Runs the source query; a failure has been shown and ODBF keeps the previous rows, which
+// are then copied.
 std::shared_ptr<Recordset> sourceRows(const std::string& sql) {
-  Session& s = S();
-  if (!s.OCON) return nullptr;
-  try {
-    s.ODBF = s.OCON->query(sql);
-  } catch (const std::exception& e) {
-    ui().info(e.what());
-    ui().alert(sql);
-  }
-  return s.ODBF;
+  if (!S().OCON) return nullptr;
+  CSQL(sql);
+  return S().ODBF;
 }
 
 enum class Kind { Text, Money, Rate, Int, Date };
