@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kAccounts = 5000;
 constexpr int kParties = 20000;
-constexpr int kRuns = 7;
+constexpr int kRuns = 15;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

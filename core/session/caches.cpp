@@ -253,6 +253,7 @@ enum class Kind { Text, Money, Rate, Int, Date };
 struct Copy {
   std::string column;  // result column = cache field
   Kind kind;
+  int pos = -1;        // position of the column in the result
 };
 
 Kind kindOf(const DbfField& f) {
@@ -279,14 +280,28 @@ bool loadCache(const std::string& name, const std::string& sql, const std::vecto
   auto t = DbfTable::open(workFile(fileOf(d)), DbfMode::Exclusive, d.alias);
   t->zap();
   if (rs && !rs->bof()) {
+    for (auto& c : plan)
+      for (int i = 0; i < rs->columnCount(); ++i)
+        if (upperEs(rs->columnName(i)) == upperEs(c.column)) c.pos = i;
     for (; !rs->eof(); rs->next()) {
       t->appendFast();
       for (const auto& c : plan) {
+        // the appended record is blank: empty texts and zeros need no writing
         switch (c.kind) {
-          case Kind::Text: t->set(c.column, rs->str(c.column)); break;
-          case Kind::Money: t->set(c.column, rs->money(c.column)); break;
-          case Kind::Rate: t->set(c.column, rs->rate(c.column)); break;
-          case Kind::Int: t->set(c.column, rs->integer(c.column)); break;
+          case Kind::Text: {
+            auto v = rs->value(c.pos);
+            if (v && !v->empty()) t->set(c.column, *v);
+            break;
+          }
+          case Kind::Money:
+            if (Money m = rs->money(c.column); !m.isZero()) t->set(c.column, m);
+            break;
+          case Kind::Rate:
+            if (Rate r = rs->rate(c.column); !r.isZero()) t->set(c.column, r);
+            break;
+          case Kind::Int:
+            if (int64_t n = rs->integer(c.column)) t->set(c.column, n);
+            break;
           case Kind::Date: t->set(c.column, rs->date(c.column)); break;
         }
       }
