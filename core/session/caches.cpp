@@ -240,11 +240,10 @@ void CREATMP(const std::string& folder) {
 
 namespace {
 
-// Runs the source query; a failure has been shown and ODBF keeps the previous rows, which
-// are then copied.
+// Runs the source query. After a failure (already shown to the person) ODBF still holds
+// the rows of some other query: the cache is left empty rather than filled with those.
 std::shared_ptr<Recordset> sourceRows(const std::string& sql) {
-  if (!S().OCON) return nullptr;
-  CSQL(sql);
+  if (!S().OCON || !CSQL(sql)) return nullptr;
   return S().ODBF;
 }
 

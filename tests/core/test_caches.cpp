@@ -70,6 +70,20 @@ TEST_F(CachesTest, OpeningTwiceLeavesOneCacheRecordPerRow) {
   EXPECT_EQ(openWorkTable("vkt_fb2")->count(), 0);
 }
 
+TEST_F(CachesTest, FailedSourceQueryIsShownAndLeavesTheCacheEmpty) {
+  db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+  db->execute("INSERT INTO vkt_pc (rut, rs) VALUES ('R1', 'UNO'), ('R2', 'DOS')");
+  ASSERT_TRUE(open());
+  EXPECT_EQ(openWorkTable("vkt_td")->count(), 1);
+  S().OCON->execute("ALTER TABLE vkt_td RENAME COLUMN doc TO nombre");
+  prompts.clear();
+  EXPECT_TRUE(LLENAXTD());
+  ASSERT_EQ(prompts.of(BoxKind::Info).size(), 1u);   // the error's description
+  ASSERT_EQ(prompts.of(BoxKind::Alert).size(), 1u);  // then the statement
+  EXPECT_NE(prompts.of(BoxKind::Alert)[0].text.find("FROM vkt_td"), std::string::npos);
+  EXPECT_EQ(openWorkTable("vkt_td")->count(), 0) << "the parties' rows of ODBF are not copied";
+}
+
 TEST_F(CachesTest, RatesAbove99AreWarnedAndStoredAsZero) {
   db->execute("INSERT INTO vkt_tc (fecha, tc, tv) VALUES (?, ?, ?), (?, ?, ?), (?, ?, ?)",
               {Date(2026, 3, 2), *Rate::parse("3.7"), *Rate::parse("100"),
