@@ -29,6 +29,27 @@ constexpr size_t kMaxPending = 8u << 20;          // bytes of unwritten records 
 
 std::string fileLabel(const fs::path& p) { return p.filename().string(); }
 
+// The reason of a failed system call, in words the person at the screen reads.
+std::string reasonOf(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case ENOENT: return "el archivo o la carpeta no existe";
+    case EROFS: return "el disco es de solo lectura";
+    case ENOSPC: return "no queda espacio en el disco";
+    case EDQUOT: return "se agotó la cuota de disco";
+    case EMFILE:
+    case ENFILE: return "demasiados archivos abiertos";
+    case EISDIR: return "es una carpeta";
+    case EIO: return "error de entrada o salida";
+    default: return "error del sistema " + std::to_string(err);
+  }
+}
+
+DbfError sysError(const std::string& what, const fs::path& file) {
+  return DbfError(what + " " + fileLabel(file) + " (" + reasonOf(errno) + ").");
+}
+
 bool ofdLock(int fd, short type, off_t start, off_t len, bool wait) {
   struct flock fl {};
   fl.l_type = type;
@@ -48,7 +69,7 @@ void writeAll(int fd, const char* p, size_t n, off_t off, const fs::path& file) 
     ssize_t w = pwrite(fd, p, n, off);
     if (w < 0) {
       if (errno == EINTR) continue;
-      throw DbfError("No se pudo escribir en " + fileLabel(file) + ": " + std::strerror(errno));
+      throw sysError("No se pudo escribir en", file);
     }
     p += w;
     n -= static_cast<size_t>(w);
@@ -227,7 +248,7 @@ struct Image {
       char eofMark = 0x1A;
       writeAll(fd, &eofMark, 1, end, file);
       if (n < diskN && ftruncate(fd, end + 1) != 0)
-        throw DbfError("No se pudo escribir en " + fileLabel(file) + ": " + std::strerror(errno));
+        throw sysError("No se pudo escribir en", file);
       writeHeaderCount();
       diskN = n;
       headerDirty = false;
@@ -253,7 +274,7 @@ struct Image {
     count = std::min(count, fit);
     std::vector<char> fresh(static_cast<size_t>(count) * recLen);
     if (count > 0 && !readAll(fd, fresh.data(), fresh.size(), headerLen))
-      throw DbfError("No se pudo leer " + fileLabel(file) + ": " + std::strerror(errno));
+      throw sysError("No se pudo leer", file);
     if (count != n || fresh != data) {
       data.swap(fresh);
       n = diskN = count;
@@ -314,7 +335,7 @@ std::shared_ptr<Image> findImage(dev_t dev, ino_t ino) {
 void readHeader(Image& img) {
   struct stat st {};
   if (fstat(img.fd, &st) != 0)
-    throw DbfError("No se pudo leer " + fileLabel(img.file) + ": " + std::strerror(errno));
+    throw sysError("No se pudo leer", img.file);
   const std::string bad = "El archivo " + fileLabel(img.file) + " no es una tabla DBF válida.";
   unsigned char h[32];
   if (st.st_size < 33 || !readAll(img.fd, reinterpret_cast<char*>(h), 32, 0)) throw DbfError(bad);
@@ -368,7 +389,7 @@ std::shared_ptr<Image> loadImage(const fs::path& file, const struct stat& st) {
     img->readOnly = true;
   }
   if (img->fd < 0)
-    throw DbfError("No se pudo abrir " + fileLabel(file) + ": " + std::strerror(errno));
+    throw sysError("No se pudo abrir", file);
   readHeader(*img);
   img->data.resize(static_cast<size_t>(img->n) * img->recLen);
   if (img->n > 0 && !readAll(img->fd, img->data.data(), img->data.size(), img->headerLen))
@@ -646,12 +667,12 @@ void DbfTable::create(const fs::path& file, const std::vector<DbfField>& fields)
   if (stat(file.c_str(), &st) == 0 && findImage(st.st_dev, st.st_ino))
     throw DbfError("La tabla " + fileLabel(file) + " está en uso.");
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw DbfError("No se pudo crear " + fileLabel(file) + ": " + std::strerror(errno));
+  if (fd < 0) throw sysError("No se pudo crear", file);
   try {
     if (!ofdLock(fd, F_WRLCK, kOpenMarker, 1, false))
       throw DbfError("La tabla " + fileLabel(file) + " está en uso.");
     if (ftruncate(fd, 0) != 0)
-      throw DbfError("No se pudo crear " + fileLabel(file) + ": " + std::strerror(errno));
+      throw sysError("No se pudo crear", file);
     writeAll(fd, reinterpret_cast<const char*>(header.data()), header.size(), 0, file);
   } catch (...) {
     ::close(fd);
@@ -670,7 +691,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const fs::path& file, DbfMode mode, std
     d.lockFd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (d.lockFd < 0) {
     if (errno == ENOENT) throw DbfError("No existe el archivo " + file.string() + ".");
-    throw DbfError("No se pudo abrir " + fileLabel(file) + ": " + std::strerror(errno));
+    throw sysError("No se pudo abrir", file);
   }
   bool got = ofdLock(d.lockFd, mode == DbfMode::Exclusive ? F_WRLCK : F_RDLCK, kOpenMarker, 1, false);
   if (!got) {
@@ -680,9 +701,10 @@ std::unique_ptr<DbfTable> DbfTable::open(const fs::path& file, DbfMode mode, std
   }
   struct stat st {};
   if (fstat(d.lockFd, &st) != 0) {
+    DbfError err = sysError("No se pudo abrir", file);
     ::close(d.lockFd);
     d.lockFd = -1;
-    throw DbfError("No se pudo abrir " + fileLabel(file) + ": " + std::strerror(errno));
+    throw err;
   }
   try {
     d.img = findImage(st.st_dev, st.st_ino);
@@ -721,6 +743,7 @@ void DbfTable::close() {
 const std::string& DbfTable::alias() const { return d->alias; }
 const fs::path& DbfTable::path() const { return d->img->file; }
 const std::vector<DbfField>& DbfTable::fields() const { return d->defs; }
+bool DbfTable::readOnly() const { return d->img->readOnly; }
 int DbfTable::fieldIndex(std::string_view name) const { return d->fieldIdx(name); }
 
 // --- position ---
