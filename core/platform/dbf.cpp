@@ -50,7 +50,9 @@ DbfError sysError(const std::string& what, const fs::path& file) {
   return DbfError(what + " " + fileLabel(file) + " (" + reasonOf(errno) + ").");
 }
 
-bool ofdLock(int fd, short type, off_t start, off_t len, bool wait) {
+// Takes an open-file-description lock without waiting: false when someone else holds a
+// conflicting one; other failures (no lock support on the file system) throw.
+bool ofdLock(int fd, short type, off_t start, off_t len, const fs::path& file) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
@@ -58,10 +60,20 @@ bool ofdLock(int fd, short type, off_t start, off_t len, bool wait) {
   fl.l_len = len;
   fl.l_pid = 0;
   for (;;) {
-    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) == 0) return true;
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
     if (errno == EINTR) continue;
-    return false;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw sysError("No se pudo bloquear", file);
   }
+}
+
+void ofdUnlock(int fd, off_t start, off_t len) {
+  struct flock fl {};
+  fl.l_type = F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  fcntl(fd, F_OFD_SETLK, &fl);
 }
 
 void writeAll(int fd, const char* p, size_t n, off_t off, const fs::path& file) {
@@ -669,7 +681,7 @@ void DbfTable::create(const fs::path& file, const std::vector<DbfField>& fields)
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw sysError("No se pudo crear", file);
   try {
-    if (!ofdLock(fd, F_WRLCK, kOpenMarker, 1, false))
+    if (!ofdLock(fd, F_WRLCK, kOpenMarker, 1, file))
       throw DbfError("La tabla " + fileLabel(file) + " está en uso.");
     if (ftruncate(fd, 0) != 0)
       throw sysError("No se pudo crear", file);
@@ -693,7 +705,14 @@ std::unique_ptr<DbfTable> DbfTable::open(const fs::path& file, DbfMode mode, std
     if (errno == ENOENT) throw DbfError("No existe el archivo " + file.string() + ".");
     throw sysError("No se pudo abrir", file);
   }
-  bool got = ofdLock(d.lockFd, mode == DbfMode::Exclusive ? F_WRLCK : F_RDLCK, kOpenMarker, 1, false);
+  bool got = false;
+  try {
+    got = ofdLock(d.lockFd, mode == DbfMode::Exclusive ? F_WRLCK : F_RDLCK, kOpenMarker, 1, file);
+  } catch (...) {
+    ::close(d.lockFd);
+    d.lockFd = -1;
+    throw;
+  }
   if (!got) {
     ::close(d.lockFd);
     d.lockFd = -1;
@@ -962,7 +981,7 @@ void appendBlank(Image& img) {
 
 bool DbfTable::append() {
   d->img->requireWritable();
-  if (!ofdLock(d->lockFd, F_WRLCK, kHeaderLock, 1, false)) return false;
+  if (!ofdLock(d->lockFd, F_WRLCK, kHeaderLock, 1, d->img->file)) return false;
   try {
     d->syncOrders(*this);
     if (d->img->loadAppended()) {
@@ -972,12 +991,12 @@ bool DbfTable::append() {
     appendBlank(*d->img);
     d->img->flush();
   } catch (...) {
-    ofdLock(d->lockFd, F_UNLCK, kHeaderLock, 1, false);
+    ofdUnlock(d->lockFd, kHeaderLock, 1);
     throw;
   }
   long r = d->n();
-  if (ofdLock(d->lockFd, F_WRLCK, kLockBase + r, 1, false)) d->lockedRecs.insert(r);
-  if (!d->fileLocked) ofdLock(d->lockFd, F_UNLCK, kHeaderLock, 1, false);
+  if (ofdLock(d->lockFd, F_WRLCK, kLockBase + r, 1, d->img->file)) d->lockedRecs.insert(r);
+  if (!d->fileLocked) ofdUnlock(d->lockFd, kHeaderLock, 1);
   d->cur = r;
   d->atEof = d->atBof = false;
   d->changed(r, *this);
@@ -1011,26 +1030,27 @@ void DbfTable::recall() {
 
 namespace {
 // Runs `work` holding the table exclusively: answers false when anyone else has it open.
-bool withExclusive(int fd, DbfMode mode, const std::function<void()>& work) {
+bool withExclusive(int fd, DbfMode mode, const fs::path& file, const std::function<void()>& work) {
   if (mode == DbfMode::Exclusive) {
     work();
     return true;
   }
-  if (!ofdLock(fd, F_WRLCK, kOpenMarker, 1, false)) return false;
+  if (!ofdLock(fd, F_WRLCK, kOpenMarker, 1, file)) return false;
+  // Back to a shared open: converting our own lock never conflicts.
   try {
     work();
   } catch (...) {
-    ofdLock(fd, F_RDLCK, kOpenMarker, 1, false);
+    ofdLock(fd, F_RDLCK, kOpenMarker, 1, file);
     throw;
   }
-  ofdLock(fd, F_RDLCK, kOpenMarker, 1, false);
+  ofdLock(fd, F_RDLCK, kOpenMarker, 1, file);
   return true;
 }
 }  // namespace
 
 void DbfTable::zap() {
   d->img->requireWritable();
-  bool ok = withExclusive(d->lockFd, d->mode, [&] {
+  bool ok = withExclusive(d->lockFd, d->mode, d->img->file, [&] {
     d->img->data.clear();
     d->img->n = 0;
     d->img->dirtyLo = 0;
@@ -1047,7 +1067,7 @@ void DbfTable::zap() {
 
 void DbfTable::pack() {
   d->img->requireWritable();
-  bool ok = withExclusive(d->lockFd, d->mode, [&] {
+  bool ok = withExclusive(d->lockFd, d->mode, d->img->file, [&] {
     Image& img = *d->img;
     img.flush();
     std::vector<char> kept;
@@ -1071,10 +1091,11 @@ void DbfTable::pack() {
 // --- locks ---
 
 bool DbfTable::lockRecord() {
+  d->img->requireWritable();
   if (d->atEof || d->cur < 1 || d->cur > d->n()) return false;
   long r = d->cur;
   if (!d->fileLocked && !d->lockedRecs.count(r)) {
-    if (!ofdLock(d->lockFd, F_WRLCK, kLockBase + r, 1, false)) return false;
+    if (!ofdLock(d->lockFd, F_WRLCK, kLockBase + r, 1, d->img->file)) return false;
     d->lockedRecs.insert(r);
   }
   d->syncOrders(*this);
@@ -1090,13 +1111,14 @@ void DbfTable::unlockRecord() {
   long r = d->cur;
   if (!d->lockedRecs.count(r)) return;
   if (!d->img->readOnly) d->img->flush();
-  if (!d->fileLocked) ofdLock(d->lockFd, F_UNLCK, kLockBase + r, 1, false);
+  if (!d->fileLocked) ofdUnlock(d->lockFd, kLockBase + r, 1);
   d->lockedRecs.erase(r);
 }
 
 bool DbfTable::lockFile() {
   if (d->fileLocked) return true;
-  if (!ofdLock(d->lockFd, F_WRLCK, kLockBase, kFileLockLen, false)) return false;
+  d->img->requireWritable();
+  if (!ofdLock(d->lockFd, F_WRLCK, kLockBase, kFileLockLen, d->img->file)) return false;
   d->fileLocked = true;
   d->img->reload();
   d->syncOrders(*this);
@@ -1106,7 +1128,7 @@ bool DbfTable::lockFile() {
 void DbfTable::unlockAll() {
   if (!d->img->readOnly) d->img->flush();
   if (d->fileLocked || !d->lockedRecs.empty())
-    ofdLock(d->lockFd, F_UNLCK, kLockBase, kFileLockLen, false);
+    ofdUnlock(d->lockFd, kLockBase, kFileLockLen);
   d->fileLocked = false;
   d->lockedRecs.clear();
 }
