@@ -187,6 +187,100 @@ TEST_F(DbfTest, OrdersFollowWritesAndAppends) {
   EXPECT_EQ(t->count(), 0);
 }
 
+TEST_F(DbfTest, SkippingAroundDeletedAndMovedRecordsInAnOrder) {
+  auto t = make({{"C", ""}, {"A", ""}, {"E", ""}, {"B", ""}, {"D", ""}});
+  t->addOrder("K", "codigo");
+  t->setOrder("K");
+  ASSERT_TRUE(t->seek("C"));
+  t->deleteRecord();  // the current record leaves the order; skipping goes on from its place
+  t->skip();
+  EXPECT_EQ(t->str("codigo"), "D");
+  t->skip(-1);
+  EXPECT_EQ(t->str("codigo"), "B");
+  t->goBottom();
+  EXPECT_EQ(t->str("codigo"), "E");
+  t->skip();
+  EXPECT_TRUE(t->eof());
+  EXPECT_EQ(t->recno(), 6);
+  t->skip(-2);
+  EXPECT_EQ(t->str("codigo"), "D");
+  ASSERT_TRUE(t->seek("A"));
+  t->set("codigo", "Z");  // moves to the end
+  t->skip();
+  EXPECT_TRUE(t->eof());
+  t->goTop();
+  EXPECT_EQ(t->str("codigo"), "B");
+  t->pack();
+  EXPECT_EQ(codesInOrder(*t), (std::vector<std::string>{"B", "D", "E", "Z"}));
+}
+
+TEST_F(DbfTest, KeyExpressionsOverNumbersDatesAndFunctions) {
+  DbfTable::create(file(), kFields);
+  auto t = DbfTable::open(file());
+  struct Row {
+    const char* code;
+    int64_t cents;
+    Date date;
+  } rows[] = {{"X", 150000, Date(2024, 3, 1)}, {"Y", 2550, Date(2023, 12, 31)}, {"Z", 99, Date(2024, 1, 15)}};
+  for (const auto& r : rows) {
+    t->appendFast();
+    t->set("codigo", r.code);
+    t->set("importe", Money::fromCents(r.cents));
+    t->set("fecha", r.date);
+  }
+  t->addOrder("NUM", "STR(importe,10,2)");
+  t->addOrder("FEC", "DTOS(fecha)+codigo");
+  t->addOrder("FN", [](const DbfTable& x) { return x.str("codigo") == "Y" ? std::string("0") : x.str("codigo"); });
+  struct Case {
+    const char* order;
+    std::vector<std::string> codes;
+    const char* seek;
+    const char* found;
+  } cases[] = {
+      {"NUM", {"Z", "Y", "X"}, "     25.50", "Y"},
+      {"FEC", {"Y", "Z", "X"}, "20240115Z", "Z"},
+      {"FN", {"Y", "X", "Z"}, "0", "Y"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    t->setOrder(c.order);
+    EXPECT_EQ(codesInOrder(*t), c.codes);
+    ASSERT_TRUE(t->seek(c.seek));
+    EXPECT_EQ(t->str("codigo"), c.found);
+  }
+  t->setOrder("NUM");
+  t->seek("     25.50");
+  EXPECT_EQ(t->currentKey(), "     25.50");
+  EXPECT_THROW(t->addOrder("MAL", "UPPER(nada)"), DbfError);
+  EXPECT_THROW(t->setOrder("NADA"), DbfError);
+}
+
+TEST_F(DbfTest, AnotherProcessAppendsAndChanges) {
+  auto t = make({{"1", "UNO"}});
+  t->addOrder("COD", "codigo");
+  t->setOrder("COD");
+  pid_t child = fork();
+  if (child == 0) {
+    auto u = DbfTable::open(file());
+    bool ok = u->append();
+    u->set("codigo", "0");
+    u->unlockAll();
+    u->goTop();
+    ok = ok && u->lockRecord();
+    u->set("nombre", "CAMBIADO");
+    u->unlockAll();
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  t->goTop();
+  EXPECT_EQ(t->lastRec(), 2);
+  EXPECT_EQ(codesInOrder(*t), (std::vector<std::string>{"0", "1"}));
+  ASSERT_TRUE(t->seek("1"));
+  EXPECT_EQ(t->str("nombre"), "CAMBIADO");
+}
+
 TEST_F(DbfTest, HandlesOfOneFileSeeEachOthersWrites) {
   auto a = make({{"1", "UNO"}});
   auto b = DbfTable::open(file(), DbfMode::Shared, "B");
