@@ -116,6 +116,16 @@ void put16(unsigned char* p, uint16_t v) {
   p[1] = static_cast<unsigned char>(v >> 8);
 }
 
+// Date of last update in the header: years since 1900, month, day.
+void stampToday(unsigned char* p) {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  localtime_r(&now, &tm);
+  p[0] = static_cast<unsigned char>(tm.tm_year % 256);
+  p[1] = static_cast<unsigned char>(tm.tm_mon + 1);
+  p[2] = static_cast<unsigned char>(tm.tm_mday);
+}
+
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -234,12 +244,7 @@ struct Image {
   void writeHeaderCount() {
     unsigned char h[8];
     h[0] = version;
-    std::time_t now = std::time(nullptr);
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    h[1] = static_cast<unsigned char>(tm.tm_year % 256);
-    h[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-    h[3] = static_cast<unsigned char>(tm.tm_mday);
+    stampToday(h + 1);
     put32(h + 4, static_cast<uint32_t>(n));
     writeAll(fd, reinterpret_cast<char*>(h), 8, 0, file);
   }
@@ -618,6 +623,20 @@ struct DbfTable::Impl {
     atEof = true;
   }
 
+  // Builds an order and adds it (or replaces the one of the same tag).
+  void install(DbfTable& self, const std::string& tag, Order o) {
+    o.tag = upperAscii(tag);
+    syncOrders(self);
+    rebuild(o, self);
+    auto same = std::find_if(orders.begin(), orders.end(), [&](const Order& x) { return x.tag == o.tag; });
+    if (same != orders.end()) *same = std::move(o);
+    else orders.push_back(std::move(o));
+    itOrder = -2;
+  }
+
+  // Marks the current record deleted ('*') or not (' ').
+  void setFlag(DbfTable& self, char flag);
+
   // Writes a field of the current record and keeps the orders current.
   void write(DbfTable& self, const Field& f, std::string_view cp, bool rightAlign);
 
@@ -663,12 +682,7 @@ void DbfTable::create(const fs::path& file, const std::vector<DbfField>& fields)
   }
   if (recLen > 65535) throw DbfError("Los registros de la tabla son demasiado largos.");
   header[0] = 0x03;
-  std::time_t now = std::time(nullptr);
-  std::tm tm {};
-  localtime_r(&now, &tm);
-  header[1] = static_cast<unsigned char>(tm.tm_year % 256);
-  header[2] = static_cast<unsigned char>(tm.tm_mon + 1);
-  header[3] = static_cast<unsigned char>(tm.tm_mday);
+  stampToday(&header[1]);
   put16(&header[8], static_cast<uint16_t>(header.size()));
   put16(&header[10], static_cast<uint16_t>(recLen));
   header[29] = 0x03;  // language driver: Windows-1252
@@ -1012,21 +1026,16 @@ void DbfTable::appendFast() {
   else ++d->img->changes, d->seen = d->img->changes;
 }
 
-void DbfTable::deleteRecord() {
-  if (d->atEof || d->cur < 1 || d->cur > d->n()) return;
-  d->syncOrders(*this);
-  d->img->rec(d->cur)[0] = '*';
-  d->img->markDirty(d->cur);
-  d->changed(d->cur, *this);
+void DbfTable::Impl::setFlag(DbfTable& self, char flag) {
+  if (atEof || cur < 1 || cur > n()) return;
+  syncOrders(self);
+  img->rec(cur)[0] = flag;
+  img->markDirty(cur);
+  changed(cur, self);
 }
 
-void DbfTable::recall() {
-  if (d->atEof || d->cur < 1 || d->cur > d->n()) return;
-  d->syncOrders(*this);
-  d->img->rec(d->cur)[0] = ' ';
-  d->img->markDirty(d->cur);
-  d->changed(d->cur, *this);
-}
+void DbfTable::deleteRecord() { d->setFlag(*this, '*'); }
+void DbfTable::recall() { d->setFlag(*this, ' '); }
 
 namespace {
 // Runs `work` holding the table exclusively: answers false when anyone else has it open.
@@ -1212,27 +1221,15 @@ std::vector<KeyPart> parseKey(const std::string& expr, const Image& img, std::ve
 
 void DbfTable::addOrder(const std::string& tag, const std::string& keyExpr) {
   Order o;
-  o.tag = upperAscii(tag);
   o.usesField.assign(d->img->fields.size(), false);
   o.parts = parseKey(keyExpr, *d->img, o.usesField);
-  d->syncOrders(*this);
-  d->rebuild(o, *this);
-  auto same = std::find_if(d->orders.begin(), d->orders.end(), [&](const Order& x) { return x.tag == o.tag; });
-  if (same != d->orders.end()) *same = std::move(o);
-  else d->orders.push_back(std::move(o));
-  d->itOrder = -2;
+  d->install(*this, tag, std::move(o));
 }
 
 void DbfTable::addOrder(const std::string& tag, KeyFn key) {
   Order o;
-  o.tag = upperAscii(tag);
   o.fn = std::move(key);
-  d->syncOrders(*this);
-  d->rebuild(o, *this);
-  auto same = std::find_if(d->orders.begin(), d->orders.end(), [&](const Order& x) { return x.tag == o.tag; });
-  if (same != d->orders.end()) *same = std::move(o);
-  else d->orders.push_back(std::move(o));
-  d->itOrder = -2;
+  d->install(*this, tag, std::move(o));
 }
 
 void DbfTable::setOrder(const std::string& tag) {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
+#include "file_bytes.h"
 #include "fixture.h"
 #include "platform/dbf.h"
 
@@ -13,11 +13,7 @@ namespace talmero {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::fileBytes;
 
 const std::vector<DbfField> kFields = {
     {"CODIGO", 'C', 6, 0}, {"NOMBRE", 'C', 20, 0}, {"IMPORTE", 'N', 12, 2},

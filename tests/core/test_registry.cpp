@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 
+#include "file_bytes.h"
 #include "fixture.h"
 #include "session/registry.h"
 #include "session/session.h"
@@ -14,11 +14,7 @@ namespace talmero {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::fileBytes;
 
 class StartupTest : public test::TempFolderTest {
  protected:
