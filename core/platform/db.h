@@ -39,7 +39,9 @@ struct SqlNull {};
 using SqlValue = std::variant<SqlNull, int64_t, int, std::string, const char*, Money, Rate, Date, bool>;
 using SqlParams = std::vector<SqlValue>;
 
-// A forward-reading result set standing on its current row (streamed, never loaded whole).
+// A forward-reading result set standing on its current row. Rows are streamed: the set
+// holds its current row and reads one row ahead, so a one-row result (and any result
+// walked to its end) releases its read of the database at once.
 class Recordset {
  public:
   ~Recordset();
@@ -56,28 +58,48 @@ class Recordset {
   int columnCount() const;
   std::string columnName(int i) const;
   bool hasColumn(std::string_view name) const;
+  // Columns are found by name without regard to letter case; an unknown name throws DbError.
   // NULL (or a missing row) is distinct from empty and zero.
   bool isNull(std::string_view col) const;
   std::optional<std::string> value(std::string_view col) const;  // nullopt for NULL
   std::string str(std::string_view col) const;                   // "" for NULL
   int64_t integer(std::string_view col) const;                   // 0 for NULL
-  Money money(std::string_view col) const;
-  Rate rate(std::string_view col) const;
+  Money money(std::string_view col) const;   // INTEGER cents; a decimal text is read in units
+  Rate rate(std::string_view col) const;     // INTEGER 1e-7 units; a decimal text is read as is
   Date date(std::string_view col) const;                         // empty for NULL
+  // The same by position (0-based).
+  std::optional<std::string> value(int i) const;
 
  private:
   friend class Database;
-  Recordset(std::unique_ptr<SQLite::Statement> st);
+  struct Cell {
+    int type = 5;  // SQLite's type code; 5 is NULL
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+  };
+  Recordset(std::shared_ptr<SQLite::Database> db, std::unique_ptr<SQLite::Statement> st);
   int index(std::string_view col) const;
+  const Cell* cell(std::string_view col) const;
+  bool fetch();      // reads the next row into ahead_; false at the end
+  void start();      // first row of a fresh run
   void step();
+  std::shared_ptr<SQLite::Database> db_;  // kept alive while the statement lives
   std::unique_ptr<SQLite::Statement> st_;
   std::vector<std::string> names_;
+  std::vector<Cell> row_, ahead_;
+  bool haveAhead_ = false;
   bool eof_ = true, bof_ = true;
 };
 
+// The ten tables every company database holds.
+const std::vector<std::string>& companyTables();
+
 class Database {
  public:
-  // Opens an existing file (create = false) or creates it. Throws DbError.
+  // create = false: opens an existing company database; a missing file, a file that is not
+  // SQLite or one that lacks a company table throws DbError, and nothing is written to it.
+  // create = true: opens or creates any SQLite file (templates, tests). Throws DbError.
   explicit Database(const std::filesystem::path& file, bool create = false);
   ~Database();
   Database(const Database&) = delete;
@@ -91,26 +113,39 @@ class Database {
   // Runs several statements without parameters (schema scripts). Throws DbError.
   void exec(std::string_view script);
   bool tableExists(std::string_view table);
+  // Column names of a table in their order (empty when the table does not exist).
+  std::vector<std::string> columns(std::string_view table);
   int64_t lastInsertRowid() const;
+  // Writes the WAL journal back into the database file (before copying the file).
+  void checkpoint();
   // Direct access for code that needs SQLiteCpp itself (benchmarks, maintenance).
   SQLite::Database& raw() { return *db_; }
 
-  // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit().
+  // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit(). Inside another
+  // transaction of the same connection it becomes a savepoint of that transaction.
   class Transaction {
    public:
     explicit Transaction(Database& db);
     ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit();
    private:
     Database& db_;
+    std::string savepoint_;  // empty for the outermost transaction
     bool done_ = false;
   };
 
  private:
   std::filesystem::path path_;
-  std::unique_ptr<SQLite::Database> db_;
+  std::shared_ptr<SQLite::Database> db_;
+  int savepoints_ = 0;
 };
 
+// Binds the values to the statement's parameters 1..n; a count that differs from the
+// statement's parameters throws DbError.
 void bindAll(SQLite::Statement& st, const SqlParams& params);
+// Busy timeout of every connection, in milliseconds.
+inline constexpr int kBusyTimeoutMs = 10000;
 
 }  // namespace talmero
