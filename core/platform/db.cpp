@@ -40,6 +40,10 @@ auto guarded(F&& f) -> decltype(f()) {
 
 }  // namespace
 
+struct ReaderList {
+  std::vector<std::weak_ptr<Recordset>> list;
+};
+
 const std::vector<std::string>& companyTables() {
   static const std::vector<std::string> tables = {"vkt_vou", "vkt_plan", "vkt_pc",  "vkt_to", "vkt_td",
                                                   "vkt_tc",  "vkt_fb",   "vkt_fb2", "vkt_cc", "vkt_var"};
@@ -73,8 +77,9 @@ void bindAll(SQLite::Statement& st, const SqlParams& params) {
 
 // ---------------------------------------------------------------- Recordset
 
-Recordset::Recordset(std::shared_ptr<SQLite::Database> db, std::unique_ptr<SQLite::Statement> st)
-    : db_(std::move(db)), st_(std::move(st)) {
+Recordset::Recordset(std::shared_ptr<SQLite::Database> db, std::shared_ptr<ReaderList> readers,
+                     std::unique_ptr<SQLite::Statement> st)
+    : db_(std::move(db)), readers_(readers), st_(std::move(st)) {
   const int n = st_->getColumnCount();
   names_.reserve(n);
   for (int i = 0; i < n; ++i) names_.emplace_back(st_->getColumnName(i));
@@ -83,17 +88,19 @@ Recordset::Recordset(std::shared_ptr<SQLite::Database> db, std::unique_ptr<SQLit
 
 Recordset::~Recordset() = default;
 
-bool Recordset::fetch() {
+bool Recordset::fetchOne() {
+  if (!running_) return false;
   return guarded([&] {
     if (!st_->executeStep()) {
       st_->reset();  // ends the statement's read of the database
+      running_ = false;
       return false;
     }
     const int n = static_cast<int>(names_.size());
-    ahead_.resize(n);
+    std::vector<Cell>& row = ahead_.emplace_back(n);
     for (int i = 0; i < n; ++i) {
       SQLite::Column c = st_->getColumn(i);
-      Cell& cell = ahead_[i];
+      Cell& cell = row[i];
       cell.type = c.getType();
       switch (cell.type) {
         case SQLITE_INTEGER: cell.i = c.getInt64(); break;
@@ -108,8 +115,9 @@ bool Recordset::fetch() {
 
 void Recordset::start() {
   row_.clear();
-  haveAhead_ = fetch();
-  if (!haveAhead_) {
+  ahead_.clear();
+  running_ = true;
+  if (!fetchOne()) {
     eof_ = bof_ = true;
     return;
   }
@@ -118,13 +126,19 @@ void Recordset::start() {
 }
 
 void Recordset::step() {
-  if (!haveAhead_) {
+  if (ahead_.empty()) {
     eof_ = true;
     row_.clear();
     return;
   }
-  row_.swap(ahead_);
-  haveAhead_ = fetch();
+  row_ = std::move(ahead_.front());
+  ahead_.pop_front();
+  if (ahead_.empty()) fetchOne();
+}
+
+void Recordset::detach() {
+  while (fetchOne()) {
+  }
 }
 
 void Recordset::next() {
@@ -134,6 +148,14 @@ void Recordset::next() {
 void Recordset::first() {
   guarded([&] { st_->reset(); });
   start();
+  enlist();
+}
+
+void Recordset::enlist() {
+  auto readers = readers_.lock();
+  if (!running_ || !readers) return;
+  std::erase_if(readers->list, [](const std::weak_ptr<Recordset>& w) { return w.expired(); });
+  readers->list.push_back(weak_from_this());
 }
 
 int Recordset::columnCount() const { return static_cast<int>(names_.size()); }
@@ -211,7 +233,8 @@ Date Recordset::date(std::string_view col) const {
 
 // ---------------------------------------------------------------- Database
 
-Database::Database(const std::filesystem::path& file, bool create) : path_(file) {
+Database::Database(const std::filesystem::path& file, bool create)
+    : path_(file), readers_(std::make_shared<ReaderList>()) {
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
   guarded([&] {
@@ -238,12 +261,22 @@ Database::~Database() = default;
 std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
   auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
   bindAll(*st, params);
-  return std::shared_ptr<Recordset>(new Recordset(db_, std::move(st)));
+  std::shared_ptr<Recordset> rs(new Recordset(db_, readers_, std::move(st)));
+  rs->enlist();
+  return rs;
+}
+
+void Database::releaseReaders() {
+  if (readers_->list.empty() || !sqlite3_get_autocommit(db_->getHandle())) return;
+  for (const std::weak_ptr<Recordset>& w : readers_->list)
+    if (auto rs = w.lock()) rs->detach();
+  readers_->list.clear();
 }
 
 int Database::execute(std::string_view sql, const SqlParams& params) {
   auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
   bindAll(*st, params);
+  releaseReaders();
   return guarded([&] {
     const sqlite3_int64 before = sqlite3_total_changes64(db_->getHandle());
     while (st->executeStep()) {
@@ -253,6 +286,7 @@ int Database::execute(std::string_view sql, const SqlParams& params) {
 }
 
 void Database::exec(std::string_view script) {
+  releaseReaders();
   guarded([&] { db_->exec(std::string(script)); });
 }
 
@@ -269,20 +303,24 @@ std::vector<std::string> Database::columns(std::string_view table) {
 
 int64_t Database::lastInsertRowid() const { return db_->getLastInsertRowid(); }
 
+void Database::control(const std::string& sql) {
+  guarded([&] { db_->exec(sql); });
+}
+
 void Database::checkpoint() { exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
 
 Database::Transaction::Transaction(Database& db) : db_(db) {
   if (sqlite3_get_autocommit(db_.db_->getHandle())) {
-    db_.exec("BEGIN IMMEDIATE");
+    db_.exec("BEGIN IMMEDIATE");  // lets the snapshots of open results go first
   } else {
     savepoint_ = "tx" + std::to_string(++db_.savepoints_);
-    db_.exec("SAVEPOINT " + savepoint_);
+    db_.control("SAVEPOINT " + savepoint_);
   }
 }
 
 void Database::Transaction::commit() {
   if (done_) return;
-  db_.exec(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
+  db_.control(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
   done_ = true;
   if (!savepoint_.empty()) --db_.savepoints_;
 }
@@ -291,11 +329,11 @@ Database::Transaction::~Transaction() {
   if (done_) return;
   try {
     if (savepoint_.empty()) {
-      if (!sqlite3_get_autocommit(db_.db_->getHandle())) db_.exec("ROLLBACK");
+      if (!sqlite3_get_autocommit(db_.db_->getHandle())) db_.control("ROLLBACK");
     } else {
       --db_.savepoints_;
       if (!sqlite3_get_autocommit(db_.db_->getHandle()))
-        db_.exec("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
+        db_.control("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
     }
   } catch (...) {
     // a failed rollback leaves nothing more to undo here

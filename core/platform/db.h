@@ -8,6 +8,7 @@
 //   dates                 TEXT "yyyy-mm-dd" (the empty date is "1970-01-01")
 //   texts                 TEXT without trailing blanks
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -41,8 +42,13 @@ using SqlParams = std::vector<SqlValue>;
 
 // A forward-reading result set standing on its current row. Rows are streamed: the set
 // holds its current row and reads one row ahead, so a one-row result (and any result
-// walked to its end) releases its read of the database at once.
-class Recordset {
+// walked to its end) ends its read of the database at once. A result still being walked
+// holds a read snapshot of the database; before this connection writes, every such
+// result reads its remaining rows into memory and lets the snapshot go, so the write sees
+// (and is not refused by) what other workstations committed meanwhile.
+struct ReaderList;
+
+class Recordset : public std::enable_shared_from_this<Recordset> {
  public:
   ~Recordset();
   Recordset(const Recordset&) = delete;
@@ -78,17 +84,22 @@ class Recordset {
     double d = 0;
     std::string s;
   };
-  Recordset(std::shared_ptr<SQLite::Database> db, std::unique_ptr<SQLite::Statement> st);
+  Recordset(std::shared_ptr<SQLite::Database> db, std::shared_ptr<ReaderList> readers,
+            std::unique_ptr<SQLite::Statement> st);
+  void enlist();     // joins the connection's readers while the statement runs
   int index(std::string_view col) const;
   const Cell* cell(std::string_view col) const;
-  bool fetch();      // reads the next row into ahead_; false at the end
+  bool fetchOne();   // appends the next row to ahead_; false (and the read ended) at the end
   void start();      // first row of a fresh run
   void step();
+  void detach();     // reads the remaining rows and ends the read
   std::shared_ptr<SQLite::Database> db_;  // kept alive while the statement lives
+  std::weak_ptr<ReaderList> readers_;     // the connection's results still reading
   std::unique_ptr<SQLite::Statement> st_;
   std::vector<std::string> names_;
-  std::vector<Cell> row_, ahead_;
-  bool haveAhead_ = false;
+  std::vector<Cell> row_;
+  std::deque<std::vector<Cell>> ahead_;
+  bool running_ = false;  // the statement may still produce rows
   bool eof_ = true, bof_ = true;
 };
 
@@ -138,7 +149,12 @@ class Database {
 
  private:
   std::filesystem::path path_;
+  // Results still reading let their snapshot go before this connection writes outside a
+  // transaction.
+  void releaseReaders();
+  void control(const std::string& sql);  // transaction control, open results untouched
   std::shared_ptr<SQLite::Database> db_;
+  std::shared_ptr<ReaderList> readers_;
   int savepoints_ = 0;
 };
 
