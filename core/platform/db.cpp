@@ -97,7 +97,8 @@ bool Recordset::fetchOne() {
       return false;
     }
     const int n = static_cast<int>(names_.size());
-    std::vector<Cell>& row = ahead_.emplace_back(n);
+    std::vector<Cell>& row = ahead_.emplace_back(std::move(spare_));  // reuses the last row's buffers
+    row.resize(n);
     for (int i = 0; i < n; ++i) {
       SQLite::Column c = st_->getColumn(i);
       Cell& cell = row[i];
@@ -131,7 +132,8 @@ void Recordset::step() {
     row_.clear();
     return;
   }
-  row_ = std::move(ahead_.front());
+  row_.swap(ahead_.front());
+  spare_ = std::move(ahead_.front());
   ahead_.pop_front();
   if (ahead_.empty()) fetchOne();
 }
@@ -253,6 +255,7 @@ Database::Database(const std::filesystem::path& file, bool create)
     db_->exec("PRAGMA journal_mode = WAL");
     db_->exec("PRAGMA foreign_keys = OFF");
     db_->exec("PRAGMA synchronous = FULL");
+    db_->exec("PRAGMA cache_size = -65536");  // 64 MB: large books read from memory
   });
 }
 

@@ -97,7 +97,7 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   std::weak_ptr<ReaderList> readers_;     // the connection's results still reading
   std::unique_ptr<SQLite::Statement> st_;
   std::vector<std::string> names_;
-  std::vector<Cell> row_;
+  std::vector<Cell> row_, spare_;
   std::deque<std::vector<Cell>> ahead_;
   bool running_ = false;  // the statement may still produce rows
   bool eof_ = true, bof_ = true;
