@@ -27,80 +27,56 @@ const char* const kSampleData = "PX7043.MDB";
 
 void useNopaso() { useWorkTable("NoPaso", DbfMode::Exclusive, "nopaso"); }
 
+// Settings-row columns that load a text session variable.
+struct TextSetting {
+  const char* column;
+  std::string Session::*var;
+};
+const TextSetting kTextSettings[] = {
+    {"var1", &Session::NOMCIA},     {"var5", &Session::NOMCIA4},     {"var30", &Session::NOMCIA30},
+    {"var31", &Session::NOMCIA31},  {"var32", &Session::NOMCIA32},   {"var33", &Session::NOMCIA33},
+    {"monedas", &Session::CMONEDAS}, {"monedad", &Session::CMONEDAD}, {"codtrib", &Session::CCODTRIB},
+    {"codimp", &Session::CCODIMP},  {"toa", &Session::VTOA},         {"var21", &Session::VALIVAC},
+    {"var22", &Session::VALIVAV},   {"var23", &Session::VALIH},      {"var15", &Session::VALIT},
+    {"var81", &Session::VAUDC},     {"var82", &Session::VAPDC},      {"var28", &Session::VAUPD},
+    {"cta18", &Session::WCTA18}};
+
 // The settings of the company row, read before anything of the session changes.
 struct Settings {
-  std::string NOMCIA, NOMCIA4, NOMCIA30, NOMCIA31, NOMCIA32, NOMCIA33;
-  std::string CMONEDAS, CMONEDAD, CCODTRIB, CCODIMP, FLAGXMES, VTOA;
-  Rate CPIMP4;
-  std::string VALIVAC, VALIVAV, VALIH, VALIT, VARC[10], VAUDC, VAPDC, VAUPD, WCTA18;
-  Date WFBACKUP;
+  std::vector<std::string> texts;  // in the order of kTextSettings
+  std::string flags;               // mes00 .. mes13
+  std::string classes[10];         // var71 .. var79 at [1] .. [9]
+  Rate pimp4;
+  Date fbackup;
 };
 
 std::string two(int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); }
 
-// Reads the settings row; throws DbError (a column missing).
+// Reads the settings row (nullopt when the table is empty); throws DbError (a column missing).
 std::optional<Settings> readSettings(Database& db) {
-  std::string cols =
-      "var1, var5, var30, var31, var32, var33, monedas, monedad, codtrib, codimp, toa, pimp4, var21, "
-      "var22, var23, var15, var81, var82, var28, cta18, fbackup";
+  std::string cols = "pimp4, fbackup";
+  for (const auto& t : kTextSettings) cols += std::string(", ") + t.column;
   for (int m = 0; m <= 13; ++m) cols += ", mes" + two(m);
-  for (int i = 71; i <= 79; ++i) cols += ", var" + std::to_string(i);
+  for (int i = 1; i <= 9; ++i) cols += ", var7" + std::to_string(i);
   auto rs = db.query("SELECT " + cols + " FROM vkt_var");
   if (rs->eof()) return std::nullopt;
-  Settings s;
-  s.NOMCIA = rs->str("var1");
-  s.NOMCIA4 = rs->str("var5");
-  s.NOMCIA30 = rs->str("var30");
-  s.NOMCIA31 = rs->str("var31");
-  s.NOMCIA32 = rs->str("var32");
-  s.NOMCIA33 = rs->str("var33");
-  s.CMONEDAS = rs->str("monedas");
-  s.CMONEDAD = rs->str("monedad");
-  s.CCODTRIB = rs->str("codtrib");
-  s.CCODIMP = rs->str("codimp");
-  for (int m = 0; m <= 13; ++m) s.FLAGXMES += padRight(rs->str("mes" + two(m)), 1);
-  s.VTOA = rs->str("toa");
-  s.CPIMP4 = rs->rate("pimp4");
-  s.VALIVAC = rs->str("var21");
-  s.VALIVAV = rs->str("var22");
-  s.VALIH = rs->str("var23");
-  s.VALIT = rs->str("var15");
-  for (int i = 1; i <= 9; ++i) s.VARC[i] = rs->str("var7" + std::to_string(i));
-  s.VAUDC = rs->str("var81");
-  s.VAPDC = rs->str("var82");
-  s.VAUPD = rs->str("var28");
-  s.WCTA18 = rs->str("cta18");
-  s.WFBACKUP = rs->date("fbackup");
-  return s;
+  Settings st;
+  for (const auto& t : kTextSettings) st.texts.push_back(rs->str(t.column));
+  for (int m = 0; m <= 13; ++m) st.flags += padRight(rs->str("mes" + two(m)), 1);
+  for (int i = 1; i <= 9; ++i) st.classes[i] = rs->str("var7" + std::to_string(i));
+  st.pimp4 = rs->rate("pimp4");
+  st.fbackup = rs->date("fbackup");
+  return st;
 }
 
 void applySettings(const Settings& st) {
   Session& s = S();
-  s.NOMCIA = st.NOMCIA;
-  s.NOMCIA4 = st.NOMCIA4;
-  s.NOMCIA30 = st.NOMCIA30;
-  s.NOMCIA31 = st.NOMCIA31;
-  s.NOMCIA32 = st.NOMCIA32;
-  s.NOMCIA33 = st.NOMCIA33;
-  s.CMONEDAS = st.CMONEDAS;
-  s.CMONEDAD = st.CMONEDAD;
-  s.CCODTRIB = st.CCODTRIB;
-  s.CCODIMP = st.CCODIMP;
-  s.FLAGXMES = st.FLAGXMES;
-  int m = std::stoi(s.W_MMES);
-  s.FLAGMES = st.FLAGXMES.substr(m, 1);
-  s.VTOA = st.VTOA;
-  s.CPIMP4 = st.CPIMP4;
-  s.VALIVAC = st.VALIVAC;
-  s.VALIVAV = st.VALIVAV;
-  s.VALIH = st.VALIH;
-  s.VALIT = st.VALIT;
-  for (int i = 1; i <= 9; ++i) s.VARC[i] = st.VARC[i];
-  s.VAUDC = st.VAUDC;
-  s.VAPDC = st.VAPDC;
-  s.VAUPD = st.VAUPD;
-  s.WCTA18 = st.WCTA18;
-  s.WFBACKUP = st.WFBACKUP;
+  for (size_t i = 0; i < st.texts.size(); ++i) s.*kTextSettings[i].var = st.texts[i];
+  s.FLAGXMES = st.flags;
+  s.FLAGMES = st.flags.substr(std::stoi(s.W_MMES), 1);
+  for (int i = 1; i <= 9; ++i) s.VARC[i] = st.classes[i];
+  s.CPIMP4 = st.pimp4;
+  s.WFBACKUP = st.fbackup;
 }
 
 // Copies the template to `target` (through a temporary file, so a failed copy leaves no

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "fixture.h"
+#include "company_fixture.h"
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -21,23 +21,15 @@ namespace {
 // A report's work table, joined the way report modules join it.
 WorkTableRegistrar g_reportTable({"tmpprueba", {{"cuenta", 'C', 10, 0}, {"importe", 'N', 17, 2}}, {{"prueba1", "cuenta"}}, ""});
 
-class CachesTest : public test::TempFolderTest {
+class CachesTest : public test::CompanyFolderTest {
  protected:
   void SetUp() override {
-    TempFolderTest::SetUp();
-    setenv("TALMERO_TEMPLATE_PATH", test::templatePath().c_str(), 1);
-    S().W_MMES = "03";
-    CREAEMP();  // the registry the program keeps open
-    fs::path file = mapPath("C:\\KR520\\ACME.MDB");
-    fs::create_directories(file.parent_path());
-    fs::copy_file(test::templatePath(), file);
-    db = std::make_shared<Database>(file);
-    db->execute("UPDATE vkt_var SET fbackup = ?", {Date::today()});
+    CompanyFolderTest::SetUp();
+    db = makeCompany("ACME.MDB");
   }
   void TearDown() override {
     db.reset();
-    unsetenv("TALMERO_TEMPLATE_PATH");
-    TempFolderTest::TearDown();
+    CompanyFolderTest::TearDown();
   }
   bool open() { return openCompany({"ACME", "C:\\KR520\\", "ACME.MDB"}, false); }
   long rows(const std::string& table) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "fixture.h"
+#include "company_fixture.h"
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "session/caches.h"
@@ -19,29 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class CompanyTest : public test::TempFolderTest {
+class CompanyTest : public test::CompanyFolderTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    setenv("TALMERO_TEMPLATE_PATH", test::templatePath().c_str(), 1);
-    S().W_MMES = "03";
-    CREAEMP();  // the registry the program keeps open
-    S().W_MES = 3;
-    NMES("03");
-  }
-  void TearDown() override {
-    unsetenv("TALMERO_TEMPLATE_PATH");
-    TempFolderTest::TearDown();
-  }
-  // A company database copied from the template, last backup today.
-  std::shared_ptr<Database> makeCompany(const std::string& datos, const std::string& servidor = "C:\\KR520\\") {
-    fs::path file = mapPath(servidor + "\\" + datos);
-    fs::create_directories(file.parent_path());
-    fs::copy_file(test::templatePath(), file, fs::copy_options::overwrite_existing);
-    auto db = std::make_shared<Database>(file);
-    db->execute("UPDATE vkt_var SET fbackup = ?, var1 = ?", {Date::today(), datos});
-    return db;
-  }
   static CompanyRow row(const std::string& datos) { return {"EMPRESA", "C:\\KR520\\", datos}; }
 };
 
