@@ -194,7 +194,18 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
     s.EMPNUEVA = false;
   }
   s.WTIT = " AppKR520  " + std::string(48, ' ') + s.MES;
-  INGRESA(withWindows);
+  try {
+    INGRESA(withWindows);
+  } catch (const DbfError& e) {
+    // The work folder is held by another window or another copy of the program: the
+    // company cannot be used without its caches, so it is closed again.
+    s.companyOpen = false;
+    s.OCON.reset();
+    s.ODBF.reset();
+    ui().stop("No se pudo preparar la carpeta de trabajo " + s.RUTA + ": " + e.what() +
+              "\nCierre las otras copias del programa y vuelva a abrir la empresa.");
+    return false;
+  }
   return true;
 }
 

@@ -172,6 +172,22 @@ TEST_F(CachesTest, WorkFolderIsRebuiltEmptyWithEveryTable) {
   EXPECT_THROW(workTableFields("tmpnada"), DbfError);
 }
 
+TEST_F(CachesTest, WorkFolderHeldElsewhereIsReportedAndNoCompanyStaysOpen) {
+  ASSERT_TRUE(open());
+  {
+    auto held = openWorkTable("vkt_td");  // as another window would
+    prompts.clear();
+    EXPECT_FALSE(open());
+    auto stops = prompts.of(BoxKind::Stop);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_NE(stops[0].text.find("No se pudo preparar la carpeta de trabajo"), std::string::npos);
+    EXPECT_FALSE(S().companyOpen);
+    EXPECT_FALSE(S().OCON);
+  }
+  EXPECT_TRUE(open());
+  EXPECT_TRUE(S().companyOpen);
+}
+
 TEST(WorkTableLayouts, VoucherLineAndChartCache) {
   const auto& v = voucherLineFields();
   ASSERT_EQ(v.size(), 109u);
