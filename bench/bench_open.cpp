@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kAccounts = 5000;
 constexpr int kParties = 20000;
+constexpr int kLines = 50000;  // voucher lines of the working month (the key seed reads them)
 constexpr int kRuns = 15;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -57,6 +58,9 @@ void fill(Database& db) {
   for (int i = 0; i < 365; ++i)
     db.execute("INSERT INTO vkt_tc (fecha, tc, tv) VALUES (?, ?, ?)",
                {Date(2026, 1, 1).addDays(i), *Rate::parse("3.70"), *Rate::parse("3.71")});
+  for (int i = 0; i < kLines; ++i)
+    db.execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe) VALUES (?, ?, '05', ?, '100000', 100)",
+               {S().W_USER + S().W_MMES + std::to_string(200000 + i), S().W_MMES, int64_t(i / 10 + 1)});
   tx.commit();
 }
 
@@ -127,7 +131,9 @@ int main() {
     bare.push_back(ms(t1 - t0));
   }
   double mo = median(open), mb = median(bare);
-  std::printf("company of %d accounts and %d parties, %d runs\n", kAccounts, kParties, kRuns);
+  std::printf("company of %d accounts, %d parties and %d voucher lines, %d runs\n", kAccounts, kParties, kLines,
+              kRuns);
+  std::printf("line-key seed       %s\n", S().VKT_MTV.c_str());
   std::printf("SELEEMP + INGRESA   median %8.1f ms  (goal <= 500 ms)\n", mo);
   std::printf("bare SQLite read    median %8.1f ms\n", mb);
   std::printf("ratio               %8.2f x  (goal <= 3 x)\n", mo / mb);

@@ -233,10 +233,15 @@ std::string lineKeySeed(const std::string& month) {
   Session& s = S();
   std::string seq = "200000";
   if (s.OCON) {
+    // this user's keys of the month, highest first, on the key's own index
+    const std::string from = s.W_USER + month;
+    std::string to = from;
+    ++to.back();
     auto rs = s.OCON->query(
-        "SELECT MAX(substr(mtv, 8, 6)) AS m FROM vkt_vou WHERE mesv = ? AND rtrim(substr(mtv, 1, 5)) = ?",
-        {month, trimRight(s.W_USER)});
-    if (!rs->eof() && !rs->isNull("m")) {
+        "SELECT substr(mtv, 8, 6) AS m FROM vkt_vou WHERE mtv >= ? AND mtv < ? AND +mesv = ? "
+        "ORDER BY mtv DESC LIMIT 1",
+        {from, to, month});
+    if (!rs->eof()) {
       std::string top = rs->str("m");
       if (top >= "200000") {
         long n = std::atol(top.c_str()) + 1;
