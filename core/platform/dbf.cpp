@@ -126,11 +126,12 @@ void stampToday(unsigned char* p) {
   p[2] = static_cast<unsigned char>(tm.tm_mday);
 }
 
+inline char upperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (upperAsciiChar(a[i]) != upperAsciiChar(b[i])) return false;
   return true;
 }
 
@@ -153,17 +154,20 @@ std::string formatNumber(int64_t units, int unitDec, int dec, int width) {
   }
   bool neg = v < 0;
   if (neg) v = -v;
-  std::string digits;
+  char buf[64];  // filled from the right
+  int pos = 64, digits = 0;
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + int(v % 10)));
+    if (digits == dec && dec > 0) buf[--pos] = '.';
+    buf[--pos] = static_cast<char>('0' + int(v % 10));
     v /= 10;
-  } while (v > 0);
-  while (static_cast<int>(digits.size()) <= dec) digits.insert(digits.begin(), '0');
-  std::string text = digits.substr(0, digits.size() - dec);
-  if (dec > 0) text += "." + digits.substr(digits.size() - dec);
-  if (neg) text.insert(text.begin(), '-');
-  if (static_cast<int>(text.size()) > width) return "";
-  return std::string(width - text.size(), ' ') + text;
+    ++digits;
+  } while ((v > 0 || digits <= dec) && pos > 2);
+  if (neg) buf[--pos] = '-';
+  int len = 64 - pos;
+  if (len > width) return "";
+  std::string text(static_cast<size_t>(width - len), ' ');
+  text.append(buf + pos, static_cast<size_t>(len));
+  return text;
 }
 
 // The whole-number value of an N field's text, rounded half away from zero.
@@ -443,6 +447,7 @@ struct Order {
   std::set<Entry> sorted;          // visible records only
   std::vector<std::string> keyOf;  // sort key of each record
   uint64_t stamp = 0;              // bumped whenever `sorted` changes
+  long built = 0;                  // records covered; later appends join at the next read
 };
 
 }  // namespace
@@ -558,6 +563,7 @@ struct DbfTable::Impl {
     std::sort(all.begin(), all.end());
     o.sorted = std::set<Order::Entry>(std::make_move_iterator(all.begin()),
                                       std::make_move_iterator(all.end()));
+    o.built = n();
     ++o.stamp;
   }
 
@@ -568,20 +574,40 @@ struct DbfTable::Impl {
     seen = img->changes;
   }
 
-  // After this handle changed record r (or appended it): keeps the orders current.
+  // Before an order is read: also takes in the records appended since it was last read
+  // (bulk loads pay for their keys once, here).
+  void ensureOrders(DbfTable& self) {
+    syncOrders(self);
+    for (auto& o : orders) {
+      long pending = n() - o.built;
+      if (pending <= 0) continue;
+      if (pending * 8 > n()) {
+        rebuild(o, self);
+        continue;
+      }
+      o.keyOf.resize(static_cast<size_t>(n()));
+      for (long r = o.built + 1; r <= n(); ++r) {
+        o.keyOf[r - 1] = sortKeyOf(o, r, self);
+        if (visible(r)) o.sorted.insert({o.keyOf[r - 1], r});
+      }
+      o.built = n();
+      ++o.stamp;
+    }
+  }
+
+  // After this handle changed record r: keeps the orders current.
   void changed(long r, DbfTable& self, int fieldChanged = -1) {
     bool current = seen == img->changes;
     ++img->changes;
     if (!current) return;  // the orders are rebuilt at their next use
     seen = img->changes;
     for (auto& o : orders) {
+      if (r > o.built) continue;  // appended: joins at the next read
       if (fieldChanged >= 0 && !o.usesField.empty() && !o.usesField[fieldChanged]) continue;
-      bool isNew = static_cast<long>(o.keyOf.size()) < r;
-      if (isNew) o.keyOf.resize(static_cast<size_t>(r));
       std::string& old = o.keyOf[r - 1];
       std::string fresh = sortKeyOf(o, r, self);
       bool vis = visible(r);
-      auto existing = isNew ? o.sorted.end() : o.sorted.find({old, r});
+      auto existing = o.sorted.find({old, r});
       bool inSet = existing != o.sorted.end();
       if (inSet && vis && fresh == old) continue;
       if (inSet) o.sorted.erase(existing);
@@ -785,7 +811,7 @@ void DbfTable::goTop() {
   d->checkDisk();
   d->atBof = false;
   if (d->active >= 0) {
-    d->syncOrders(*this);
+    d->ensureOrders(*this);
     d->standOn(d->orders[d->active].sorted.begin());
   } else {
     long r = 1;
@@ -800,7 +826,7 @@ void DbfTable::goBottom() {
   d->checkDisk();
   d->atBof = false;
   if (d->active >= 0) {
-    d->syncOrders(*this);
+    d->ensureOrders(*this);
     auto& s = d->orders[d->active].sorted;
     d->standOn(s.empty() ? s.end() : std::prev(s.end()));
   } else {
@@ -816,7 +842,7 @@ void DbfTable::skip(long n) {
   d->atBof = false;
   if (n == 0) return;
   if (d->active >= 0) {
-    d->syncOrders(*this);
+    d->ensureOrders(*this);
     auto& s = d->orders[d->active].sorted;
     if (n > 0) {
       if (d->atEof) return;
@@ -1022,8 +1048,7 @@ void DbfTable::appendFast() {
   appendBlank(*d->img);
   d->cur = d->n();
   d->atEof = d->atBof = false;
-  if (!d->orders.empty()) d->changed(d->cur, *this);
-  else ++d->img->changes, d->seen = d->img->changes;
+  d->changed(d->cur, *this);
 }
 
 void DbfTable::Impl::setFlag(DbfTable& self, char flag) {
@@ -1273,7 +1298,7 @@ std::string DbfTable::currentKey() const {
 bool DbfTable::seek(std::string_view key, SeekMode mode) {
   if (d->active < 0) throw DbfError("No hay un orden activo en " + fileLabel(d->img->file) + ".");
   d->checkDisk();
-  d->syncOrders(*this);
+  d->ensureOrders(*this);
   d->atBof = false;
   Order& o = d->orders[d->active];
   std::string k = d->soughtKey(o, key);
