@@ -257,11 +257,11 @@ struct Image {
     bool wrote = false;
     if (dirtyHi >= dirtyLo) {
       long lo = dirtyLo, hi = std::min(dirtyHi, n);
-      dirtyLo = 0;
-      dirtyHi = -1;
       if (hi >= lo)
         writeAll(fd, rec(lo), static_cast<size_t>(hi - lo + 1) * recLen,
                  headerLen + off_t(lo - 1) * recLen, file);
+      dirtyLo = 0;  // only once written: a failed write is tried again at the next flush
+      dirtyHi = -1;
       wrote = true;
     }
     if (n != diskN || headerDirty) {
