@@ -156,12 +156,17 @@ std::string formatNumber(int64_t units, int unitDec, int dec, int width) {
   if (neg) v = -v;
   char buf[64];  // filled from the right
   int pos = 64, digits = 0;
-  do {
+  auto emit = [&](int digit) {
     if (digits == dec && dec > 0) buf[--pos] = '.';
-    buf[--pos] = static_cast<char>('0' + int(v % 10));
-    v /= 10;
+    buf[--pos] = static_cast<char>('0' + digit);
     ++digits;
-  } while ((v > 0 || digits <= dec) && pos > 2);
+  };
+  for (; v > static_cast<__int128>(UINT64_MAX) && pos > 2; v /= 10) emit(int(v % 10));
+  uint64_t small = static_cast<uint64_t>(v);
+  do {
+    emit(int(small % 10));
+    small /= 10;
+  } while ((small > 0 || digits <= dec) && pos > 2);
   if (neg) buf[--pos] = '-';
   int len = 64 - pos;
   if (len > width) return "";
@@ -970,31 +975,32 @@ void DbfTable::set(std::string_view field, std::string_view text) {
 }
 
 namespace {
-std::string numberText(const Field& f, int64_t units, int unitDec, std::string_view what) {
+std::string numberText(const Field& f, int64_t units, int unitDec) {
   bool isNum = f.def.type == 'N' || f.def.type == 'F';
   int dec = isNum ? f.def.dec : unitDec;
   std::string t = formatNumber(units, unitDec, dec, isNum ? f.def.len : 40);
   if (t.empty())
-    throw DbfError("El valor " + std::string(what) + " no cabe en el campo " + f.def.name + ".");
+    throw DbfError("El valor " + trim(formatNumber(units, unitDec, unitDec, 40)) +
+                   " no cabe en el campo " + f.def.name + ".");
   return isNum ? t : trim(t);
 }
 }  // namespace
 
 void DbfTable::set(std::string_view field, Money v) {
   const Field& f = d->field(field);
-  std::string t = numberText(f, v.cents(), 2, v.toString());
+  std::string t = numberText(f, v.cents(), 2);
   d->write(*this, f, t, f.def.type == 'N' || f.def.type == 'F');
 }
 
 void DbfTable::set(std::string_view field, Rate v) {
   const Field& f = d->field(field);
-  std::string t = numberText(f, v.units(), 7, v.toString());
+  std::string t = numberText(f, v.units(), 7);
   d->write(*this, f, t, f.def.type == 'N' || f.def.type == 'F');
 }
 
 void DbfTable::set(std::string_view field, int64_t v) {
   const Field& f = d->field(field);
-  std::string t = numberText(f, v, 0, std::to_string(v));
+  std::string t = numberText(f, v, 0);
   d->write(*this, f, t, f.def.type == 'N' || f.def.type == 'F');
 }
 

@@ -84,7 +84,7 @@ TEST_F(DbfTest, FileIsDbaseIiiWithWindows1252Text) {
 }
 
 TEST_F(DbfTest, NumbersAreExactAndOverflowIsRefused) {
-  DbfTable::create(file(), {{"A", 'N', 17, 2}, {"B", 'N', 4, 0}, {"C", 'N', 8, 2}});
+  DbfTable::create(file(), {{"A", 'N', 17, 2}, {"B", 'N', 4, 0}, {"C", 'N', 8, 2}, {"D", 'N', 25, 5}});
   auto t = DbfTable::open(file());
   t->appendFast();
   t->set("a", Money::fromCents(9007199254740993));  // beyond double's exact range
@@ -93,6 +93,11 @@ TEST_F(DbfTest, NumbersAreExactAndOverflowIsRefused) {
   EXPECT_EQ(t->money("a").cents(), 9007199254740993);
   EXPECT_EQ(t->integer("b"), -999);
   EXPECT_EQ(t->raw("c"), "    0.05");
+  t->set("d", Money::fromCents(INT64_MIN + 1));
+  EXPECT_EQ(t->raw("d"), " -92233720368547758.07000");
+  EXPECT_EQ(t->money("d").cents(), INT64_MIN + 1);
+  t->set("d", Rate::parseOr0("-0.0000051"));  // rounded half away from zero to 5 decimals
+  EXPECT_EQ(t->raw("d"), "                 -0.00001");
   EXPECT_THROW(t->set("b", int64_t(12345)), DbfError);
   EXPECT_EQ(t->integer("b"), -999);  // left as it was
   EXPECT_THROW(t->set("nada", "x"), DbfError);
