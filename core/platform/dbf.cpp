@@ -673,6 +673,7 @@ struct DbfTable::Impl {
 
   // Sees records other processes wrote when the file changed on disk.
   void checkDisk() {
+    if (mode == DbfMode::Exclusive) return;  // nobody else can write it
     if (img->changedOnDisk()) img->reload();
   }
 };
