@@ -972,6 +972,8 @@ void DbfTable::set(std::string_view field, std::string_view text) {
   const Field& f = d->field(field);
   bool isNum = f.def.type == 'N' || f.def.type == 'F';
   std::string cp = isNum ? trim(toCp1252(text)) : toCp1252(text);
+  if (isNum && cp.size() > static_cast<size_t>(f.def.len))
+    throw DbfError("El valor " + cp + " no cabe en el campo " + f.def.name + ".");
   d->write(*this, f, cp, isNum);
 }
 

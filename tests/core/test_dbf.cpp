@@ -99,6 +99,7 @@ TEST_F(DbfTest, NumbersAreExactAndOverflowIsRefused) {
   t->set("d", Rate::parseOr0("-0.0000051"));  // rounded half away from zero to 5 decimals
   EXPECT_EQ(t->raw("d"), "                 -0.00001");
   EXPECT_THROW(t->set("b", int64_t(12345)), DbfError);
+  EXPECT_THROW(t->set("b", "12345"), DbfError);
   EXPECT_EQ(t->integer("b"), -999);  // left as it was
   EXPECT_THROW(t->set("nada", "x"), DbfError);
   t->set("c", "12.5");
