@@ -46,6 +46,7 @@ using SqlParams = std::vector<SqlValue>;
 // holds a read snapshot of the database; before this connection writes, every such
 // result reads its remaining rows into memory and lets the snapshot go, so the write sees
 // (and is not refused by) what other workstations committed meanwhile.
+// A recordset keeps its connection open for as long as it lives.
 struct ReaderList;
 
 class Recordset : public std::enable_shared_from_this<Recordset> {
