@@ -43,9 +43,9 @@ using SqlParams = std::vector<SqlValue>;
 // A forward-reading result set standing on its current row. Rows are streamed: the set
 // holds its current row and reads one row ahead, so a one-row result (and any result
 // walked to its end) ends its read of the database at once. A result still being walked
-// holds a read snapshot of the database; before this connection writes, every such
-// result reads its remaining rows into memory and lets the snapshot go, so the write sees
-// (and is not refused by) what other workstations committed meanwhile.
+// holds a read snapshot of the database; when that snapshot makes SQLite refuse a write of
+// this connection (another workstation committed since), every such result reads its
+// remaining rows into memory, lets the snapshot go, and the write runs again.
 // A recordset keeps its connection open for as long as it lives.
 struct ReaderList;
 
@@ -150,9 +150,11 @@ class Database {
 
  private:
   std::filesystem::path path_;
-  // Results still reading let their snapshot go before this connection writes outside a
-  // transaction.
-  void releaseReaders();
+  // Results still reading let their snapshot go (outside a transaction); false when none.
+  bool releaseReaders();
+  // Runs a write; retries once after releaseReaders() when an old snapshot refused it.
+  template <class F>
+  auto writing(F&& f) -> decltype(f());
   void control(const std::string& sql);  // transaction control, open results untouched
   std::shared_ptr<SQLite::Database> db_;
   std::shared_ptr<ReaderList> readers_;
