@@ -28,7 +28,8 @@ class Statement;
 
 namespace talmero {
 
-// A failed statement; what() is SQLite's error message.
+// A failed statement; what() is SQLite's error message (or, for the layer's own checks,
+// a description in Spanish).
 class DbError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -56,7 +57,7 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   Recordset& operator=(const Recordset&) = delete;
 
   bool eof() const { return eof_; }
-  // True only for an empty result (begin and end flags both set), or before the first row.
+  // Set only for an empty result, where both flags are set.
   bool bof() const { return bof_; }
   void next();
   // Back to the first row (runs the statement again).
@@ -73,7 +74,8 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   int64_t integer(std::string_view col) const;                   // 0 for NULL
   Money money(std::string_view col) const;   // INTEGER cents; a decimal text is read in units
   Rate rate(std::string_view col) const;     // INTEGER 1e-7 units; a decimal text is read as is
-  Date date(std::string_view col) const;                         // empty for NULL
+  // Empty for NULL; the stored empty date reads as 1970-01-01 (Date::isBlank()).
+  Date date(std::string_view col) const;
   // The same by position (0-based).
   std::optional<std::string> value(int i) const;
 
