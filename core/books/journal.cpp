@@ -10,7 +10,9 @@
 #include "books/bookquery.h"
 #include "books/worktable.h"
 #include "platform/text.h"
+#include "session/caches.h"
 #include "session/session.h"
+#include "session/workareas.h"
 #include "session/workfolder.h"
 
 #include <cstdio>
@@ -53,6 +55,12 @@ const std::vector<DbfField>& tmpldrFields() {
       {"T", 'C', 2, 0},       {"ORIGEN", 'C', 20, 0}, {"MESV", 'C', 2, 0}};
   return f;
 }
+
+namespace {
+const WorkTableRegistrar regLda({"tmplda", tmpldaFields(), {}, "TMPLDA"});
+const WorkTableRegistrar regLdo({"tmpldo", tmpldoFields(), {}, "TMPLDO"});
+const WorkTableRegistrar regLdr({"tmpldr", tmpldrFields(), {{"tmpldr", "T+CUENTA"}}, "TMPLDR"});
+}  // namespace
 
 Money lineAmountIn(int currency, Money amount, std::string_view moneda, Rate tc) {
   if (currency == kDollars) return moneda == "S" ? divRate(amount, tc) : amount;
@@ -332,6 +340,7 @@ std::string buildJournal(JournalKind kind, int currency, int period, const std::
   } else {
     title = journalTitle(kind, currency, period);
   }
+  CERRAR(journalAlias(kind));
   WorkTableWriter w(journalTablePath(kind), journalFields(kind));
   switch (kind) {
     case JournalKind::Analytic: CALLD(w, currency, period); break;

@@ -9,7 +9,9 @@
 #include "books/worktable.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "session/caches.h"
 #include "session/session.h"
+#include "session/workareas.h"
 #include "session/workfolder.h"
 
 namespace talmero {
@@ -21,6 +23,10 @@ const std::vector<DbfField>& tmpbcFields() {
       {"MOVH", 'N', 17, 2},   {"ESTADO", 'C', 1, 0}};
   return f;
 }
+
+namespace {
+const WorkTableRegistrar regBc({"tmpbc", tmpbcFields(), {}, "TMPBC"});
+}  // namespace
 
 void accumulatedBefore(const std::string& month, const Money debits[14], const Money credits[14],
                        Money& debe, Money& haber) {
@@ -144,6 +150,7 @@ std::string trialBalanceTitle(int currency) {
 std::filesystem::path trialBalanceTablePath() { return workFile("tmpbc.dbf"); }
 
 std::string buildTrialBalance(const std::string& from, const std::string& to, int currency) {
+  CERRAR("TMPBC");
   WorkTableWriter w(trialBalanceTablePath(), tmpbcFields());
   CALSPLAN(w, from, to, currency);
   w.finish();

@@ -11,6 +11,7 @@
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "session/session.h"
+#include "session/workareas.h"
 #include "statements/trialbalance.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +141,15 @@ TEST_F(BooksTest, AnalyticRowsCarryNamesAndBlankDates) {
   EXPECT_EQ(r[1].text["FECHAD"], "");  // stored as 01/01/1970
   EXPECT_EQ(r[1].text["FECHAV"], "");
 
+  {
+    auto t = DbfTable::open(journalTablePath(JournalKind::Analytic));
+    t->goTop();
+    EXPECT_EQ(t->rate("TC"), Rate::parseOr0("3.5"));
+    EXPECT_EQ(t->integer("VOU"), 7);
+  }
+
+  // Built again while a window still has the table open under its alias.
+  USE("TMPLDA", journalTablePath(JournalKind::Analytic));
   EXPECT_EQ(buildJournal(JournalKind::Analytic, kDollars, 2),
             "LIBRO DIARIO DOLARES AL MES DE MARZO    ");
   EXPECT_EQ(rows(journalTablePath(JournalKind::Analytic), {}).size(), 3u);
