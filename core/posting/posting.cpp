@@ -126,6 +126,12 @@ std::shared_ptr<Recordset> documentTotal(Database& db, const std::string& cuenta
   return select(db, sql, {cuenta, rut, doc, numero});
 }
 
+// Reads a result to its end. A statement left on a row keeps its read snapshot open, and
+// once another workstation commits, this connection's next write fails at once.
+void release(Recordset& r) {
+  while (!r.eof()) r.next();
+}
+
 void setSettlement(Database& db, const std::string& mesc, const std::string& cuenta,
                    const std::string& rut, const std::string& doc, const std::string& numero) {
   run(db, "UPDATE vkt_vou SET mesc = ? WHERE rut = ? AND cuenta = ? AND doc = ? AND numero = ?",
@@ -303,8 +309,11 @@ bool IV(const IvArgs& a) {
       moveParty(db, a.rut, a.moneda, a.debe - a.haber);
       s.ODBF = documentTotal(db, a.cuenta, a.rut, a.doc, a.numero, true);
       Recordset& r = *s.ODBF;
-      if (!r.eof() && !trim(leftChars(r.str("rut"), 15)).empty() && r.money("wtotal").isZero())
-        setSettlement(db, r.str("mesc"), a.cuenta, a.rut, a.doc, a.numero);
+      const bool settled =
+          !r.eof() && !trim(leftChars(r.str("rut"), 15)).empty() && r.money("wtotal").isZero();
+      const std::string mesc = r.eof() ? "" : r.str("mesc");
+      release(r);
+      if (settled) setSettlement(db, mesc, a.cuenta, a.rut, a.doc, a.numero);
     }
     txn->commit();
     return true;
@@ -346,7 +355,9 @@ void BV(const std::string& mtv, const std::string& cuenta, const std::string& ru
       Recordset& r = *s.ODBF3;
       if (!r.eof()) {
         bool settled = r.money("wtotal").isZero() && !trim(r.str("rut")).empty();
-        setSettlement(db, settled ? r.str("mesc") : "", cuenta, rut, doc, numero);
+        const std::string mesc = settled ? r.str("mesc") : "";
+        release(r);
+        setSettlement(db, mesc, cuenta, rut, doc, numero);
       }
     }
     txn->commit();

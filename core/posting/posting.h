@@ -6,6 +6,10 @@
 // Each IV and each BV is one database transaction: a line that cannot be stored moves no
 // balance. When the caller already holds a transaction (a line change = BV + IV), the
 // posting runs as a savepoint inside it.
+//
+// The settlement queries leave their results in ODBF (IV) and ODBF3 (BV) read to their end:
+// a result left standing on a row would hold its read snapshot open, and the next write of
+// this connection would fail once another workstation has committed.
 #include <string>
 
 #include "platform/dates.h"
