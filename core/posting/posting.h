@@ -6,11 +6,7 @@
 // Each IV and each BV is one database transaction: a line that cannot be stored moves no
 // balance. When the caller already holds a transaction (a line change = BV + IV), the
 // posting runs as a savepoint inside it.
-//
-// The settlement queries leave their results in ODBF (IV) and ODBF3 (BV) read to their end:
-// a result left standing on a row would hold its read snapshot open, and the next write of
-// this connection would fail once another workstation has committed.
-#include <string>
+//#include <string>
 
 #include "platform/dates.h"
 #include "platform/money.h"
@@ -91,8 +87,5 @@ LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& mon
 // `serie` packed from its four register codes: tbien + " " + cdi + " " + trenta + " " + tmoda.
 std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,
                       const std::string& tmoda);
-
-// Closes the handle of the failure log (company opening closes every open table).
-void closeNopaso();
 
 }  // namespace talmero
