@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <SQLiteCpp/Database.h>
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <stdexcept>

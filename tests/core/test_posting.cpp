@@ -97,6 +97,47 @@ TEST_F(PostingKeys, NoBalanceMovesWhenTheMonthHasNoFreeKey) {
   EXPECT_TRUE(prompts.saw("No quedan claves de línea libres en el mes 05"));
 }
 
+TEST_F(PostingKeys, AFailedBalanceStepUndoesTheWholePosting) {
+  const std::string rut = "20100070970";
+  IvArgs inv = line("1212101", C(11800), C(0));
+  inv.cta = "S";
+  inv.rut = rut;
+  inv.doc = "01";
+  inv.numero = "F001-7";
+  ASSERT_TRUE(IV(inv));
+  const std::string invKey = S().WWWMTV;
+  db().execute(
+      "CREATE TRIGGER refuse BEFORE UPDATE OF saldos ON vkt_pc "
+      "BEGIN SELECT RAISE(ABORT, 'saldo bloqueado'); END");
+
+  // IV: the line was inserted and rolled up before the party step failed; none of it stays.
+  IvArgs pay = inv;
+  pay.debe = C(0);
+  pay.haber = C(11800);
+  EXPECT_FALSE(IV(pay));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 1);
+  EXPECT_EQ(planCol("1212101", "haber05"), C(0));
+  EXPECT_EQ(planCol("12", "haber05"), C(0));
+  EXPECT_EQ(lineCol(invKey, "mesc"), "");
+  ASSERT_EQ(prompts.log.size(), 3u);
+  EXPECT_EQ(prompts.log[0].kind, BoxKind::Info);  // CSQL: the error, then the statement
+  EXPECT_NE(prompts.log[0].text.find("saldo bloqueado"), std::string::npos);
+  EXPECT_NE(prompts.log[1].text.find("UPDATE vkt_pc"), std::string::npos);
+  EXPECT_EQ(prompts.log[2].text.rfind("'DEMO ',", 0), 0u);  // the line's values
+  EXPECT_EQ(DbfTable::open(workFile("nopaso.dbf"))->count(), 1);
+
+  // BV: the removal is undone whole.
+  prompts.clear();
+  BV(invKey, inv.cuenta, rut, inv.doc, inv.numero, inv.debe, inv.haber, inv.tc, inv.moneda, "",
+     "S");
+  EXPECT_EQ(lineCol(invKey, "debe"), "11800");
+  EXPECT_EQ(planCol("1212101", "debe05"), C(11800));
+  EXPECT_EQ(planCol("12", "debe05"), C(11800));
+  EXPECT_EQ(party(rut, "saldos"), C(11800));
+  EXPECT_TRUE(prompts.saw("saldo bloqueado"));
+  expectBalancesMatchLines(db());
+}
+
 using PostingRollUp = PostingTest;
 
 TEST_F(PostingRollUp, ConvertsEachLineIntoBothCurrencies) {
