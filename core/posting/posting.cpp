@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/db.h"
@@ -38,11 +39,13 @@ bool validMonth(const std::string& mm) {
          (mm[0] - '0') * 10 + (mm[1] - '0') <= 13;
 }
 
-// The month columns are named after the working month; only a valid code reaches SQL.
-std::string monthOrFail() {
-  const std::string& mm = S().W_MMES;
-  if (!validMonth(mm)) throw std::runtime_error("Mes de trabajo no válido: " + mm);
-  return mm;
+// Opens the posting's transaction on the company database. The month columns are named
+// after the working month, so only a valid month code gets this far.
+Database& beginPosting(std::optional<Database::Transaction>& txn) {
+  if (!S().OCON) throw DbError("No hay una empresa abierta.");
+  if (!validMonth(S().W_MMES)) throw std::runtime_error("Mes de trabajo no válido: " + S().W_MMES);
+  txn.emplace(*S().OCON);
+  return *S().OCON;
 }
 
 bool isDollar(const std::string& moneda) { return equalsPrefix(moneda, "D"); }
@@ -213,10 +216,8 @@ bool IV(const IvArgs& a) {
 
   std::optional<Database::Transaction> txn;
   try {
-    if (!s.OCON) throw DbError("No hay una empresa abierta.");
-    Database& db = *s.OCON;
-    txn.emplace(db);
-    const std::string mm = monthOrFail();
+    Database& db = beginPosting(txn);
+    const std::string mm = S().W_MMES;
     if (askNew) {
       key = newKey(db, mm);
       s.VKT_MTV = key;
@@ -253,10 +254,8 @@ void BV(const std::string& mtv, const std::string& cuenta, const std::string& ru
   Session& s = S();
   std::optional<Database::Transaction> txn;
   try {
-    if (!s.OCON) throw DbError("No hay una empresa abierta.");
-    Database& db = *s.OCON;
-    txn.emplace(db);
-    const std::string mm = monthOrFail();
+    Database& db = beginPosting(txn);
+    const std::string mm = s.W_MMES;
     csql("DELETE FROM vkt_vou WHERE mtv = ?", {mtv});
     // A key that is not stored has no effects to reverse.
     if (sqlite3_changes(db.raw().getHandle()) == 0) {
