@@ -321,6 +321,14 @@ int main(int argc, char** argv) {
   const std::string fe = fingerprint(path), fb = fingerprint(basePath);
   std::printf("balances agree with the baseline: %s\n", fe == fb ? "yes" : "NO");
   if (fe != fb) std::printf("  IV:       %s\n  baseline: %s\n", fe.c_str(), fb.c_str());
+  {
+    Database db(path);
+    auto d = db.query(
+        "SELECT SUM(w = 0) AS settled, SUM(w <> 0) AS open FROM (SELECT SUM(debe - haber) AS w "
+        "FROM vkt_vou WHERE rtrim(doc) <> '' GROUP BY cuenta, rut, doc, numero)");
+    std::printf("documents: %lld settled, %lld open\n", (long long)d->integer("settled"),
+                (long long)d->integer("open"));
+  }
   if (failed) std::printf("failed postings: %zu\n", failed);
   for (const char* side : {"", "-wal", "-shm"}) fs::remove(basePath.string() + side);
   return failed || fe != fb ? 1 : 0;
