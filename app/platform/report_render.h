@@ -10,6 +10,7 @@
 #include "platform/dbf.h"
 #include "platform/report_template.h"
 
+class QPagedPaintDevice;
 class QPrinter;
 class QWidget;
 
@@ -32,10 +33,11 @@ struct ReportData {
   int fieldIndex(const std::string& name) const;  // -1 when missing
 };
 
-// Paints every page on the printer (already set up); answers the number of pages.
-int renderReport(const ReportTemplate& tpl, const ReportData& data, QPrinter& printer);
-// Sets the printer's page size, orientation and margins from the template.
-void setupPrinter(const ReportTemplate& tpl, QPrinter& printer);
+// Paints every page on the device (a printer or PDF writer whose page layout is set);
+// answers the number of pages.
+int renderReport(const ReportTemplate& tpl, const ReportData& data, QPagedPaintDevice& device);
+// Sets the page size, orientation and margins from the template.
+void setupPage(const ReportTemplate& tpl, QPagedPaintDevice& device);
 // Renders into a PDF file; answers the number of pages (0 on failure).
 int renderReportToPdf(const ReportTemplate& tpl, const ReportData& data, const std::filesystem::path& pdf);
 // Modal print preview with printing and PDF; `title` is the window title.
