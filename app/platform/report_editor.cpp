@@ -5,6 +5,8 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,6 +24,22 @@ void editReportTemplate(const std::filesystem::path& file, const ReportData& dat
   text->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFile in(QString::fromStdString(file.string()));
   if (in.open(QIODevice::ReadOnly)) text->setPlainText(QString::fromUtf8(in.readAll()));
+  // The names a template may use, inserted as {name} by a double click.
+  auto* fields = new QListWidget(&dlg);
+  fields->setObjectName("campos");
+  fields->setToolTip("Doble clic inserta el campo en la plantilla");
+  for (const auto& f : data.fieldNames) fields->addItem(QString::fromStdString(f));
+  for (const auto& [name, value] : data.var) fields->addItem(QString::fromStdString(name));
+  for (const char* n : {"page", "pages", "date"}) fields->addItem(n);
+  QObject::connect(fields, &QListWidget::itemDoubleClicked, text, [text](QListWidgetItem* it) {
+    text->insertPlainText("{" + it->text() + "}");
+    text->setFocus();
+  });
+  auto* split = new QSplitter(&dlg);
+  split->addWidget(text);
+  split->addWidget(fields);
+  split->setStretchFactor(0, 4);
+  split->setStretchFactor(1, 1);
   auto* status = new QLabel(&dlg);
   status->setObjectName("estado");
   auto* check = new QPushButton("&Vista previa", &dlg);
@@ -63,7 +81,7 @@ void editReportTemplate(const std::filesystem::path& file, const ReportData& dat
   buttons->addWidget(save);
   buttons->addWidget(close);
   auto* lay = new QVBoxLayout(&dlg);
-  lay->addWidget(text, 1);
+  lay->addWidget(split, 1);
   lay->addLayout(buttons);
   dlg.exec();
 }

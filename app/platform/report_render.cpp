@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <algorithm>
 #include <cctype>
 
@@ -80,7 +81,7 @@ ReportData ReportData::read(DbfTable* data, DbfTable* var) {
           break;
         }
         case 'D': c.text = data->date(f.name).toString(); break;
-        case 'L': c.text = data->logical(f.name) ? "S" : "N"; break;
+        case 'L': c.text.assign(1, data->logical(f.name) ? 'S' : 'N'); break;
         default: c.text = data->str(f.name);
       }
     }
@@ -385,6 +386,7 @@ void showReportPreview(const ReportTemplate& tpl, const ReportData& data, const 
   dlg.setWindowTitle(title);
   QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
                    [&](QPrinter* pr) { renderReport(tpl, data, *pr); });
+  if (QScreen* screen = dlg.screen()) dlg.resize(screen->availableGeometry().size() * 0.9);
   dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
   dlg.exec();
 }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
@@ -222,6 +223,7 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
     S().WVKT = c.arg;
     S().MA = 2;
     std::string seen, title, text;
+    QStringList fields;
     QTimer::singleShot(50, [&] {
       QWidget* w = QApplication::activeModalWidget();
       if (!w) return;
@@ -230,13 +232,18 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
       else if (auto* e = w->findChild<QPlainTextEdit*>("texto")) {
         seen = "designer";
         text = e->toPlainText().toStdString();
+        for (auto* item : w->findChild<QListWidget*>("campos")->findItems("*", Qt::MatchWildcard))
+          fields << item->text();
       }
       w->close();
     });
     REPORTE("icdan", file, " LIBRO ", "", "SOLES");
     EXPECT_EQ(seen, c.designer ? "designer" : "preview") << c.arg;
     EXPECT_EQ(title.rfind("Diseñador Talmero", 0), 0u) << title;
-    if (c.designer) EXPECT_EQ(text, kTemplate);
+    if (c.designer) {
+      EXPECT_EQ(text, kTemplate);
+      for (const char* f : {"cuenta", "debe", "varmes", "titulo1", "page"}) EXPECT_TRUE(fields.contains(f)) << f;
+    }
     auto var = DbfTable::open(workFile("var.dbf"));
     var->goTop();
     EXPECT_EQ(var->str("varmes"), " AL MES DE MARZO");
