@@ -6,6 +6,7 @@
 #include "platform/prompts.h"
 #include "platform/text.h"
 #include "session/session.h"
+#include "session/workareas.h"
 #include "session/workfolder.h"
 
 namespace fs = std::filesystem;
@@ -26,17 +27,22 @@ std::string trimBlanks(std::string_view s) {
   return std::string(s.substr(b, e - b + 1));
 }
 
-// The caller's table, or the work folder's tmptxt opened here.
+// The text table: the caller's, else the area "txt", else the work folder's tmptxt.
 struct TxtHandle {
   std::unique_ptr<DbfTable> own;
   DbfTable* t = nullptr;
+  bool area = false;
   explicit TxtHandle(DbfTable* given) : t(given) {
+    if (!t && (t = talmero::area("txt"))) area = true;
     if (!t) {
       own = DbfTable::open(workFile("tmptxt.dbf"), DbfMode::Shared, "txt");
       t = own.get();
     }
   }
-  void close() { t->close(); }
+  void close() {
+    if (area) CERRAR("txt");
+    else t->close();
+  }
 };
 
 void cannotWrite(const fs::path& file) {

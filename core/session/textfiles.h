@@ -17,7 +17,8 @@ const std::vector<DbfField>& tmptxtFields();
 // Writes the work file (work folder + workFileName), then copies it to the final program
 // path S().WNOM. An empty table of an electronic-books name ("LE…") turns the name's content
 // indicator (seventh character from the end of WNOM) into "0". `txt` is the caller's open
-// text table, closed here; without it the work folder's tmptxt.dbf is read.
+// text table, closed here; without it the area "txt" is written and closed (else the work
+// folder's tmptxt.dbf is read).
 // Answers false (after a stop box) when a file cannot be written.
 bool G_TXT2(const std::string& workFileName, DbfTable* txt = nullptr);
 

@@ -2,12 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
+#include "file_bytes.h"
 #include "fixture.h"
 #include "platform/paths.h"
 #include "session/session.h"
 #include "session/textfiles.h"
+#include "session/workareas.h"
 #include "session/workfolder.h"
 
 namespace talmero {
@@ -15,12 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test::fileBytes;
 
 std::string line512(const std::string& text) { return text + std::string(512 - text.size(), ' ') + "\r\n"; }
 
@@ -64,7 +60,7 @@ TEST_F(TextFilesTest, LineRule) {
     auto t = fill(c.rows);
     auto out = dir / "out.txt";
     EXPECT_EQ(writeTextLines(*t, out), static_cast<long>(c.rows.size())) << c.name;
-    std::string got = slurp(out);
+    std::string got = fileBytes(out);
     EXPECT_EQ(got, c.want) << c.name;
   }
   auto t = fill({"A", "", "  B  "});
@@ -88,8 +84,8 @@ TEST_F(TextFilesTest, GTxt2WritesWorkFileAndCopiesToFinalName) {
   auto t = fill({"1|a", "2|b"});
   ASSERT_TRUE(G_TXT2("TMPLE.txt", t.get()));
   std::string want = line512("1|a") + line512("2|b");
-  EXPECT_EQ(slurp(workFile("TMPLE.txt")), want);  // the work file stays
-  EXPECT_EQ(slurp(mapPath(S().WNOM)), want);
+  EXPECT_EQ(fileBytes(workFile("TMPLE.txt")), want);  // the work file stays
+  EXPECT_EQ(fileBytes(mapPath(S().WNOM)), want);
   EXPECT_TRUE(prompts.log.empty());
 }
 
@@ -112,6 +108,18 @@ TEST_F(TextFilesTest, GTxt2EmptyTableTurnsContentIndicator) {
   }
 }
 
+TEST_F(TextFilesTest, TheAreaTxtIsWrittenAndClosed) {
+  fs::create_directories(mapPath("C:\\KR520"));
+  S().WNOM = "C:\\KR520\\0601202605209999999.ps4";
+  fill({});
+  DbfTable& txt = USE("txt", workFile("tmptxt.dbf"));
+  txt.append();
+  txt.set("ltxt", "desde el area");
+  ASSERT_TRUE(G_TXT2("TMP4TA.txt"));
+  EXPECT_EQ(area("txt"), nullptr);
+  EXPECT_EQ(fileBytes(mapPath(S().WNOM)), line512("desde el area"));
+}
+
 TEST_F(TextFilesTest, GTxt2MissingExportFolderIsReported) {
   S().WNOM = "C:\\NOHAY\\LE20999999999202605010100001111.txt";
   auto t = fill({"x"});
@@ -129,7 +137,7 @@ TEST_F(TextFilesTest, GTxt3WritesToExportFolderAndOpensIt) {
   ASSERT_TRUE(G_TXT3("\\Costos.txt", t.get()));
   auto target = mapPath("C:\\KR520") / "Costos.txt";
   EXPECT_EQ(opened, target);
-  EXPECT_EQ(slurp(target), line512("6|20100000001|1500") + line512("6|20100000002|2500"));
+  EXPECT_EQ(fileBytes(target), line512("6|20100000001|1500") + line512("6|20100000002|2500"));
 
   // A folder that cannot be written: a stop box, and no editor on a missing file.
   opened.clear();
