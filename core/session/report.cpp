@@ -5,6 +5,11 @@
 #include "session/session.h"
 #include "session/workfolder.h"
 
+#if __has_include("session/caches.h")
+#include "session/caches.h"
+#define TALMERO_HAVE_WORK_TABLES 1
+#endif
+
 namespace talmero {
 
 namespace {
@@ -64,19 +69,62 @@ void fillVarTable(const VarRow& row) {
 
 void setReportTableOpener(ReportTableOpener opener) { g_opener = opener; }
 
+namespace {
+
+// An order given by number ("1" = the table's first order) or by tag.
+void applyOrder(DbfTable& t, const std::string& index, const std::string& order,
+                const std::vector<std::string>& tags) {
+  if (index.empty() && order.empty()) {
+    t.setOrder("");  // no index: record order
+    return;
+  }
+  std::string tag = trim(order);
+  if (!tag.empty() && tag.find_first_not_of("0123456789") == std::string::npos) {
+    size_t n = std::stoul(tag);
+    tag = n >= 1 && n <= tags.size() ? tags[n - 1] : std::string();
+  }
+  if (tag.empty()) return;  // the table's default order stays
+  try {
+    t.setOrder(tag);
+  } catch (const DbfError&) {
+    // An order the table does not know: the default order stays.
+  }
+}
+
+#ifdef TALMERO_HAVE_WORK_TABLES
+// A table of the work folder that the work-table layer knows, opened with its orders.
+std::unique_ptr<DbfTable> openAsWorkTable(const std::filesystem::path& table, const std::string& index,
+                                          const std::string& order) {
+  std::error_code ec;
+  if (!std::filesystem::equivalent(table.parent_path(), workFile("x").parent_path(), ec)) return nullptr;
+  std::string name = table.stem().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const WorkTableDef* def = nullptr;
+  try {
+    def = &workTableDef(name);
+  } catch (const DbfError&) {
+    return nullptr;
+  }
+  auto t = openWorkTable(name, DbfMode::Shared, "vou2");
+  std::vector<std::string> tags;
+  for (const auto& o : def->orders) tags.push_back(o.first);
+  applyOrder(*t, index, order, tags);
+  return t;
+}
+#endif
+
+}  // namespace
+
 std::unique_ptr<DbfTable> openReportData(const std::filesystem::path& table, const std::string& index,
                                          const std::string& order) {
   std::unique_ptr<DbfTable> t;
   if (g_opener) t = g_opener(table, index, order);
+#ifdef TALMERO_HAVE_WORK_TABLES
+  if (!t) t = openAsWorkTable(table, index, order);
+#endif
   if (!t) {
     t = DbfTable::open(table, DbfMode::Shared, "vou2");
-    if (!order.empty()) {
-      try {
-        t->setOrder(order);
-      } catch (const DbfError&) {
-        // The plain open knows no orders: the rows stay in record order.
-      }
-    }
+    applyOrder(*t, index, order, {});
   }
   t->goTop();
   return t;

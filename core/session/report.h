@@ -27,9 +27,10 @@ VarRow makeVarRow(const std::string& title1, const std::string& title2, const st
 // Throws DbfError when the table cannot be opened exclusively.
 void fillVarTable(const VarRow& row);
 
-// Opens a report's data table shared under the alias "vou2" on its first row. With an
-// order given, makes it current when the table knows it (orders are kept in memory, so
-// the table opener of the work tables may add them; see setReportTableOpener).
+// Opens a report's data table shared under the alias "vou2" on its first row. Without index
+// and order the rows come in record order; with them, the order (a tag, or a number: "1" =
+// the table's first order) of a work-folder table the work-table layer knows, else of the
+// installed opener (see setReportTableOpener). An unknown order leaves the default order.
 std::unique_ptr<DbfTable> openReportData(const std::filesystem::path& table,
                                          const std::string& index = "", const std::string& order = "");
 

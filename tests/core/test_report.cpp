@@ -6,6 +6,9 @@
 #include "fixture.h"
 #include "platform/text.h"
 #include "session/report.h"
+#if __has_include("session/caches.h")
+#include "session/caches.h"
+#endif
 #include "session/session.h"
 #include "session/workfolder.h"
 
@@ -108,6 +111,33 @@ TEST_F(ReportTest, DataTableOpensUnderVou2OnFirstRow) {
   EXPECT_EQ(t->str("cuenta"), "10");
   setReportTableOpener(nullptr);
 }
+
+#if __has_include("session/caches.h")
+TEST_F(ReportTest, WorkTablesOpenWithTheirOrders) {
+  static WorkTableRegistrar reg({"tmprep", {{"CUENTA", 'C', 10, 0}}, {{"rep1", "cuenta"}}, ""});
+  createWorkTable("tmprep");
+  auto file = workFile("tmprep.dbf");
+  {
+    auto t = DbfTable::open(file);
+    for (const char* c : {"20", "10", "30"}) {
+      t->append();
+      t->set("cuenta", c);
+    }
+  }
+  struct Case { const char* index; const char* order; const char* first; } cases[] = {
+      {"", "", "20"},            // no index: record order
+      {"tmprep", "1", "10"},     // order by number
+      {"tmprep", "rep1", "10"},  // order by tag
+      {"tmprep", "", "10"},      // index alone: its default order
+      {"tmprep", "9", "10"},     // unknown order: the default order stays
+  };
+  for (const auto& c : cases) {
+    auto t = openReportData(file, c.index, c.order);
+    EXPECT_EQ(t->alias(), "vou2");
+    EXPECT_EQ(t->str("cuenta"), c.first) << c.index << " " << c.order;
+  }
+}
+#endif
 
 TEST_F(ReportTest, DesignerModeBeginsWithTheAccessCode) {
   struct Case { const char* arg; const char* code; bool want; } cases[] = {
