@@ -1,5 +1,8 @@
 #include "platform/report_render.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -9,11 +12,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QToolBar>
 #include <algorithm>
 #include <cctype>
 
 #include "platform/dates.h"
 #include "platform/picture.h"
+#include "platform/prompts.h"
 #include "platform/text.h"
 
 namespace talmero::app {
@@ -386,6 +391,22 @@ void showReportPreview(const ReportTemplate& tpl, const ReportData& data, const 
   dlg.setWindowTitle(title);
   QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
                    [&](QPrinter* pr) { renderReport(tpl, data, *pr); });
+  // Straight to a PDF file, beside printing.
+  if (auto* bar = dlg.findChild<QToolBar*>()) {
+    bar->addSeparator();
+    QAction* pdf = bar->addAction(QStringLiteral("PDF"));
+    pdf->setObjectName("pdf");
+    pdf->setToolTip(QStringLiteral("Exportar a PDF"));
+    QObject::connect(pdf, &QAction::triggered, &dlg, [&] {
+      QString file = QFileDialog::getSaveFileName(&dlg, QStringLiteral("Exportar a PDF"),
+                                                  QDir::home().filePath(title + ".pdf"),
+                                                  QStringLiteral("Documentos PDF (*.pdf)"));
+      if (file.isEmpty()) return;
+      if (!file.endsWith(".pdf", Qt::CaseInsensitive)) file += ".pdf";
+      if (renderReportToPdf(tpl, data, file.toStdString()) == 0)
+        ui().stop("No se pudo crear el archivo " + file.toStdString());
+    });
+  }
   if (QScreen* screen = dlg.screen()) dlg.resize(screen->availableGeometry().size() * 0.9);
   dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
   dlg.exec();

@@ -1,6 +1,7 @@
 // Report templates, their rendering to PDF pages and the report runner's two modes.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
@@ -228,7 +229,7 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
       QWidget* w = QApplication::activeModalWidget();
       if (!w) return;
       title = w->windowTitle().toStdString();
-      if (qobject_cast<QPrintPreviewDialog*>(w)) seen = "preview";
+      if (qobject_cast<QPrintPreviewDialog*>(w)) seen = w->findChild<QAction*>("pdf") ? "preview" : "no pdf";
       else if (auto* e = w->findChild<QPlainTextEdit*>("texto")) {
         seen = "designer";
         text = e->toPlainText().toStdString();
@@ -252,6 +253,12 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
   // The data table is closed again: exclusive use is possible.
   EXPECT_NO_THROW(DbfTable::open(file, DbfMode::Exclusive));
   EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(ReportRenderTest, RunnerReportsATableItCannotOpen) {
+  REPORTE("icdan", workFile("nohay.dbf"), "", "", "");  // returns: no window was shown
+  ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
+  EXPECT_TRUE(prompts.saw("No se pudo preparar el reporte"));
 }
 
 }  // namespace
