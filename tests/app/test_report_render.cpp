@@ -225,7 +225,9 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
     S().MA = 2;
     std::string seen, title, text;
     QStringList fields;
-    QTimer::singleShot(50, [&] {
+    QTimer timer;  // dies with the iteration, so it never fires into a later one
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
       QWidget* w = QApplication::activeModalWidget();
       if (!w) return;
       title = w->windowTitle().toStdString();
@@ -238,6 +240,7 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
       }
       w->close();
     });
+    timer.start(50);
     REPORTE("icdan", file, " LIBRO ", "", "SOLES");
     EXPECT_EQ(seen, c.designer ? "designer" : "preview") << c.arg;
     EXPECT_EQ(title.rfind("Diseñador Talmero", 0), 0u) << title;
