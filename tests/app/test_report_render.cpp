@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <fstream>
 
@@ -256,6 +257,32 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
   // The data table is closed again: exclusive use is possible.
   EXPECT_NO_THROW(DbfTable::open(file, DbfMode::Exclusive));
   EXPECT_TRUE(prompts.log.empty());
+}
+
+// Designer mode on a report without a template: an empty editor whose text is saved as the
+// new template, which the next preview then uses.
+TEST_F(ReportRenderTest, DesignerCreatesAMissingTemplate) {
+  auto file = makeLines(1);
+  S().WVKT = "qopqop";
+  std::string before;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    auto* text = w->findChild<QPlainTextEdit*>("texto");
+    before = text->toPlainText().toStdString() + "|";
+    text->setPlainText("column field=cuenta caption=\"Cuenta\" width=10\n");
+    w->findChild<QPushButton*>("guardar")->click();
+    w->close();
+  });
+  timer.start(50);
+  REPORTE("nuevo", file, "", "", "");
+  EXPECT_EQ(before, "|");
+  ReportTemplate tpl;
+  ASSERT_TRUE(loadTemplate(dir / "reportes" / "nuevo.rpt", tpl));
+  ASSERT_EQ(tpl.columns.size(), 1u);
+  EXPECT_EQ(tpl.columns[0].caption, "Cuenta");
 }
 
 TEST_F(ReportRenderTest, RunnerReportsATableItCannotOpen) {
