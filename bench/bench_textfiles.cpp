@@ -8,6 +8,7 @@
 
 #include "platform/paths.h"
 #include "platform/xlsx.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/textfiles.h"
 #include "session/workfolder.h"
@@ -34,7 +35,7 @@ int main() {
   fs::create_directories(mapPath("C:\\KR520"));
 
   // A purchase register line is about 200 characters.
-  DbfTable::create(workFile("tmptxt.dbf"), tmptxtFields());
+  createWorkTable("tmptxt");
   {
     auto t = DbfTable::open(workFile("tmptxt.dbf"));
     for (int i = 0; i < kLines; ++i) {

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
@@ -35,7 +36,7 @@ struct TxtHandle {
   explicit TxtHandle(DbfTable* given) : t(given) {
     if (!t && (t = talmero::area("txt"))) area = true;
     if (!t) {
-      own = DbfTable::open(workFile("tmptxt.dbf"), DbfMode::Shared, "txt");
+      own = openWorkTable("tmptxt");
       t = own.get();
     }
   }
@@ -53,11 +54,6 @@ void cannotWrite(const fs::path& file) {
 long writeAndClose(DbfTable* txt, const fs::path& file);
 
 }  // namespace
-
-const std::vector<DbfField>& tmptxtFields() {
-  static const std::vector<DbfField> f = {{"LTXT", 'C', 300, 0}};
-  return f;
-}
 
 long writeTextLines(DbfTable& txt, const fs::path& file) {
   std::error_code ec;

@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "platform/desktop.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/textfiles.h"
 #include "session/workfolder.h"
@@ -59,7 +60,7 @@ TEST_F(DesktopTest, TextWriterOpensItsFileInTheEditor) {
   S().RUTATXT = "C:\\KR520\\";
   S().RUTA = "c:\\kr520\\DEMO";
   fs::create_directories(workFile("x").parent_path());
-  DbfTable::create(workFile("tmptxt.dbf"), tmptxtFields());
+  createWorkTable("tmptxt");
   {
     auto t = DbfTable::open(workFile("tmptxt.dbf"));
     t->append();
