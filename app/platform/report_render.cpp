@@ -166,7 +166,7 @@ class Renderer {
       if (r > 0) closeFrom(changed, r - 1);
       for (size_t l = changed; l < ng; ++l)
         if (!tpl.groups[l].header.empty()) lines.push_back({Line::GroupHead, r, static_cast<int>(l), {}});
-      lines.push_back({Line::Row, r, 0, {}});
+      if (nc > 0) lines.push_back({Line::Row, r, 0, {}});  // no columns: nothing to print
       for (size_t c = 0; c < nc; ++c) {
         if (!tpl.columns[c].sum || colField[c] < 0) continue;
         const auto& cell = data.rows[r][colField[c]];

@@ -183,7 +183,7 @@ TEST_F(ReportRenderTest, MissingTemplateGivesAnEmptyReport) {
   ReportTemplate tpl;
   ASSERT_TRUE(loadTemplate(dir / "reportes" / "nohay.rpt", tpl));
   auto pdf = dir / "vacio.pdf";
-  ASSERT_EQ(renderReportToPdf(tpl, readBack(makeLines(3)), pdf), 1);
+  ASSERT_EQ(renderReportToPdf(tpl, readBack(makeLines(300)), pdf), 1);
   auto pages = pdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].find_first_not_of(" \n"), std::string::npos);
