@@ -388,6 +388,7 @@ void showReportPreview(const ReportTemplate& tpl, const ReportData& data, const 
   QPrinter printer(QPrinter::HighResolution);
   setupPage(tpl, printer);
   QPrintPreviewDialog dlg(&printer, parent);
+  dlg.setObjectName("reportPreview");
   dlg.setWindowTitle(title);
   QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
                    [&](QPrinter* pr) { renderReport(tpl, data, *pr); });

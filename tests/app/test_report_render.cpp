@@ -285,6 +285,30 @@ TEST_F(ReportRenderTest, DesignerCreatesAMissingTemplate) {
   EXPECT_EQ(tpl.columns[0].caption, "Cuenta");
 }
 
+TEST_F(ReportRenderTest, DesignerAsksBeforeLosingChanges) {
+  auto file = makeLines(1);
+  S().WVKT = "qopqop";
+  prompts.answers = {3, 2};  // Cancelar (stays open), then Descartar
+  bool openAfterCancel = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    w->findChild<QPlainTextEdit*>("texto")->setPlainText("total text=X\n");
+    w->findChild<QPlainTextEdit*>("texto")->document()->setModified(true);
+    w->findChild<QPushButton*>("salir")->click();
+    openAfterCancel = w->isVisible();
+    w->close();
+  });
+  timer.start(50);
+  REPORTE("otro", file, "", "", "");
+  EXPECT_TRUE(openAfterCancel);
+  EXPECT_EQ(prompts.of(BoxKind::Choice).size(), 2u);
+  EXPECT_TRUE(prompts.saw("La plantilla tiene cambios sin guardar."));
+  EXPECT_FALSE(fs::exists(dir / "reportes" / "otro.rpt"));
+}
+
 TEST_F(ReportRenderTest, RunnerReportsATableItCannotOpen) {
   REPORTE("icdan", workFile("nohay.dbf"), "", "", "");  // returns: no window was shown
   ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
