@@ -239,6 +239,11 @@ Database::Database(const std::filesystem::path& file, bool create)
     : path_(file), readers_(std::make_shared<ReaderList>()) {
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
+  if (!create) {
+    useLock_ = UseLock::acquire(file, UseLock::Kind::Shared);
+    if (!useLock_)
+      throw DbError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
+  }
   guarded([&] {
     const int flags = create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READWRITE;
     db_ = std::make_shared<SQLite::Database>(file, flags, kBusyTimeoutMs);

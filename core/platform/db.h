@@ -20,6 +20,7 @@
 
 #include "platform/dates.h"
 #include "platform/money.h"
+#include "platform/uselock.h"
 
 namespace SQLite {
 class Database;
@@ -151,6 +152,7 @@ class Database {
   };
 
  private:
+  std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
   std::filesystem::path path_;
   // Results still reading let their snapshot go (outside a transaction); false when none.
   bool releaseReaders();
