@@ -94,7 +94,7 @@ void generate(Database& db, long lines) {
       const bool dollars = cur(rng) == 0;
       for (int side = 0; side < 2 && n < lines; ++side, ++n) {
         const std::string account = posting[acc(rng)];
-        char key[16];
+        char key[32];
         std::snprintf(key, sizeof key, "DEMO %s%06ld", month.c_str(), 200001 + n);
         ins.reset();
         bindAll(ins, {dollars ? "D" : "S", mm(o), std::string(key), static_cast<int64_t>(i / 2 + 1),

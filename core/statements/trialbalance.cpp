@@ -1,10 +1,9 @@
 #include "statements/trialbalance.h"
 
-#include <SQLiteCpp/SQLiteCpp.h>
-
 #include <unordered_map>
 
-#include "books/bookquery.h"
+#include "posting/posting.h"
+#include "session/sql.h"
 #include "books/journal.h"
 #include "books/worktable.h"
 #include "platform/prompts.h"
@@ -28,19 +27,6 @@ namespace {
 const WorkTableRegistrar regBc({"tmpbc", tmpbcFields(), {}, "TMPBC"});
 }  // namespace
 
-void accumulatedBefore(const std::string& month, const Money debits[14], const Money credits[14],
-                       Money& debe, Money& haber) {
-  if (month.size() != 2 || month < "00" || month > "13") return;  // unknown month: unchanged
-  const int m = std::stoi(month);
-  const int last = m == 13 ? 12 : m - 1;  // "00" sums nothing
-  debe = Money();
-  haber = Money();
-  for (int i = 0; i <= last; ++i) {
-    debe += debits[i];
-    haber += credits[i];
-  }
-}
-
 std::vector<TrialBalanceRow> trialBalanceRows(const std::string& from, const std::string& to,
                                               int currency, TrialBalanceScope scope) {
   const std::string d = currency == kDollars ? "debed" : "debe";
@@ -54,27 +40,26 @@ std::vector<TrialBalanceRow> trialBalanceRows(const std::string& from, const std
     }
   sql += " FROM vkt_plan WHERE cuenta >= ? AND cuenta <= ? ORDER BY cuenta";
 
-  const std::string& month = S().W_MMES;
-  const bool monthKnown = month.size() == 2 && month >= "00" && month <= "13";
-  const int mi = monthKnown ? std::stoi(month) : -1;
+  // A failed SELECT leaves no rows (never the rows of an earlier query).
   std::vector<TrialBalanceRow> rows;
-  forEachBookRow(sql, {trimRight(from), trimRight(to)}, [&](SQLite::Statement& st) {
-    Money debits[14], credits[14];
-    for (int m = 0; m < 14; ++m) {
-      debits[m] = colMoney(st, 4 + m);
-      credits[m] = colMoney(st, 18 + m);
-    }
-    const Money D = mi >= 0 ? debits[mi] : Money();
-    const Money C = mi >= 0 ? credits[mi] : Money();
-    Money AD, AC;
-    accumulatedBefore(month, debits, credits, AD, AC);
-    const std::string bd = colText(st, 2);
+  if (!CSQL(sql, {trimRight(from), trimRight(to)})) return rows;
+  for (Recordset& rs = *S().ODBF; !rs.eof(); rs.next()) {
+    // The working month's pair (none for a month code outside 00..13).
+    const std::string colD = d + S().W_MMES, colH = h + S().W_MMES;
+    const Money D = rs.hasColumn(colD) ? rs.money(colD) : Money();
+    const Money C = rs.hasColumn(colH) ? rs.money(colH) : Money();
+    S().A_DEBE = Money();
+    S().A_HABER = Money();
+    if (currency == kDollars) CALCULOD();
+    else CALCULO();
+    const Money AD = S().A_DEBE, AC = S().A_HABER;
+    const std::string bd = rs.str("bd");
     const bool posting = bd == "3";
-    if (posting && D.isZero() && C.isZero() && AD.isZero() && AC.isZero()) return;
-    const std::string rnf = colText(st, 3);
+    if (posting && D.isZero() && C.isZero() && AD.isZero() && AC.isZero()) continue;
+    const std::string rnf = rs.str("rnf");
     TrialBalanceRow r;
-    r.cuenta = colText(st, 0);
-    r.nombre = colText(st, 1);
+    r.cuenta = rs.str("cuenta");
+    r.nombre = rs.str("nombre");
     r.bd = bd;
     if (rnf == "A" || rnf == "O" || rnf == "P") {
       r.monto = (D + AD) - (C + AC);
@@ -87,7 +72,7 @@ std::vector<TrialBalanceRow> trialBalanceRows(const std::string& from, const std
     r.movh = C;
     r.estado = posting ? "S" : " ";
     rows.push_back(std::move(r));
-  });
+  }
 
   // Roll-up of each posting row into the rows of its prefixes of three characters and more.
   std::unordered_map<std::string, size_t> byCode;

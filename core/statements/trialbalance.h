@@ -27,11 +27,6 @@ enum class TrialBalanceScope { AllAccounts = 1, ThreeDigits = 2 };
 std::vector<TrialBalanceRow> trialBalanceRows(const std::string& from, const std::string& to,
                                               int currency, TrialBalanceScope scope);
 
-// Accumulated debit and credit before the working month from the 14 monthly columns
-// (months 00 to 13) of one account.
-void accumulatedBefore(const std::string& month, const Money debits[14], const Money credits[14],
-                       Money& debe, Money& haber);
-
 // Fills the work table being written: an empty or inverted range leaves it empty without asking;
 // otherwise asks "Todas las Ctas" / "Solo a 3 digitos" and appends the rows.
 void CALSPLAN(WorkTableWriter& w, const std::string& from, const std::string& to, int currency);

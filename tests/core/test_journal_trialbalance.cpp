@@ -11,6 +11,7 @@
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "session/session.h"
+#include "session/sql.h"
 #include "session/workareas.h"
 #include "statements/trialbalance.h"
 
@@ -334,6 +335,22 @@ TEST_F(TrialBalanceTest, AnEmptyOrInvertedRangeAsksNothing) {
   EXPECT_TRUE(prompts.of(BoxKind::Choice).empty());
   EXPECT_EQ(trialBalanceTitle(kLocal), "BALANCE DE COMPROBACION DE SUMAS Y SALDOS SOLES");
   EXPECT_EQ(trialBalanceTitle(kDollars), "BALANCE DE COMPROBACION DE SUMAS Y SALDOS DOLARES");
+}
+
+TEST_F(TrialBalanceTest, AFailedSelectShowsTheErrorAndGivesNoRows) {
+  account("10", "CAJA", "1");
+  movement("10", "03", 100, 0);
+  line({"03", "01", 1, "10", "S", 100, 0, rate("3.5")});
+  CSQL("SELECT cuenta, nombre, bd, rnf FROM vkt_plan");  // an earlier result in ODBF
+  db().exec("ALTER TABLE vkt_plan RENAME TO vkt_plan_old");
+  EXPECT_TRUE(run("10", "19").empty());
+  EXPECT_EQ(prompts.of(BoxKind::Info).size(), 1u);
+  EXPECT_EQ(prompts.of(BoxKind::Alert).size(), 1u);
+
+  db().exec("ALTER TABLE vkt_vou RENAME TO vkt_vou_old");
+  buildJournal(JournalKind::Analytic, kLocal, 1);
+  EXPECT_TRUE(rows(journalTablePath(JournalKind::Analytic), {}).empty());
+  EXPECT_EQ(S().W_TD, Money());
 }
 
 }  // namespace
