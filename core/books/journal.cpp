@@ -140,70 +140,14 @@ struct Lookups {
   }
 };
 
-// Lines of one origin in the months first..last (codes), in voucher order, appended to tmpldo.
-void appendByOrigin(WorkTableWriter& w, int currency, const std::string& origin, const std::string& first,
-                    const std::string& last, const Lookups& names) {
-  const std::string sql =
-      "SELECT mesv, t, vou, mtv, cuenta, moneda, debe, haber, tc, cc, pre, fe, fecha, fechad,"
-      " fechav, glosa, doc, numero, rut FROM vkt_vou"
-      " WHERE mesv >= ? AND mesv <= ? AND t = ? ORDER BY mesv, t, vou, mtv";
-  const int fMesv = w.field("MESV"), fVou = w.field("VOU"), fT = w.field("T"),
-            fCuenta = w.field("CUENTA"), fNombre = w.field("NOMBRE"), fDebe = w.field("DEBE"),
-            fHaber = w.field("HABER"), fGlosa = w.field("GLOSA"), fRs = w.field("RS"),
-            fTc = w.field("TC"), fFecha = w.field("FECHA"), fNumero = w.field("NUMERO"),
-            fDoc = w.field("DOC"), fFechad = w.field("FECHAD"), fFechav = w.field("FECHAV"),
-            fRut = w.field("RUT"), fMoneda = w.field("MONEDA"), fCc = w.field("CC"),
-            fPre = w.field("PRE"), fFe = w.field("FE");
-  Money td, th;
-  forEachBookRow(sql, {first, last, origin}, [&](SQLite::Statement& st) {
-    const std::string moneda = colText(st, 5), cuenta = colText(st, 4), rut = colText(st, 18);
-    const Rate tc = colRate(st, 8);
-    const Money debe = lineAmountIn(currency, colMoney(st, 6), moneda, tc);
-    const Money haber = lineAmountIn(currency, colMoney(st, 7), moneda, tc);
-    td += debe;
-    th += haber;
-    w.begin();
-    w.setText(fMesv, colText(st, 0));
-    w.setInt(fVou, colInt(st, 2));
-    w.setText(fT, colText(st, 1));
-    w.setText(fCuenta, cuenta);
-    w.setText(fNombre, names.account(cuenta));
-    w.setMoney(fDebe, debe);
-    w.setMoney(fHaber, haber);
-    w.setText(fGlosa, colText(st, 15));
-    w.setText(fRs, names.party(rut).rs);
-    w.setRate(fTc, tc);
-    w.setIsoDate(fFecha, colView(st, 12), false);
-    w.setText(fNumero, colText(st, 17));
-    w.setText(fDoc, colText(st, 16));
-    w.setIsoDate(fFechad, colView(st, 13), true);
-    w.setIsoDate(fFechav, colView(st, 14), true);
-    w.setText(fRut, rut);
-    w.setText(fMoneda, moneda);
-    w.setText(fCc, colText(st, 9));
-    w.setText(fPre, colText(st, 10));
-    w.setText(fFe, colText(st, 11));
-  });
-  S().W_TD += td;
-  S().W_TH += th;
-}
-
-std::string monthCode(int m) {
-  char code[3];
-  std::snprintf(code, sizeof code, "%02d", m);
-  return code;
-}
-
-}  // namespace
-
-void CALLD(WorkTableWriter& w, int currency, int period) {
-  S().W_TD = Money();
-  S().W_TH = Money();
-  const Lookups names = Lookups::load(true, false);
+// Appends the voucher lines that `where` selects, in voucher order, converted into the
+// currency, and adds them to the totals. The analytic journal also carries the referenced
+// document and the party's zone and salesman; the journal by origin carries the month.
+void appendLines(WorkTableWriter& w, int currency, bool analytic, const std::string& where,
+                 const SqlParams& params, const Lookups& names, Money& td, Money& th) {
   const std::string sql =
       "SELECT mesv, t, vou, cuenta, moneda, debe, haber, tc, cc, pre, fe, fecha, fechad, fechav,"
-      " glosa, doc, numero, rut, rtdoc, rnumero FROM vkt_vou" +
-      std::string(period == 1 ? " WHERE mesv = ?" : " WHERE mesv <= ?") +
+      " glosa, doc, numero, rut, rtdoc, rnumero FROM vkt_vou WHERE " + where +
       " ORDER BY mesv, t, vou, mtv";
   const int fVou = w.field("VOU"), fCuenta = w.field("CUENTA"), fNombre = w.field("NOMBRE"),
             fDebe = w.field("DEBE"), fHaber = w.field("HABER"), fGlosa = w.field("GLOSA"),
@@ -211,10 +155,9 @@ void CALLD(WorkTableWriter& w, int currency, int period) {
             fDoc = w.field("DOC"), fFechad = w.field("FECHAD"), fRut = w.field("RUT"),
             fRs = w.field("RS"), fTc = w.field("TC"), fFechav = w.field("FECHAV"),
             fMoneda = w.field("MONEDA"), fCc = w.field("CC"), fPre = w.field("PRE"),
-            fFe = w.field("FE"), fRtdoc = w.field("RTDOC"), fRnumero = w.field("RNUMERO"),
-            fZona = w.field("ZONA"), fVend = w.field("VEND");
-  Money td, th;
-  forEachBookRow(sql, {S().W_MMES}, [&](SQLite::Statement& st) {
+            fFe = w.field("FE"), fMesv = w.field("MESV"), fRtdoc = w.field("RTDOC"),
+            fRnumero = w.field("RNUMERO"), fZona = w.field("ZONA"), fVend = w.field("VEND");
+  forEachBookRow(sql, params, [&](SQLite::Statement& st) {
     const std::string moneda = colText(st, 4), cuenta = colText(st, 3), rut = colText(st, 17);
     const Rate tc = colRate(st, 7);
     const Money debe = lineAmountIn(currency, colMoney(st, 5), moneda, tc);
@@ -242,13 +185,37 @@ void CALLD(WorkTableWriter& w, int currency, int period) {
     w.setText(fCc, colText(st, 8));
     w.setText(fPre, colText(st, 9));
     w.setText(fFe, colText(st, 10));
-    w.setText(fRtdoc, colText(st, 18));
-    w.setText(fRnumero, colText(st, 19));
-    w.setText(fZona, party.zona);
-    w.setText(fVend, party.vend);
+    if (analytic) {
+      w.setText(fRtdoc, colText(st, 18));
+      w.setText(fRnumero, colText(st, 19));
+      w.setText(fZona, party.zona);
+      w.setText(fVend, party.vend);
+    } else {
+      w.setText(fMesv, colText(st, 0));
+    }
   });
-  S().W_TD = td;
-  S().W_TH = th;
+}
+
+// Lines of one origin in the months first..last (codes), appended to tmpldo.
+void appendByOrigin(WorkTableWriter& w, int currency, const std::string& origin,
+                    const std::string& first, const std::string& last, const Lookups& names) {
+  appendLines(w, currency, false, "mesv >= ? AND mesv <= ? AND t = ?", {first, last, origin},
+              names, S().W_TD, S().W_TH);
+}
+
+std::string monthCode(int m) {
+  char code[3];
+  std::snprintf(code, sizeof code, "%02d", m);
+  return code;
+}
+
+}  // namespace
+
+void CALLD(WorkTableWriter& w, int currency, int period) {
+  S().W_TD = Money();
+  S().W_TH = Money();
+  appendLines(w, currency, true, period == 1 ? "mesv = ?" : "mesv <= ?", {S().W_MMES},
+              Lookups::load(true, false), S().W_TD, S().W_TH);
 }
 
 void CALLDO(WorkTableWriter& w, int currency, int period, const std::string& origin,
