@@ -59,7 +59,8 @@ const std::vector<DbfField>& tmpldrFields() {
 namespace {
 const WorkTableRegistrar regLda({"tmplda", tmpldaFields(), {}, "TMPLDA"});
 const WorkTableRegistrar regLdo({"tmpldo", tmpldoFields(), {}, "TMPLDO"});
-const WorkTableRegistrar regLdr({"tmpldr", tmpldrFields(), {{"tmpldr", "T+CUENTA"}}, "TMPLDR"});
+// Its rows are written in the order of origin + account already, so it needs no order.
+const WorkTableRegistrar regLdr({"tmpldr", tmpldrFields(), {}, "TMPLDR"});
 }  // namespace
 
 Money lineAmountIn(int currency, Money amount, std::string_view moneda, Rate tc) {
