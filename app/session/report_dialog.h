@@ -28,7 +28,7 @@ struct ReportChoices {
   int modo = 1;      // the report's own group (Analítico/Resumen, Formato 1/2, ...)
   std::string origen;          // seleimp3: origin (first two characters of the combo)
   Date desde, hasta;           // seleimp11: dates 183/184
-  PickerSlots slots;           // W_PLAN1/W_PLAN2, P_TEXTO1/P_TEXTO2 (account range),
+  PickerSlots pick;            // W_PLAN1/W_PLAN2, P_TEXTO1/P_TEXTO2 (account range),
                                // seleimp11: W_PLAN (account), W_RUT/R_TEXTO (party)
 };
 

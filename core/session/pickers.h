@@ -1,10 +1,10 @@
 #pragma once
 // The code pickers of the dialogs (accounts, parties, origins, document types, statement
 // lines): a valid code is accepted at once and its description written into the caller's
-// slots; any other text opens the searchable list "Selecion de Registros". A choice from the
+// sl; any other text opens the searchable list "Selecion de Registros". A choice from the
 // list answers false, so that leaving the field again accepts the chosen code.
 //
-// The engine part lives here (look-ups, list work tables, search text, slots); the list
+// The engine part lives here (look-ups, list work tables, search text, sl); the list
 // dialog itself is a ListChooser that the Qt program installs (app/session/pickers.h).
 #include <filesystem>
 #include <functional>
@@ -18,18 +18,18 @@ namespace talmero {
 
 class DbfTable;
 
-// The picker slots of one calling dialog: the code and description variables that its
+// The picker sl of one calling dialog: the code and description variables that its
 // fields and labels show.
 struct PickerSlots {
-  // HELPPLAN slots "0" to "4"; W_SD only on direct acceptance with slot "0" or "4".
+  // HELPPLAN sl "0" to "4"; W_SD only on direct acceptance with slot "0" or "4".
   std::string W_PLAN, P_TEXTO, W_PLAN1, P_TEXTO1, W_PLAN2, P_TEXTO2, W_PLAN3, P_TEXTO3,
       W_PLAN4, P_TEXTO4, W_SD;
-  // HELPPLAN2 slots "1", "2", "3", "4", "6", "7" (code only).
+  // HELPPLAN2 sl "1", "2", "3", "4", "6", "7" (code only).
   std::string W_PLAN11, W_PLAN12, W_PLAN13, W_PLAN14, W_PLAN16, W_PLAN17;
   // Parties (HELPRUCN, HELPRUCM, HELPRUC); HELPRUCM also the bank account and due date.
   std::string W_RUT, R_TEXTO, W_BCOCTA;
   Date WFECHAD, WFECHAV;
-  // Origins (HELPTO; HELPTO2 slots "1" to "3").
+  // Origins (HELPTO; HELPTO2 sl "1" to "3").
   std::string W_TO, P_TO, W_ORIGEN1, W_ORIGEN2, W_ORIGEN3;
   // Statement-format lines (HELPFB) and document types (HELPTD, HELPTD2).
   std::string W_FB, P_FB, W_DOC, R_TD;
@@ -88,28 +88,28 @@ struct PickResult {
 // (list: code prefix), "4" bank posting accounts, "5" every account (list: code prefix).
 // slot "0".."3" write W_PLANn/P_TEXTOn, any other W_PLAN4/P_TEXTO4.
 PickResult HELPPLAN(const std::string& code, const std::string& mode, const std::string& slot,
-                    PickerSlots& slots);
+                    PickerSlots& sl);
 // Accounts kept by document or bank; slot "1","2","3","4","6","7" -> W_PLAN11..W_PLAN17.
-PickResult HELPPLAN2(const std::string& code, const std::string& slot, PickerSlots& slots);
+PickResult HELPPLAN2(const std::string& code, const std::string& slot, PickerSlots& sl);
 // Parties from the database (W_RUT, R_TEXTO). A text beginning with "*" is not handled here
 // (adding a party belongs to the party editor).
-PickResult HELPRUCN(const std::string& code, PickerSlots& slots);
+PickResult HELPRUCN(const std::string& code, PickerSlots& sl);
 // As HELPRUCN with an exact code, W_BCOCTA, and the due date WFECHAV = WFECHAD + the days
 // that the first two characters of the party's `ciudad` give (when not 0).
 // `dueDateChanged` tells whether WFECHAV was set.
-PickResult HELPRUCM(const std::string& code, PickerSlots& slots, bool* dueDateChanged = nullptr);
+PickResult HELPRUCM(const std::string& code, PickerSlots& sl, bool* dueDateChanged = nullptr);
 // Parties from the party cache, reloaded from the database first.
-PickResult HELPRUC(const std::string& code, PickerSlots& slots);
+PickResult HELPRUC(const std::string& code, PickerSlots& sl);
 // Origins: W_TO, P_TO.
-PickResult HELPTO(const std::string& code, PickerSlots& slots);
+PickResult HELPTO(const std::string& code, PickerSlots& sl);
 // Origins into W_ORIGEN1..3 (code only).
-PickResult HELPTO2(const std::string& code, const std::string& slot, PickerSlots& slots);
+PickResult HELPTO2(const std::string& code, const std::string& slot, PickerSlots& sl);
 // Statement-format lines of vkt_fb (format "1") or vkt_fb2: W_FB, P_FB; "R..." is accepted as typed.
-PickResult HELPFB(const std::string& code, const std::string& format, PickerSlots& slots);
+PickResult HELPFB(const std::string& code, const std::string& format, PickerSlots& sl);
 // Document types: W_DOC, R_TD.
-PickResult HELPTD(const std::string& code, PickerSlots& slots);
+PickResult HELPTD(const std::string& code, PickerSlots& sl);
 // Document types: W_DOC only on direct acceptance; W_DOC and R_TD from the list.
-PickResult HELPTD2(const std::string& code, PickerSlots& slots);
+PickResult HELPTD2(const std::string& code, PickerSlots& sl);
 
 // The days that a party's `ciudad` gives to the due date (its first two characters read as
 // a number; 0 when they are not one).

@@ -24,17 +24,17 @@ void installExitCheck(QLineEdit* field, std::function<bool()> check);
 bool exitChecksPass(QWidget* window);
 
 bool HELPPLAN(QLineEdit* code, QLabel* label, const std::string& mode, const std::string& slot,
-              PickerSlots& slots);
-bool HELPPLAN2(QLineEdit* code, const std::string& slot, PickerSlots& slots);
-bool HELPRUCN(QLineEdit* code, QLabel* label, PickerSlots& slots);
+              PickerSlots& sl);
+bool HELPPLAN2(QLineEdit* code, const std::string& slot, PickerSlots& sl);
+bool HELPRUCN(QLineEdit* code, QLabel* label, PickerSlots& sl);
 // `dueDate` shows WFECHAV (dd/mm/yyyy) and is refreshed when the party sets it.
-bool HELPRUCM(QLineEdit* code, QLabel* label, QLineEdit* dueDate, PickerSlots& slots);
-bool HELPRUC(QLineEdit* code, QLabel* label, PickerSlots& slots);
-bool HELPTO(QLineEdit* code, QLabel* label, PickerSlots& slots);
-bool HELPTO2(QLineEdit* code, const std::string& slot, PickerSlots& slots);
-bool HELPFB(QLineEdit* code, QLabel* label, const std::string& format, PickerSlots& slots);
-bool HELPTD(QLineEdit* code, QLabel* label, PickerSlots& slots);
-bool HELPTD2(QLineEdit* code, PickerSlots& slots);
+bool HELPRUCM(QLineEdit* code, QLabel* label, QLineEdit* dueDate, PickerSlots& sl);
+bool HELPRUC(QLineEdit* code, QLabel* label, PickerSlots& sl);
+bool HELPTO(QLineEdit* code, QLabel* label, PickerSlots& sl);
+bool HELPTO2(QLineEdit* code, const std::string& slot, PickerSlots& sl);
+bool HELPFB(QLineEdit* code, QLabel* label, const std::string& format, PickerSlots& sl);
+bool HELPTD(QLineEdit* code, QLabel* label, PickerSlots& sl);
+bool HELPTD2(QLineEdit* code, PickerSlots& sl);
 
 // Installs the Qt list dialog as the engine's ListChooser (the program does this at start).
 void installListDialog();
