@@ -126,6 +126,7 @@ class ListWindow : public QMainWindow {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
 
  private:
   explicit ListWindow(ListWindowConfig config);
@@ -136,9 +137,9 @@ class ListWindow : public QMainWindow {
   ListWindowConfig cfg_;
   ListModel* model_ = nullptr;
   QTableView* view_ = nullptr;
-  QLabel* footer_ = nullptr;
+  QWidget* footer_ = nullptr;
+  bool closing_ = false;
   QLabel* statusText_ = nullptr;
-  std::vector<QLabel*> footerCells_;
 };
 
 // Formats a number with a display picture: "@Z" gives blanks for zero, "," groups thousands,
