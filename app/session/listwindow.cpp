@@ -359,7 +359,8 @@ void ListWindow::syncBrowseToTable() {
 
 void ListWindow::moveUp() {
   QModelIndex cur = view_->currentIndex();
-  int row = cur.isValid() ? std::max(0, cur.row() - 1) : model_->rowCount() - 1;
+  int row = model_->rowCount() - 1;
+  if (cur.isValid()) row = cur.row() > 0 ? cur.row() - 1 : (cur.row() + 1 < model_->rowCount() ? cur.row() + 1 : -1);
   model_->position(row);
 }
 

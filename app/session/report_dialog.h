@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class QComboBox;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace talmero::app {
 
@@ -52,11 +53,12 @@ class ReportDialog : public QDialog {
 
   ReportChoices& choices() { return c_; }
   QPushButton* acceptButton() const { return ok_; }
+  // seleimp3: the origin combo 181 (the caller fills it with LLENATO's list).
+  QComboBox* originCombo() const { return origin_; }
 
  private:
   void addGroup(int* target, const std::vector<std::pair<int, QString>>& options,
                 const QString& caption);
-  void addAccountRange();
   void updateEnabled();
   void runAndClose();
   QString templ_;
@@ -69,7 +71,11 @@ class ReportDialog : public QDialog {
   QPushButton* ok_ = nullptr;
   QLineEdit* from_ = nullptr;
   QLineEdit* to_ = nullptr;
-  class QVBoxLayout* body_ = nullptr;
+  QComboBox* origin_ = nullptr;
+  QVBoxLayout* body_ = nullptr;
+  void addAccountField(int id, int labelId, const QString& caption, std::string* code,
+                       std::string* text, std::function<bool(QLineEdit*, QLabel*)> check);
+  void addDateField(int id, const QString& caption, Date* target);
 };
 
 // Opens a report's parameter dialog modally: sets the choices to their defaults (account
