@@ -4,8 +4,16 @@
 
 namespace talmero::app {
 
-DbfTableModel::DbfTableModel(DbfTable& table, std::vector<ModelColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), t_(table), cols_(std::move(columns)) {
+namespace {
+void toEnd(DbfTable& t) {
+  t.goBottom();
+  t.skip(1);
+}
+}  // namespace
+
+DbfTableModel::DbfTableModel(std::function<DbfTable*()> table, std::vector<ModelColumn> columns,
+                             QObject* parent)
+    : QAbstractTableModel(parent), table_(std::move(table)), cols_(std::move(columns)) {
   reload();
 }
 
@@ -21,14 +29,14 @@ QStringList DbfTableModel::rowTexts(int row) const {
   auto it = cache_.find(row);
   if (it != cache_.end()) return it->second;
   QStringList texts;
-  if (row >= 0 && row < static_cast<int>(recnos_.size())) {
-    long keep = t_.recno();
-    t_.goTo(recnos_[row]);
-    for (const auto& c : cols_) texts << c.text(t_);
-    if (!t_.goTo(keep)) {
-      t_.goBottom();
-      t_.skip(1);
+  DbfTable* t = table_();
+  if (t && t == readFrom_ && row >= 0 && row < static_cast<int>(recnos_.size())) {
+    bool atEnd = t->eof();
+    long keep = t->recno();
+    if (t->goTo(recnos_[row])) {
+      for (const auto& c : cols_) texts << c.text(*t);
     }
+    if (atEnd || !t->goTo(keep)) toEnd(*t);
   }
   cache_[row] = texts;
   return texts;
@@ -43,9 +51,9 @@ QVariant DbfTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DbfTableModel::headerData(int section, Qt::Orientation o, int role) const {
-  if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < static_cast<int>(cols_.size()))
-    return cols_[section].header;
-  if (o == Qt::Horizontal && role == Qt::TextAlignmentRole && section >= 0 && section < static_cast<int>(cols_.size()))
+  if (o != Qt::Horizontal || section < 0 || section >= static_cast<int>(cols_.size())) return {};
+  if (role == Qt::DisplayRole) return cols_[section].header;
+  if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(Qt::AlignVCenter | (cols_[section].right ? Qt::AlignRight : Qt::AlignLeft));
   return {};
 }
@@ -55,15 +63,17 @@ void DbfTableModel::reload() {
   recnos_.clear();
   rowOf_.clear();
   cache_.clear();
-  long keep = t_.eof() ? -1 : t_.recno();
-  t_.refresh();
-  for (t_.goTop(); !t_.eof(); t_.skip()) {
-    rowOf_[t_.recno()] = static_cast<int>(recnos_.size());
-    recnos_.push_back(t_.recno());
-  }
-  if (keep < 0 || !t_.goTo(keep)) {
-    t_.goBottom();
-    t_.skip(1);
+  DbfTable* t = table_();
+  readFrom_ = t;
+  if (t) {
+    bool atEnd = t->eof();
+    long keep = t->recno();
+    t->refresh();
+    for (t->goTop(); !t->eof(); t->skip()) {
+      rowOf_[t->recno()] = static_cast<int>(recnos_.size());
+      recnos_.push_back(t->recno());
+    }
+    if (atEnd || !t->goTo(keep)) toEnd(*t);
   }
   endResetModel();
 }
@@ -78,11 +88,10 @@ int DbfTableModel::rowOf(long recno) const {
 }
 
 void DbfTableModel::position(int row) const {
+  DbfTable* t = table_();
+  if (!t) return;
   long r = recnoAt(row);
-  if (r < 0 || !t_.goTo(r)) {
-    t_.goBottom();
-    t_.skip(1);
-  }
+  if (r < 0 || !t->goTo(r)) toEnd(*t);
 }
 
 }  // namespace talmero::app

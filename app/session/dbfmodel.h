@@ -25,7 +25,9 @@ struct ModelColumn {
 class DbfTableModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  DbfTableModel(DbfTable& table, std::vector<ModelColumn> columns, QObject* parent = nullptr);
+  // `table` answers the table to show (nullptr: closed, no rows).
+  DbfTableModel(std::function<DbfTable*()> table, std::vector<ModelColumn> columns,
+                QObject* parent = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,10 +44,13 @@ class DbfTableModel : public QAbstractTableModel {
   // The texts of a row.
   QStringList rowTexts(int row) const;
   const std::vector<ModelColumn>& columns() const { return cols_; }
-  DbfTable& table() const { return t_; }
+  DbfTable* table() const { return table_(); }
+  // The table the rows were read from (to notice a table reopened under the same alias).
+  DbfTable* readFrom() const { return readFrom_; }
 
  private:
-  DbfTable& t_;
+  std::function<DbfTable*()> table_;
+  DbfTable* readFrom_ = nullptr;
   std::vector<ModelColumn> cols_;
   std::vector<long> recnos_;
   std::unordered_map<long, int> rowOf_;

@@ -26,6 +26,7 @@
 #include "platform/text.h"
 #include "session/dbfmodel.h"
 #include "session/session.h"
+#include "session/workareas.h"
 
 namespace talmero::app {
 
@@ -176,7 +177,7 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
     ListColumn col = c;
     cols.push_back({c.caption, [col](const DbfTable& t) { return qs(cellText(t, col)); }, c.right, c.width});
   }
-  model_ = new ListModel(*cfg_.table, std::move(cols), this);
+  model_ = new ListModel([this] { return table(); }, std::move(cols), this);
 
   auto* central = new QWidget(this);
   auto* lay = new QVBoxLayout(central);
@@ -199,8 +200,8 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
     int w = c.width;
     if (w <= 0) {
       int chars = static_cast<int>(std::max(c.picture.size(), static_cast<size_t>(c.caption.size())));
-      int fi = cfg_.table->fieldIndex(c.field);
-      if (fi >= 0) chars = std::max(chars, std::min(cfg_.table->fields()[fi].len, 60));
+      int fi = table() ? table()->fieldIndex(c.field) : -1;
+      if (fi >= 0) chars = std::max(chars, std::min(table()->fields()[fi].len, 60));
       w = fm.averageCharWidth() * (chars + 2);
     }
     view_->setColumnWidth(static_cast<int>(i), w);
@@ -231,7 +232,7 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
   syncBrowseToTable();
 }
 
-DbfTable& ListWindow::table() { return *cfg_.table; }
+DbfTable* ListWindow::table() const { return area(cfg_.alias); }
 
 QToolButton* ListWindow::addBarButton(const QString& name, const QString& icon, const QString& caption,
                                       const QString& tip, std::function<void()> action) {
@@ -312,9 +313,9 @@ void ListWindow::updateFooters() {
     for (const ListFooter& ft : cfg_.footers) {
       if (ft.column != c.caption) continue;
       if (ft.amount) {
-        bool numericColumn = !c.picture.empty() &&
-            (c.value || (cfg_.table->fieldIndex(c.field) >= 0 &&
-                         cfg_.table->fields()[cfg_.table->fieldIndex(c.field)].type == 'N'));
+        DbfTable* t = table();
+        int fi = t ? t->fieldIndex(c.field) : -1;
+        bool numericColumn = !c.picture.empty() && (c.value || (fi >= 0 && t->fields()[fi].type == 'N'));
         text = numericColumn ? formatPicture(c.picture, ft.amount->toString()) : qs(ft.amount->toString());
       } else {
         text = ft.text;
@@ -327,12 +328,7 @@ void ListWindow::updateFooters() {
 }
 
 void ListWindow::refresh() {
-  long keep = cfg_.table->eof() ? -1 : cfg_.table->recno();
   model_->reload();
-  if (keep < 0 || !cfg_.table->goTo(keep)) {
-    cfg_.table->goBottom();
-    cfg_.table->skip(1);
-  }
   updateFooters();
   syncBrowseToTable();
   view_->setFocus();
@@ -344,7 +340,8 @@ void ListWindow::syncTableToBrowse() {
 }
 
 void ListWindow::syncBrowseToTable() {
-  int row = cfg_.table->eof() ? -1 : model_->rowOf(cfg_.table->recno());
+  DbfTable* t = table();
+  int row = !t || t->eof() ? -1 : model_->rowOf(t->recno());
   QSignalBlocker block(view_->selectionModel());
   if (row < 0) {
     view_->selectionModel()->clearSelection();
@@ -372,7 +369,9 @@ void ListWindow::searchSoft() {
 }
 
 void ListWindow::seekValue(const std::string& value) {
-  cfg_.table->seek(value, S().softSeek ? SeekMode::Soft : SeekMode::Prefix);
+  DbfTable* t = table();
+  if (!t) return;
+  t->seek(value, S().softSeek ? SeekMode::Soft : SeekMode::Prefix);
   syncBrowseToTable();
   view_->setFocus();
 }
@@ -473,21 +472,26 @@ void ListWindow::simpleReport() {
 }
 
 void ListWindow::runPrinter() {
-  if (!cfg_.printer) return;
+  DbfTable* t = table();
+  if (!cfg_.printer || !t) return;
   syncTableToBrowse();
-  long keep = cfg_.table->eof() ? -1 : cfg_.table->recno();
-  cfg_.table->goTop();
+  long keep = t->eof() ? -1 : t->recno();
+  t->goTop();
   cfg_.printer(*this);
-  if (keep < 0 || !cfg_.table->goTo(keep)) {
-    cfg_.table->goBottom();
-    cfg_.table->skip(1);
+  // The report runner leaves another area selected.
+  SELECT(cfg_.alias);
+  t = table();
+  if (!t) return;
+  if (keep < 0 || !t->goTo(keep)) {
+    t->goBottom();
+    t->skip(1);
   }
   syncBrowseToTable();
   view_->setFocus();
 }
 
 void ListWindow::closeList() {
-  if (cfg_.closeTableOnExit) cfg_.table->close();
+  if (cfg_.closeTableOnExit) CERRAR(cfg_.alias);
   if (cfg_.onClose) cfg_.onClose();
   closing_ = true;
   close();
@@ -502,6 +506,12 @@ void ListWindow::closeEvent(QCloseEvent* e) {
 }
 
 void ListWindow::keyPressEvent(QKeyEvent* e) { QMainWindow::keyPressEvent(e); }
+
+bool ListWindow::event(QEvent* e) {
+  // A report opened again rebuilds its table under the same alias: show the new rows.
+  if (e->type() == QEvent::WindowActivate && model_ && model_->readFrom() != table()) refresh();
+  return QMainWindow::event(e);
+}
 
 bool ListWindow::eventFilter(QObject* o, QEvent* e) {
   if (o == view_ && e->type() == QEvent::KeyPress) {

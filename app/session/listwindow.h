@@ -57,7 +57,8 @@ struct ListWindowConfig {
   QString title;                        // caption (and the message bar of report windows)
   QString message;                      // message bar text of master windows (" Plan de Cuentas ")
   QString simpleTitle;                  // title of "Reporte Simple" (the window title when empty)
-  std::shared_ptr<DbfTable> table;      // the data area, open and in its order
+  std::string alias;                    // the data area: a table open under this alias
+                                        // (workareas USE), in its order
   std::vector<ListColumn> columns;
   std::vector<ListFooter> footers;
   ListVariant variant = ListVariant::Report;
@@ -85,7 +86,8 @@ class ListWindow : public QMainWindow {
   // Creates the window, shows it maximised and returns it (it deletes itself on Salir).
   static ListWindow* open(ListWindowConfig config);
 
-  DbfTable& table();
+  // The data area (nullptr once its alias is closed).
+  DbfTable* table() const;
   const ListWindowConfig& config() const { return cfg_; }
   QTableView* browse() const { return view_; }
 
@@ -126,6 +128,7 @@ class ListWindow : public QMainWindow {
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
  private:

@@ -56,12 +56,13 @@ bool ListWindow::writeExcel(const QString& file, std::string* error) {
     idx.push_back(i);
     const ListColumn& c = cfg_.columns[i];
     std::string pic = c.picture;
-    int fi = c.value ? -1 : cfg_.table->fieldIndex(c.field);
-    if (pic.empty() && fi >= 0 && cfg_.table->fields()[fi].type == 'D') pic = "99/99/9999";
+    int fi = c.value || !table() ? -1 : table()->fieldIndex(c.field);
+    if (pic.empty() && fi >= 0 && table()->fields()[fi].type == 'D') pic = "99/99/9999";
     cols.push_back({c.caption.toStdString(), pic, 0});
   }
   std::vector<std::vector<XlsxCell>> rows;
-  DbfTable& t = *cfg_.table;
+  if (!table()) return false;
+  DbfTable& t = *table();
   long keep = t.eof() ? -1 : t.recno();
   for (t.goTop(); !t.eof(); t.skip()) {
     std::vector<XlsxCell> row;

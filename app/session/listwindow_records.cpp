@@ -7,6 +7,7 @@
 #include "platform/text.h"
 #include "session/listwindow.h"
 #include "session/session.h"
+#include "session/workareas.h"
 
 namespace talmero::app {
 
@@ -71,8 +72,8 @@ Record readRecord(const DbfTable& t) {
 }
 
 void masterEdit(ListWindow& w, const MasterSpec& spec, bool adding) {
-  if (!hasRight(spec.rightsPos)) return;
-  DbfTable& t = w.table();
+  if (!hasRight(spec.rightsPos) || !w.table()) return;
+  DbfTable& t = *w.table();
   w.syncTableToBrowse();
   long keep = t.eof() ? -1 : t.recno();
   if (adding) {
@@ -83,14 +84,17 @@ void masterEdit(ListWindow& w, const MasterSpec& spec, bool adding) {
   bool accepted = spec.dialog ? spec.dialog(rec, adding) : false;
   std::string key = trim(rec[spec.keyField]);
   if (accepted && !key.empty()) {
+    SELECT(w.config().alias);
+    bool added = false;
     if (adding) {
-      t.append();
+      added = ADD_REC();
       if (spec.writeDatabase) spec.writeDatabase(rec, true);
     } else {
       backTo(t, keep);
       if (spec.writeDatabase) spec.writeDatabase(rec, false);
     }
-    if (!t.eof() && t.lockRecord()) {
+    SELECT(w.config().alias);
+    if ((added || !adding) && !t.eof() && REC_LOCK()) {
       if (spec.writeCache) spec.writeCache(t, rec);
       else writeFields(t, rec);
       t.unlockRecord();
@@ -103,8 +107,8 @@ void masterEdit(ListWindow& w, const MasterSpec& spec, bool adding) {
 }
 
 void masterDelete(ListWindow& w, const DeleteSpec& spec) {
-  if (!hasRight(spec.rightsPos)) return;
-  DbfTable& t = w.table();
+  if (!hasRight(spec.rightsPos) || !w.table()) return;
+  DbfTable& t = *w.table();
   w.syncTableToBrowse();
   if (t.eof()) return;
   Record rec = readRecord(t);
@@ -117,7 +121,8 @@ void masterDelete(ListWindow& w, const DeleteSpec& spec) {
       return;
     }
   }
-  if (t.lockRecord()) {
+  SELECT(w.config().alias);
+  if (REC_LOCK(1)) {
     t.deleteRecord();
     t.unlockRecord();
   }

@@ -38,7 +38,7 @@ class PickDialog : public QDialog {
       cols.push_back({QString::fromStdString(c.caption),
                       [f](const DbfTable& t) { return QString::fromStdString(t.str(f)); }, false, c.width});
     }
-    model_ = new DbfTableModel(list, cols, this);
+    model_ = new DbfTableModel([&list] { return &list; }, cols, this);
     view_ = new QTableView(this);
     view_->setObjectName("browse");
     view_->setModel(model_);

@@ -8,10 +8,7 @@
 #include "platform/text.h"
 #include "session/session.h"
 #include "session/workfolder.h"
-#if __has_include("session/sql.h")
 #include "session/sql.h"
-#define TALMERO_HAVE_CSQL 1
-#endif
 #if __has_include("session/caches.h")
 #include "session/caches.h"
 #define TALMERO_HAVE_CACHES 1
@@ -29,16 +26,7 @@ ListChooser& chooserSlot() {
 // A query through CSQL: its rows replace ODBF (a failure keeps the previous rows and has
 // shown its boxes).
 std::shared_ptr<Recordset> query(const std::string& sql, const SqlParams& params) {
-#ifdef TALMERO_HAVE_CSQL
   CSQL(sql, params);
-#else
-  try {
-    if (S().OCON) S().ODBF = S().OCON->query(sql, params);
-  } catch (const DbError& e) {
-    ui().info(e.what());
-    ui().alert(sql);
-  }
-#endif
   auto rs = S().ODBF;
   // After a failed query the slot may hold another query's rows.
   if (rs && (!rs->hasColumn("rut") && !rs->hasColumn("cuenta"))) return nullptr;
