@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "plan_cache.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "session/pickers.h"
@@ -14,9 +15,6 @@ namespace fs = std::filesystem;
 namespace talmero {
 namespace {
 
-struct Account {
-  const char *cuenta, *nombre, *bd, *cta, *sd;
-};
 
 // A list chooser that records the rows it was shown (first field of each column set),
 // optionally types a search text, then chooses or presses Esc.
@@ -51,39 +49,14 @@ class PickersTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    fs::create_directories(dir / "drives" / "c" / "kr520" / "DEMO");
     fs::copy_file(test::templatePath(), dir / "empresa.mdb");
     S().OCON = std::make_shared<Database>(dir / "empresa.mdb");
     setListChooser(list.chooser());
-    makePlan({{"10", "CAJA Y BANCOS", "2", " ", " "},
-              {"101", "CAJA", "3", " ", "S"},
-              {"104", "BANCO DE CREDITO", "3", "B", "D"},
-              {"1041", "BANCO NACION", "3", "B", " "},
-              {"12", "CLIENTES", "2", " ", " "},
-              {"121", "FACTURAS POR COBRAR", "3", "S", "D"},
-              {"40", "TRIBUTOS", "2", " ", " "},
-              {"401", "IGV", "3", " ", " "},
-              {"4011", "IGV CUENTA PROPIA", "3", " ", " "}});
+    test::makePlanCache(test::samplePlan());
   }
   void TearDown() override {
     setListChooser(nullptr);
     TempFolderTest::TearDown();
-  }
-  void makePlan(const std::vector<Account>& rows) {
-    fs::path f = workFile("vkt_plan.dbf");
-    DbfTable::create(f, {{"cuenta", 'C', 10, 0}, {"nombre", 'C', 30, 0}, {"rnf", 'C', 1, 0},
-                         {"bd", 'C', 1, 0}, {"cta", 'C', 1, 0}, {"sd", 'C', 1, 0}});
-    auto t = DbfTable::open(f, DbfMode::Exclusive);
-    for (const Account& a : rows) {
-      t->appendFast();
-      t->set("cuenta", a.cuenta);
-      t->set("nombre", a.nombre);
-      t->set("rnf", "A");
-      t->set("bd", a.bd);
-      t->set("cta", a.cta);
-      t->set("sd", a.sd);
-    }
-    t->close();
   }
   void makeSmallCache(const std::string& name, const std::string& key, const std::string& desc,
                       const std::vector<std::pair<std::string, std::string>>& rows) {
