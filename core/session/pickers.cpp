@@ -9,10 +9,7 @@
 #include "session/session.h"
 #include "session/workfolder.h"
 #include "session/sql.h"
-#if __has_include("session/caches.h")
 #include "session/caches.h"
-#define TALMERO_HAVE_CACHES 1
-#endif
 
 namespace talmero {
 
@@ -31,12 +28,6 @@ std::shared_ptr<Recordset> query(const std::string& sql, const SqlParams& params
   // After a failed query the slot may hold another query's rows.
   if (rs && (!rs->hasColumn("rut") && !rs->hasColumn("cuenta"))) return nullptr;
   return rs;
-}
-
-void reloadParties() {
-#ifdef TALMERO_HAVE_CACHES
-  reloadParties();
-#endif
 }
 
 // LIKE pattern for "begins with `prefix`": wildcards of the text escaped with "\".
@@ -75,13 +66,9 @@ std::string likePrefixFolded(const std::string& upperPrefix) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A cache of the work folder, opened shared on its own handle with its first order.
-std::unique_ptr<DbfTable> openCache(const std::string& name, const std::string& tag,
-                                    const std::string& keyExpr) {
-  auto t = DbfTable::open(workFile(name + ".dbf"), DbfMode::Shared, "");
-  t->addOrder(tag, keyExpr);
-  t->setOrder(tag);
-  return t;
+// A cache of the work folder, opened shared on a handle of its own, on its first order.
+std::unique_ptr<DbfTable> openCache(const std::string& name) {
+  return openWorkTable(name, DbfMode::Shared, "x" + name);
 }
 
 // Recreates a list work table of the work folder (or elsewhere) and opens it exclusively.
@@ -178,19 +165,19 @@ bool chooseAccount(DbfTable& plan, bool allKeys,
 // --- small caches (origins, document types) ---
 
 struct SmallCache {
-  std::string cache, tag, key, desc;  // cache table, tag, key field, description field
+  std::string cache, key, desc;       // cache table, key field, description field
   std::string list;                    // list table
   int keyLen, descLen;
 };
 
-const SmallCache kOrigins{"vkt_to", "to1", "tov", "origen", "tmpto", 2, 30};
-const SmallCache kDocTypes{"vkt_td", "td1", "td", "doc", "tmptd", 2, 30};
+const SmallCache kOrigins{"vkt_to", "tov", "origen", "tmpto", 2, 30};
+const SmallCache kDocTypes{"vkt_td", "td", "doc", "tmptd", 2, 30};
 
 // Direct acceptance by code in a small cache; otherwise the list of every row by code.
 // Answers accepted / chosen and the code and description.
 PickResult pickSmall(const SmallCache& sc, const std::string& typed, std::string& code, std::string& desc) {
   PickResult r;
-  auto cache = openCache(sc.cache, sc.tag, sc.key);
+  auto cache = openCache(sc.cache);
   if (cache->seek(padRight(typed, sc.keyLen))) {
     code = cache->str(sc.key);
     desc = cache->str(sc.desc);
@@ -327,7 +314,7 @@ PickResult HELPPLAN(const std::string& code, const std::string& mode, const std:
                     PickerSlots& sl) {
   PickResult r;
   PlanSlot ps = planSlot(slot, sl);
-  auto plan = openCache("vkt_plan", "plan1", "cuenta");
+  auto plan = openCache("vkt_plan");
   if (plan->seek(padRight(code, 10)) && planValid(*plan, mode)) {
     *ps.code = plan->str("cuenta");
     *ps.text = plan->str("nombre");
@@ -372,7 +359,7 @@ PickResult HELPPLAN2(const std::string& code, const std::string& slot, PickerSlo
     return t.str("bd") == "3" && (cta == "S" || cta == "B");
   };
   PickResult r;
-  auto plan = openCache("vkt_plan", "plan1", "cuenta");
+  auto plan = openCache("vkt_plan");
   if (plan->seek(padRight(code, 10)) && valid(*plan)) {
     if (target) *target = plan->str("cuenta");
     r.accepted = true;
@@ -433,11 +420,10 @@ PickResult HELPRUCM(const std::string& code, PickerSlots& sl, bool* dueDateChang
 }
 
 PickResult HELPRUC(const std::string& code, PickerSlots& sl) {
-  reloadParties();
+  LLENAXPC();
   PickResult r;
   std::string text = upperEs(code);
-  auto pc = openCache("vkt_pc", "pc1", "rut");
-  pc->addOrder("pc2", "UPPER(rs)");
+  auto pc = openCache("vkt_pc");
   if (!trim(text).empty() && pc->seek(padRight(text, 15))) {
     sl.W_RUT = pc->str("rut");
     sl.R_TEXTO = pc->str("rs");

@@ -6,6 +6,7 @@
 #include "plan_cache.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
+#include "session/caches.h"
 #include "session/pickers.h"
 #include "session/session.h"
 #include "session/workfolder.h"
@@ -60,9 +61,8 @@ class PickersTest : public test::TempFolderTest {
   }
   void makeSmallCache(const std::string& name, const std::string& key, const std::string& desc,
                       const std::vector<std::pair<std::string, std::string>>& rows) {
-    fs::path f = workFile(name + ".dbf");
-    DbfTable::create(f, {{key, 'C', 2, 0}, {desc, 'C', 20, 0}});
-    auto t = DbfTable::open(f, DbfMode::Exclusive);
+    createWorkTable(name);
+    auto t = openWorkTable(name, DbfMode::Exclusive);
     for (const auto& [k, d] : rows) {
       t->appendFast();
       t->set(key, k);
@@ -236,6 +236,31 @@ TEST_F(PickersTest, PartyTextWithWildcardsIsTakenLiterally) {
   EXPECT_EQ(list.shown, (Rows{"12%45"}));
   HELPRUCN("1_3", sl);
   EXPECT_EQ(list.shown, Rows{});
+}
+
+TEST_F(PickersTest, PartyCachePickerReloadsAndListsByCodeOrName) {
+  createWorkTable("vkt_pc");
+  party("20100000002", "comercial beta");
+  party("20100000001", "COMERCIAL ALFA");
+  party("10400000001", "PEREZ JUAN");
+  // Direct acceptance reads the cache, reloaded from the database first.
+  PickResult r = HELPRUC("20100000001", sl);
+  EXPECT_TRUE(r.accepted);
+  EXPECT_EQ(sl.R_TEXTO, "COMERCIAL ALFA");
+  struct Case {
+    const char* text;
+    Rows rows;
+  };
+  const Case cases[] = {{"201", {"20100000001", "20100000002"}},
+                        {" ", {"10400000001", "20100000001", "20100000002"}},
+                        {"comercial", {"20100000001", "20100000002"}},
+                        {"perez", {"10400000001"}},
+                        {"9", {}}};
+  for (const Case& c : cases) {
+    PickerSlots s;
+    EXPECT_FALSE(HELPRUC(c.text, s).accepted) << c.text;
+    EXPECT_EQ(list.shown, c.rows) << "'" << c.text << "'";
+  }
 }
 
 TEST_F(PickersTest, DueDateFollowsTheCityDays) {

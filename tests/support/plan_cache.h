@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/dbf.h"
+#include "session/caches.h"
 #include "session/workfolder.h"
 
 namespace talmero::test {
@@ -12,14 +13,11 @@ struct PlanRow {
   const char *cuenta, *nombre, *bd, *cta, *sd;
 };
 
-// Creates the work folder and its vkt_plan cache with these accounts (the fields the
-// pickers read).
+// Creates the work folder and its vkt_plan cache holding these accounts.
 inline void makePlanCache(const std::vector<PlanRow>& rows) {
-  std::filesystem::path f = workFile("vkt_plan.dbf");
-  std::filesystem::create_directories(f.parent_path());
-  DbfTable::create(f, {{"cuenta", 'C', 10, 0}, {"nombre", 'C', 30, 0}, {"rnf", 'C', 1, 0},
-                       {"bd", 'C', 1, 0}, {"cta", 'C', 1, 0}, {"sd", 'C', 1, 0}});
-  auto t = DbfTable::open(f, DbfMode::Exclusive);
+  std::filesystem::create_directories(workFile("vkt_plan.dbf").parent_path());
+  createWorkTable("vkt_plan");
+  auto t = openWorkTable("vkt_plan", DbfMode::Exclusive);
   for (const PlanRow& a : rows) {
     t->appendFast();
     t->set("cuenta", a.cuenta);
