@@ -201,7 +201,10 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
     if (w <= 0) {
       int chars = static_cast<int>(std::max(c.picture.size(), static_cast<size_t>(c.caption.size())));
       int fi = table() ? table()->fieldIndex(c.field) : -1;
-      if (fi >= 0) chars = std::max(chars, std::min(table()->fields()[fi].len, 60));
+      if (fi >= 0) {
+        const DbfField& f = table()->fields()[fi];
+        chars = std::max(chars, f.type == 'D' ? 10 : std::min(f.len, 60));
+      }
       w = fm.averageCharWidth() * (chars + 2);
     }
     view_->setColumnWidth(static_cast<int>(i), w);
@@ -402,20 +405,36 @@ void ListWindow::printSimple(QPrinter* printer) {
   QFont font("DejaVu Sans");
   font.setPointSizeF(8);
   p.setFont(font);
-  QFontMetrics fm(p.font(), printer);
+  QFontMetrics fm = p.fontMetrics();
   QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
   page.moveTo(0, 0);
   const int line = fm.height() + 2;
   QString title = cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle;
 
-  // Column widths in proportion to the browse's, scaled to the page width.
+  // Column widths from the widest text of each column (header included), plus a gap;
+  // scaled down when the page is too narrow for them.
   std::vector<int> idx;
   for (int i = 0; i < model_->columnCount(); ++i)
     if (!view_->isColumnHidden(i)) idx.push_back(i);
-  double total = 0;
-  for (int i : idx) total += std::max(1, view_->columnWidth(i));
+  std::vector<QStringList> rows = displayRows();
+  QStringList head = headers();
+  QFont boldFont = font;
+  boldFont.setBold(true);
+  p.setFont(boldFont);
+  QFontMetrics bfm = p.fontMetrics();
+  p.setFont(font);
+  const int gap = fm.horizontalAdvance("  ");
   std::vector<int> widths;
-  for (int i : idx) widths.push_back(static_cast<int>(page.width() * std::max(1, view_->columnWidth(i)) / total));
+  for (size_t k = 0; k < idx.size(); ++k) {
+    int wmax = bfm.horizontalAdvance(head.value(static_cast<int>(k)));
+    for (const QStringList& r : rows) wmax = std::max(wmax, fm.horizontalAdvance(r.value(static_cast<int>(k))));
+    widths.push_back(wmax + wmax / 10 + gap);
+  }
+  long total = 0;
+  for (int w : widths) total += w;
+  const bool scaled = total > page.width();
+  if (scaled)
+    for (int& w : widths) w = static_cast<int>(static_cast<long>(w) * page.width() / total);
 
   auto drawRow = [&](int y, const QStringList& texts, bool bold) {
     QFont f = font;
@@ -424,16 +443,15 @@ void ListWindow::printSimple(QPrinter* printer) {
     int x = 0;
     for (size_t k = 0; k < idx.size(); ++k) {
       bool right = cfg_.columns[idx[k]].right;
-      QRect r(x + 2, y, widths[k] - 4, line);
+      QRect r(x, y, widths[k] - gap, line);
       p.drawText(r, Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft),
-                 fm.elidedText(texts.value(static_cast<int>(k)), Qt::ElideRight, r.width()));
+                 scaled ? fm.elidedText(texts.value(static_cast<int>(k)), Qt::ElideRight, r.width())
+                        : texts.value(static_cast<int>(k)));
       x += widths[k];
     }
     p.setFont(font);
   };
 
-  std::vector<QStringList> rows = displayRows();
-  QStringList head = headers();
   int pageNo = 1;
   size_t r = 0;
   while (true) {
