@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "platform/dbf.h"
+#include "platform/picture.h"
 #include "platform/prompts.h"
 #include "platform/qt_prompts.h"
 #include "platform/text.h"
@@ -32,18 +33,6 @@ namespace talmero::app {
 
 namespace {
 
-
-// Groups the integer digits of a plain number text with commas.
-std::string groupThousands(const std::string& digits) {
-  std::string out;
-  int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    out += digits[i];
-    int rest = n - 1 - i;
-    if (rest > 0 && rest % 3 == 0) out += ',';
-  }
-  return out;
-}
 
 // The value of one column on the table's current record, as the browse shows it.
 std::string cellText(const DbfTable& t, const ListColumn& c) {
@@ -66,54 +55,30 @@ std::string cellText(const DbfTable& t, const ListColumn& c) {
 }  // namespace
 
 QString formatPicture(const std::string& picture, const std::string& value) {
-  std::string pic = picture;
-  bool blankZero = false;
-  if (pic.rfind("@Z", 0) == 0) {
-    blankZero = true;
-    pic = trim(pic.substr(2));
-  }
+  Picture pic = parsePicture(picture);
   std::string v = trim(value);
-  // Not a number: shown as it is.
-  size_t k = (!v.empty() && (v[0] == '-' || v[0] == '+')) ? 1 : 0;
-  if (v.empty()) v = "0";
-  bool numeric = k < v.size();
-  for (size_t i = k; i < v.size(); ++i)
-    if (!(isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.' || v[i] == ',')) numeric = false;
-  if (!numeric) return qs(value);
-  bool hasNine = pic.find('9') != std::string::npos;
-  if (!hasNine) return qs(v);
-  size_t dot = pic.find('.');
-  int decimals = dot == std::string::npos ? 0 : static_cast<int>(pic.size() - dot - 1);
-  bool grouping = pic.find(',') != std::string::npos;
-  // Exact decimal rounding, half away from zero.
-  std::string s = v;
-  s.erase(std::remove(s.begin(), s.end(), ','), s.end());
-  bool neg = !s.empty() && s[0] == '-';
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.erase(0, 1);
-  size_t p = s.find('.');
-  std::string ip = p == std::string::npos ? s : s.substr(0, p);
-  std::string fp = p == std::string::npos ? "" : s.substr(p + 1);
-  if (ip.empty()) ip = "0";
-  bool roundUp = static_cast<int>(fp.size()) > decimals && fp[decimals] >= '5';
-  fp = fp.substr(0, std::min<size_t>(fp.size(), decimals));
-  while (static_cast<int>(fp.size()) < decimals) fp += '0';
-  std::string all = ip + fp;
-  if (roundUp) {
-    int i = static_cast<int>(all.size()) - 1;
-    while (i >= 0) {
-      if (all[i] == '9') { all[i] = '0'; --i; }
-      else { ++all[i]; break; }
+  if (!pic.numeric) return qs(value);
+  if (v.empty()) return qs(formatFixed(0, 0, pic));
+  // A decimal text as a fixed-point number; anything else is shown as it is.
+  size_t i = (v[0] == '-' || v[0] == '+') ? 1 : 0;
+  bool neg = v[0] == '-';
+  int64_t fixed = 0;
+  int scale = -1;
+  bool digits = false;
+  for (; i < v.size(); ++i) {
+    char ch = v[i];
+    if (ch == ',' && scale < 0) continue;
+    if (ch == '.' && scale < 0) {
+      scale = 0;
+      continue;
     }
-    if (i < 0) all.insert(all.begin(), '1');
+    if (ch < '0' || ch > '9' || (scale >= 0 && scale >= 15)) return qs(value);
+    fixed = fixed * 10 + (ch - '0');
+    digits = true;
+    if (scale >= 0) ++scale;
   }
-  ip = all.substr(0, all.size() - decimals);
-  fp = all.substr(all.size() - decimals);
-  while (ip.size() > 1 && ip[0] == '0') ip.erase(0, 1);
-  bool zero = all.find_first_not_of('0') == std::string::npos;
-  if (zero && blankZero) return QString();
-  std::string out = (neg && !zero ? "-" : "") + (grouping ? groupThousands(ip) : ip);
-  if (decimals > 0) out += "." + fp;
-  return qs(out);
+  if (!digits) return qs(value);
+  return qs(formatFixed(neg ? -fixed : fixed, std::max(scale, 0), pic));
 }
 
 // --- model and footer ---

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "fixture.h"
+#include "zip_entry.h"
 #include "platform/dbf.h"
 #include "session/listwindow.h"
 #include "session/session.h"
@@ -217,6 +218,29 @@ TEST_F(ListWindowTest, EmptyBrowseMakesNoReportAndNoWorkbook) {
   EXPECT_EQ(w->rowCount(), 0);
   EXPECT_TRUE(w->exportExcel().isEmpty());
   w->simpleReport();  // returns at once: no preview is opened
+  EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(ListWindowTest, ExcelWritesTheVisibleColumnsWithHeadersAndValues) {
+  setenv("TALMERO_OPEN_COMMAND", "true", 1);
+  w = ListWindow::open(config());
+  w->browse()->setColumnHidden(1, true);  // a hidden column is not exported
+  QString file = w->exportExcel();
+  unsetenv("TALMERO_OPEN_COMMAND");
+  ASSERT_FALSE(file.isEmpty());
+  fs::path xlsx = file.toStdString();
+  ASSERT_TRUE(fs::exists(xlsx));
+  std::string strings = test::zipEntry(xlsx, "xl/sharedStrings.xml");
+  for (const char* s : {"Cuenta", "Debe", "Fecha", "10", "40"})
+    EXPECT_NE(strings.find(std::string(">") + s + "<"), std::string::npos) << s;
+  EXPECT_EQ(strings.find("Nombre"), std::string::npos);
+  EXPECT_EQ(strings.find("CAJA Y BANCOS"), std::string::npos);
+  std::string sheet = test::zipEntry(xlsx, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<v>1234567.89</v>"), std::string::npos);
+  EXPECT_NE(sheet.find("<v>-50.5</v>"), std::string::npos);
+  EXPECT_NE(sheet.find("<v>45356</v>"), std::string::npos);  // 05/03/2024 as a date serial
+  EXPECT_NE(test::zipEntry(xlsx, "xl/styles.xml").find("#,##0.00"), std::string::npos);
+  fs::remove(xlsx);
   EXPECT_TRUE(prompts.log.empty());
 }
 
