@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
@@ -24,6 +23,8 @@
 #include "platform/picture.h"
 #include "platform/prompts.h"
 #include "platform/qt_prompts.h"
+#include "platform/report_render.h"
+#include "platform/report_template.h"
 #include "platform/text.h"
 #include "session/dbfmodel.h"
 #include "session/session.h"
@@ -365,93 +366,50 @@ std::vector<QStringList> ListWindow::displayRows() const {
   return rows;
 }
 
+// "Reporte Simple" as a report of the renderer: the title on every page, the visible columns
+// with their displayed texts, and the page number at the foot.
+static void simpleReportOf(const ListWindow& w, const QString& title, ReportTemplate& tpl, ReportData& data) {
+  tpl = ReportTemplate();
+  tpl.headers.push_back({"", title.toStdString(), "", true, 1.3, true});
+  tpl.footerText = "Page : {page}";
+  QStringList head = w.headers();
+  std::vector<QStringList> rows = w.displayRows();
+  std::vector<bool> right;
+  for (size_t i = 0; i < w.config().columns.size(); ++i)
+    if (!w.browse()->isColumnHidden(static_cast<int>(i))) right.push_back(w.config().columns[i].right);
+  int total = 0;
+  for (int k = 0; k < head.size(); ++k) {
+    int chars = static_cast<int>(head[k].size());
+    for (const QStringList& r : rows) chars = std::max(chars, static_cast<int>(r.value(k).size()));
+    chars = std::min(chars, 60) + 2;  // room for wide letters
+    total += chars + 1;
+    std::string field = "c" + std::to_string(k);
+    data.fieldNames.push_back(field);
+    tpl.columns.push_back({field, "", head[k].toStdString(), chars, right[k] ? Align::Right : Align::Left, "", false});
+  }
+  tpl.landscape = total > 130;
+  for (const QStringList& r : rows) {
+    std::vector<ReportData::Cell> cells;
+    for (int k = 0; k < head.size(); ++k) cells.push_back({r.value(k).toStdString(), false, 0, 0});
+    data.rows.push_back(std::move(cells));
+  }
+}
+
 void ListWindow::printSimple(QPrinter* printer) {
-  QPainter p(printer);
-  QFont font("DejaVu Sans");
-  font.setPointSizeF(8);
-  p.setFont(font);
-  QFontMetrics fm = p.fontMetrics();
-  QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-  page.moveTo(0, 0);
-  const int line = fm.height() + 2;
-  QString title = cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle;
-
-  // Column widths from the widest text of each column (header included), plus a gap;
-  // scaled down when the page is too narrow for them.
-  std::vector<int> idx;
-  for (int i = 0; i < model_->columnCount(); ++i)
-    if (!view_->isColumnHidden(i)) idx.push_back(i);
-  std::vector<QStringList> rows = displayRows();
-  QStringList head = headers();
-  QFont boldFont = font;
-  boldFont.setBold(true);
-  p.setFont(boldFont);
-  QFontMetrics bfm = p.fontMetrics();
-  p.setFont(font);
-  const int gap = fm.horizontalAdvance("  ");
-  std::vector<int> widths;
-  for (size_t k = 0; k < idx.size(); ++k) {
-    int wmax = bfm.horizontalAdvance(head.value(static_cast<int>(k)));
-    for (const QStringList& r : rows) wmax = std::max(wmax, fm.horizontalAdvance(r.value(static_cast<int>(k))));
-    widths.push_back(wmax + wmax / 10 + gap);
-  }
-  long total = 0;
-  for (int w : widths) total += w;
-  const bool scaled = total > page.width();
-  if (scaled)
-    for (int& w : widths) w = static_cast<int>(static_cast<long>(w) * page.width() / total);
-
-  auto drawRow = [&](int y, const QStringList& texts, bool bold) {
-    QFont f = font;
-    f.setBold(bold);
-    p.setFont(f);
-    int x = 0;
-    for (size_t k = 0; k < idx.size(); ++k) {
-      bool right = cfg_.columns[idx[k]].right;
-      QRect r(x, y, widths[k] - gap, line);
-      p.drawText(r, Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft),
-                 scaled ? fm.elidedText(texts.value(static_cast<int>(k)), Qt::ElideRight, r.width())
-                        : texts.value(static_cast<int>(k)));
-      x += widths[k];
-    }
-    p.setFont(font);
-  };
-
-  int pageNo = 1;
-  size_t r = 0;
-  while (true) {
-    QFont tf = font;
-    tf.setBold(true);
-    tf.setPointSizeF(11);
-    p.setFont(tf);
-    p.drawText(QRect(0, 0, page.width(), line * 2), Qt::AlignHCenter | Qt::AlignVCenter, title);
-    p.setFont(font);
-    int y = line * 2 + line / 2;
-    drawRow(y, head, true);
-    y += line;
-    p.drawLine(0, y, page.width(), y);
-    y += 2;
-    int bottom = page.height() - line * 2;
-    while (r < rows.size() && y + line <= bottom) {
-      drawRow(y, rows[r++], false);
-      y += line;
-    }
-    p.drawText(QRect(0, page.height() - line, page.width(), line), Qt::AlignRight | Qt::AlignVCenter,
-               QString("Page : %1").arg(pageNo));
-    if (r >= rows.size()) break;
-    printer->newPage();
-    ++pageNo;
-  }
+  ReportTemplate tpl;
+  ReportData data;
+  simpleReportOf(*this, cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle, tpl, data);
+  setupPage(tpl, *printer);
+  renderReport(tpl, data, *printer);
 }
 
 void ListWindow::simpleReport() {
   if (model_->rowCount() == 0) return;
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintPreviewDialog preview(&printer, this);
-  preview.setObjectName("simplePreview");
-  preview.setWindowTitle(cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { printSimple(pr); });
-  preview.exec();
+  QString title = cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle;
+  ReportTemplate tpl;
+  ReportData data;
+  simpleReportOf(*this, title, tpl, data);
+  showReportPreview(tpl, data, title, this);
 }
 
 void ListWindow::runPrinter() {
