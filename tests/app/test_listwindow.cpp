@@ -77,6 +77,19 @@ class ListWindowTest : public test::TempFolderTest {
       if (!b->objectName().isEmpty() && !b->objectName().startsWith("qt_")) names << b->objectName();
     return names;
   }
+  // The simple report of the window as the text of its PDF pages.
+  QString simplePdfText(const char* name) {
+    fs::path pdf = dir / name;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    w->printSimple(&printer);
+    if (!fs::exists(pdf)) return "<no pdf>";
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(20000)) return "<pdftotext failed>";
+    return QString::fromUtf8(p.readAllStandardOutput());
+  }
   fs::path file;
   ListWindow* w = nullptr;
 };
@@ -166,16 +179,7 @@ TEST_F(ListWindowTest, PrinterStartsOnTheFirstRecordAndComesBack) {
 
 TEST_F(ListWindowTest, SimpleReportRendersTitleHeaderAndRows) {
   w = ListWindow::open(config());
-  fs::path pdf = dir / "simple.pdf";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  w->printSimple(&printer);
-  ASSERT_TRUE(fs::exists(pdf));
-  QProcess p;
-  p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-  ASSERT_TRUE(p.waitForFinished(20000));
-  QString text = QString::fromUtf8(p.readAllStandardOutput());
+  QString text = simplePdfText("simple.pdf");
   for (const char* s : {"BALANCE DE COMPROBACION SOLES DEL MES DE MARZO", "Cuenta", "Nombre", "CAJA Y BANCOS",
                         "1,234,567.89", "MERCADERIAS", "TRIBUTOS", "Page : 1"})
     EXPECT_TRUE(text.contains(s)) << s << "\n" << text.toStdString();
@@ -192,15 +196,7 @@ TEST_F(ListWindowTest, SimpleReportPagesALongList) {
     }
   }
   w = ListWindow::open(config());
-  fs::path pdf = dir / "long.pdf";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  w->printSimple(&printer);
-  QProcess p;
-  p.start("pdftotext", {QString::fromStdString(pdf.string()), "-"});
-  ASSERT_TRUE(p.waitForFinished(20000));
-  QString text = QString::fromUtf8(p.readAllStandardOutput());
+  QString text = simplePdfText("long.pdf");
   EXPECT_TRUE(text.contains("Page : 2"));
   EXPECT_TRUE(text.contains("FILA 149"));
   EXPECT_EQ(text.count("BALANCE DE COMPROBACION"), text.count("Page : "));
