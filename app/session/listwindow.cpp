@@ -296,6 +296,11 @@ void ListWindow::updateFooters() {
   f->update();
 }
 
+void ListWindow::setFooters(std::vector<ListFooter> footers) {
+  cfg_.footers = std::move(footers);
+  updateFooters();
+}
+
 void ListWindow::refresh() {
   model_->reload();
   updateFooters();
