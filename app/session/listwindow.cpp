@@ -352,6 +352,8 @@ void ListWindow::seekValue(const std::string& value) {
 
 int ListWindow::rowCount() const { return model_->rowCount(); }
 
+QStringList ListWindow::footerTexts() const { return static_cast<FooterBar*>(footer_)->texts; }
+
 QStringList ListWindow::headers() const {
   QStringList h;
   for (int i = 0; i < model_->columnCount(); ++i)

@@ -134,6 +134,8 @@ class ListWindow : public QMainWindow {
   QStringList headers() const;
   std::vector<QStringList> displayRows() const;
   int rowCount() const;
+  // The footer texts under each column ("" where none).
+  QStringList footerTexts() const;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

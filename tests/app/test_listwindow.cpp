@@ -158,6 +158,11 @@ TEST_F(ListWindowTest, BrowseShowsPicturesAndFooters) {
   EXPECT_EQ(rows[1][2], "-50.50");
   EXPECT_EQ(rows[3][2], "");  // @Z: zero shows blank
   EXPECT_EQ(w->headers(), (QStringList{"Cuenta", "Nombre", "Debe", "Fecha"}));
+  // An amount footer goes through the column's picture; under a text column it is the plain
+  // number; a text footer shows as it is.
+  EXPECT_EQ(w->footerTexts(), (QStringList{"", "TOTALES", "1,233,518.39", ""}));
+  w->setFooters({{"Cuenta", Money::fromCents(-5), {}}, {"Debe", Money(), {}}});
+  EXPECT_EQ(w->footerTexts(), (QStringList{"-0.05", "", "", ""}));
 }
 
 TEST_F(ListWindowTest, PrinterStartsOnTheFirstRecordAndComesBack) {
