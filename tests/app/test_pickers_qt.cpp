@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "fixture.h"
 #include "plan_cache.h"
 #include "platform/dbf.h"
+#include "session/caches.h"
 #include "session/qt_pickers.h"
 #include "session/report_dialog.h"
 #include "platform/text.h"
@@ -197,6 +199,7 @@ TEST_F(ReportDialogTest, TemplatesCarryTheirControlIds) {
       {"seleimp2", {"173", "174", "177", "178"}, "Grabar"},
       {"seleimp11", {"181", "182", "183", "184", "174", "178", "177", "179", "180", "201", "202"}, "Seleccionar"},
   };
+  createWorkTable("vkt_to");
   for (const Case& k : cases) {
     ReportChoices c;
     ReportDialog d(k.templ, "x", c);
@@ -208,6 +211,26 @@ TEST_F(ReportDialogTest, TemplatesCarryTheirControlIds) {
     EXPECT_EQ(c.periodo, 1);
     EXPECT_EQ(c.modo, 1);
   }
+}
+
+TEST_F(ReportDialogTest, JournalOriginComboListsTheOrigins) {
+  createWorkTable("vkt_to");
+  {
+    auto t = openWorkTable("vkt_to", DbfMode::Exclusive);
+    t->appendFast();
+    t->set("tov", "02");
+    t->set("origen", "VENTAS");
+  }
+  ReportChoices c;
+  ReportDialog d("seleimp3", "Libro Diario", c);
+  auto* combo = d.findChild<QComboBox*>("181");
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->itemText(0), "      Sin Datos");
+  combo->setCurrentIndex(1);
+  EXPECT_EQ(c.origen, "02");
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(trim(c.origen), "");
 }
 
 TEST_F(ReportDialogTest, PeriodBoundToMaAndCancelRunsNothing) {
