@@ -7,7 +7,9 @@
 #include <QTranslator>
 
 #include "platform/qt_prompts.h"
+#include "session/company.h"
 #include "session/session.h"
+#include "session/startup.h"
 
 namespace talmero::app {
 
@@ -19,6 +21,8 @@ int runProgram(int argc, char** argv) {
     app.installTranslator(&qtbase);
   static QtPrompts prompts;
   setUi(&prompts);
+  if (!startSession(argc, argv)) return 1;
+  SELEEMP(false);  // the registry's first company, without windows
 
   QMainWindow w;
   w.setWindowTitle(QString::fromStdString(" AppKR520  " + std::string(48, ' ') + S().MES));
