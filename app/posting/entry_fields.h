@@ -1,0 +1,61 @@
+#pragma once
+// Small helpers shared by the voucher entry dialogs: labelled fields carrying their control
+// id, and the amount, rate and date texts they show and read.
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <string>
+
+#include "platform/dates.h"
+#include "platform/money.h"
+#include "platform/text.h"
+
+namespace talmero::app {
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+inline std::string fieldText(const QLineEdit* e) { return trimRight(e->text().toStdString()); }
+
+// A field with its id as objectName, placed with its label at (row, col) of the grid.
+inline QLineEdit* addField(QGridLayout* g, const char* id, const QString& label, int row, int col,
+                           int maxLength = 0, int span = 1) {
+  auto* e = new QLineEdit;
+  e->setObjectName(id);
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  if (!label.isEmpty()) {
+    auto* l = new QLabel(label);
+    l->setBuddy(e);
+    g->addWidget(l, row, col);
+  }
+  g->addWidget(e, row, col + 1, 1, span);
+  return e;
+}
+
+inline QPushButton* addButton(const char* id, const QString& caption) {
+  auto* b = new QPushButton(caption);
+  b->setObjectName(id);
+  b->setAutoDefault(false);
+  return b;
+}
+
+inline QLineEdit* amountField(QLineEdit* e) {
+  e->setAlignment(Qt::AlignRight);
+  return e;
+}
+
+// Amounts: "1,234.56" (empty for 0); read back with or without grouping.
+inline QString amountText(Money m) { return qs(m.format(true)); }
+inline Money amountOf(const QLineEdit* e) {
+  std::string t = e->text().toStdString();
+  std::string clean;
+  for (char c : t)
+    if (c != ',') clean += c;
+  return Money::parseOr0(clean);
+}
+// Dates: dd/mm/yyyy, empty for the empty date.
+inline QString dateText(const Date& d) { return qs(d.toString()); }
+inline Date dateOf(const QLineEdit* e) { return Date::parse(e->text().toStdString()).value_or(Date()); }
+
+}  // namespace talmero::app
