@@ -13,7 +13,6 @@ class QRadioButton;
 namespace talmero::app {
 
 class LineDialog : public QDialog {
-  Q_OBJECT
  public:
   // Shows the line variables of VV().L; `newLine` tells a new line from a change.
   LineDialog(bool newLine, QWidget* parent = nullptr);

@@ -14,7 +14,6 @@ class QLineEdit;
 namespace talmero::app {
 
 class RegisterDialog : public QDialog {
-  Q_OBJECT
  public:
   RegisterDialog(LineVars& line, bool newLine, QWidget* parent = nullptr);
   // "Grabar": writes the dialog's values into the line and closes (accepted).

@@ -16,7 +16,6 @@ namespace talmero::app {
 class DbfTableModel;
 
 class VoucherWindow : public QDialog {
-  Q_OBJECT
  public:
   explicit VoucherWindow(QWidget* parent = nullptr);
   ~VoucherWindow() override;

@@ -40,6 +40,8 @@ class VoucherTest : public CompanyFolderTest {
                   {std::string(rut), "EMPRESA " + std::string(rut), std::string(rut)});
     db->execute("DELETE FROM vkt_to");
     db->execute("INSERT INTO vkt_to (tov, origen, numero05) VALUES ('05', 'DIARIO', 7), ('02', 'COMPRAS', 0)");
+    db->execute("DELETE FROM vkt_td");
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA'), ('02', 'RECIBO POR HONORARIOS')");
     db->execute("DELETE FROM vkt_tc");
     db->execute("INSERT INTO vkt_tc (fecha, tc, tv) VALUES ('2015-05-10', 31000000, 31500000)");
     db.reset();
