@@ -38,7 +38,7 @@ std::vector<ModelColumn> browseColumns() {
       {"Debe", money("debe"), true, 100},
       {"Haber", money("haber"), true, 100},
       {"M", text("moneda"), false, 25},
-      {"T.Cambio", [](const DbfTable& t) { return qs(t.rate("tc").toString(3)); }, true, 60},
+      {"T.Cambio", [](const DbfTable& t) { return qs(t.rate("tc").toString(3)); }, true, 75},
       {"Equivalente",
        [](const DbfTable& t) {
          return amountText(equivalent(t.money("debe"), t.money("haber"), t.rate("tc"), t.str("moneda")));

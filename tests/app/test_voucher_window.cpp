@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/report_template.h"
 #include "posting/voucher_window.h"
 #include "voucher_fixture.h"
 
@@ -212,6 +213,12 @@ TEST_F(VoucherWindowTest, RegisterDialogCaptionsFollowTheChosenRegister) {
   EXPECT_EQ(lineCol(S().WWWMTV, "tl"), "R");
   EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "100000");
   EXPECT_EQ(lineCol(S().WWWMTV, "igv"), "6000");
+}
+
+TEST(VoucherPrintout, TemplateReadsTheWorkCopyFields) {
+  app::ReportTemplate tpl;
+  std::string error;
+  ASSERT_TRUE(app::loadTemplate(resourcesPath() / "reportes" / "impvou4.rpt", tpl, &error)) << error;
 }
 
 }  // namespace
