@@ -1,8 +1,6 @@
 // Rendering of a large journal (20,000 rows with account groups and totals) into a PDF;
 // prints the median of several runs and the pages a second.
 #include <QGuiApplication>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,22 +8,17 @@
 
 #include "platform/report_render.h"
 #include "platform/report_template.h"
+#include "timing.h"
 
 using namespace talmero;
 using namespace talmero::app;
-using Clock = std::chrono::steady_clock;
+using namespace talmero::bench;
 namespace fs = std::filesystem;
 
 namespace {
 
 const int kRows = 20000;
 const int kRuns = 5;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

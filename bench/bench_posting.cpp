@@ -6,7 +6,7 @@
 // Builds a company from the template at PATH (a chart with two-character parents, parties,
 // accounts kept by document), posts the lines and leaves the database there. The baseline
 // posts the same lines into a copy made before posting (PATH.baseline, removed afterwards).
-// The lines are posted in rounds that alternate engine and baseline; the figures are the
+// The lines are posted in 20 rounds that alternate engine and baseline; the figures are the
 // medians of the rounds.
 #include <sqlite3.h>
 
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
   Baseline baseline(basePath, sync);
 
   using Clock = std::chrono::steady_clock;
-  const int rounds = 5;
+  const int rounds = 20;
   std::vector<double> engineRates, baseRates, ratios;
   double engineSecs = 0, baseSecs = 0;
   size_t failed = 0;
@@ -321,6 +321,14 @@ int main(int argc, char** argv) {
   const std::string fe = fingerprint(path), fb = fingerprint(basePath);
   std::printf("balances agree with the baseline: %s\n", fe == fb ? "yes" : "NO");
   if (fe != fb) std::printf("  IV:       %s\n  baseline: %s\n", fe.c_str(), fb.c_str());
+  {
+    Database db(path);
+    auto d = db.query(
+        "SELECT SUM(w = 0) AS settled, SUM(w <> 0) AS open FROM (SELECT SUM(debe - haber) AS w "
+        "FROM vkt_vou WHERE rtrim(doc) <> '' GROUP BY cuenta, rut, doc, numero)");
+    std::printf("documents: %lld settled, %lld open\n", (long long)d->integer("settled"),
+                (long long)d->integer("open"));
+  }
   if (failed) std::printf("failed postings: %zu\n", failed);
   for (const char* side : {"", "-wal", "-shm"}) fs::remove(basePath.string() + side);
   return failed || fe != fb ? 1 : 0;

@@ -1,7 +1,5 @@
 // The tax authority's text writer on a large electronic book (50,000 lines) and a workbook of
 // a large journal (50,000 rows × 8 columns); prints the median of several runs.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,24 +8,20 @@
 
 #include "platform/paths.h"
 #include "platform/xlsx.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/textfiles.h"
 #include "session/workfolder.h"
+#include "timing.h"
 
 using namespace talmero;
-using Clock = std::chrono::steady_clock;
+using namespace talmero::bench;
 namespace fs = std::filesystem;
 
 namespace {
 
 const int kLines = 50000;
 const int kRuns = 5;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 
@@ -41,7 +35,7 @@ int main() {
   fs::create_directories(mapPath("C:\\KR520"));
 
   // A purchase register line is about 200 characters.
-  DbfTable::create(workFile("tmptxt.dbf"), tmptxtFields());
+  createWorkTable("tmptxt");
   {
     auto t = DbfTable::open(workFile("tmptxt.dbf"));
     for (int i = 0; i < kLines; ++i) {

@@ -1,14 +1,12 @@
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QProcess>
 #include <QStringList>
 
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "session/textfiles.h"
-#include "session/workfolder.h"
 
 namespace talmero::app {
 
@@ -54,26 +52,6 @@ bool openInTextEditor(const std::filesystem::path& file) {
   std::string editor = setting("TALMERO_TEXT_EDITOR", "");
   if (!editor.empty() && launch(editor, file)) return true;
   return openWithDesktop(file);
-}
-
-std::filesystem::path exportWorkbook(const std::string& title, const std::vector<XlsxColumn>& cols,
-                                     const std::vector<std::vector<XlsxCell>>& rows) {
-  std::string name;
-  for (char c : title) name += std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos ? c : '_';
-  size_t b = name.find_first_not_of(' '), e = name.find_last_not_of(' ');
-  name = b == std::string::npos ? "Libro" : name.substr(b, e - b + 1);
-  name += " " + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toStdString() + ".xlsx";
-  std::string folder = setting("TALMERO_EXCEL_DIR", "");
-  std::filesystem::path file = folder.empty() ? workFile(name) : mapPath(folder) / name;
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  std::string error;
-  if (!writeXlsx(file, title, cols, rows, &error)) {
-    ui().stop(error);
-    return {};
-  }
-  openWithDesktop(file);
-  return file;
 }
 
 void installDesktopHooks() {

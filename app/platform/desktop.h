@@ -3,12 +3,7 @@
 // text editor. Settings (environment):
 //   TALMERO_OPEN_COMMAND  opener of files with their default application ("xdg-open")
 //   TALMERO_TEXT_EDITOR   command of the text editor ("" = the desktop's default for text)
-//   TALMERO_EXCEL_DIR     folder of the exported workbooks (default: the work folder)
 #include <filesystem>
-#include <string>
-#include <vector>
-
-#include "platform/xlsx.h"
 
 namespace talmero::app {
 
@@ -17,11 +12,6 @@ namespace talmero::app {
 bool openWithDesktop(const std::filesystem::path& file);
 // Opens the file in the text editor (TALMERO_TEXT_EDITOR, else the desktop's default).
 bool openInTextEditor(const std::filesystem::path& file);
-// The Excel button: writes the rows to a new workbook "<title> yyyymmdd-hhmmss.xlsx" in the
-// workbook folder and opens it. A workbook that cannot be written gives a stop box.
-// Answers the file written ("" on failure).
-std::filesystem::path exportWorkbook(const std::string& title, const std::vector<XlsxColumn>& cols,
-                                     const std::vector<std::vector<XlsxCell>>& rows);
 // Makes the engine's text writers open their files in the text editor.
 void installDesktopHooks();
 

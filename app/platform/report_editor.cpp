@@ -6,16 +6,33 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QSplitter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QSplitter>
 #include <QVBoxLayout>
+#include <functional>
+
+#include "platform/prompts.h"
 
 namespace talmero::app {
 
+namespace {
+// Closing (button, Esc or the window's cross) asks first while there are unsaved changes.
+class EditorDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+  std::function<bool()> mayClose;
+  void reject() override {
+    if (!mayClose || mayClose()) QDialog::reject();
+  }
+};
+}  // namespace
+
 void editReportTemplate(const std::filesystem::path& file, const ReportData& data, const QString& title,
                         QWidget* parent) {
-  QDialog dlg(parent);
+  EditorDialog dlg(parent);
+  dlg.setObjectName("disenador");
   dlg.setWindowTitle(title + " - " + QString::fromStdString(file.filename().string()));
   dlg.resize(900, 640);
   auto* text = new QPlainTextEdit(&dlg);
@@ -59,20 +76,29 @@ void editReportTemplate(const std::filesystem::path& file, const ReportData& dat
     ReportTemplate tpl;
     if (parse(tpl)) showReportPreview(tpl, data, title, &dlg);
   });
-  QObject::connect(save, &QPushButton::clicked, &dlg, [&] {
+  auto saveText = [&] {
     ReportTemplate tpl;
     parse(tpl);  // a template with errors is saved too; the status line shows them
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    QFile out(QString::fromStdString(file.string()));
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-        out.write(text->toPlainText().toUtf8()) >= 0 && out.flush()) {
+    QSaveFile out(QString::fromStdString(file.string()));  // the old template stays until the new one is whole
+    if (out.open(QIODevice::WriteOnly) && out.write(text->toPlainText().toUtf8()) >= 0 && out.commit()) {
       text->document()->setModified(false);
       if (status->text().isEmpty()) status->setText("Plantilla guardada.");
     } else {
       status->setText("No se pudo guardar la plantilla " + QString::fromStdString(file.string()));
+      return false;
     }
-  });
+    return true;
+  };
+  QObject::connect(save, &QPushButton::clicked, &dlg, saveText);
+  dlg.mayClose = [&] {
+    if (!text->document()->isModified()) return true;
+    int a = ui().choose("La plantilla tiene cambios sin guardar.", {"&Guardar", "&Descartar", "&Cancelar"},
+                        title.toStdString());
+    if (a == 1) return saveText();
+    return a == 2;
+  };
   QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
 
   auto* buttons = new QHBoxLayout;

@@ -1,5 +1,8 @@
 #include "platform/report_render.h"
 
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -9,11 +12,13 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QToolBar>
 #include <algorithm>
 #include <cctype>
 
 #include "platform/dates.h"
 #include "platform/picture.h"
+#include "platform/prompts.h"
 #include "platform/text.h"
 
 namespace talmero::app {
@@ -161,7 +166,7 @@ class Renderer {
       if (r > 0) closeFrom(changed, r - 1);
       for (size_t l = changed; l < ng; ++l)
         if (!tpl.groups[l].header.empty()) lines.push_back({Line::GroupHead, r, static_cast<int>(l), {}});
-      lines.push_back({Line::Row, r, 0, {}});
+      if (nc > 0) lines.push_back({Line::Row, r, 0, {}});  // no columns: nothing to print
       for (size_t c = 0; c < nc; ++c) {
         if (!tpl.columns[c].sum || colField[c] < 0) continue;
         const auto& cell = data.rows[r][colField[c]];
@@ -383,9 +388,26 @@ void showReportPreview(const ReportTemplate& tpl, const ReportData& data, const 
   QPrinter printer(QPrinter::HighResolution);
   setupPage(tpl, printer);
   QPrintPreviewDialog dlg(&printer, parent);
+  dlg.setObjectName("reportPreview");
   dlg.setWindowTitle(title);
   QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested,
                    [&](QPrinter* pr) { renderReport(tpl, data, *pr); });
+  // Straight to a PDF file, beside printing.
+  if (auto* bar = dlg.findChild<QToolBar*>()) {
+    bar->addSeparator();
+    QAction* pdf = bar->addAction(QStringLiteral("PDF"));
+    pdf->setObjectName("pdf");
+    pdf->setToolTip(QStringLiteral("Exportar a PDF"));
+    QObject::connect(pdf, &QAction::triggered, &dlg, [&] {
+      QString file = QFileDialog::getSaveFileName(&dlg, QStringLiteral("Exportar a PDF"),
+                                                  QDir::home().filePath(title + ".pdf"),
+                                                  QStringLiteral("Documentos PDF (*.pdf)"));
+      if (file.isEmpty()) return;
+      if (!file.endsWith(".pdf", Qt::CaseInsensitive)) file += ".pdf";
+      if (renderReportToPdf(tpl, data, file.toStdString()) == 0)
+        ui().stop("No se pudo crear el archivo " + file.toStdString());
+    });
+  }
   if (QScreen* screen = dlg.screen()) dlg.resize(screen->availableGeometry().size() * 0.9);
   dlg.setWindowState(dlg.windowState() | Qt::WindowMaximized);
   dlg.exec();

@@ -16,14 +16,16 @@ void REPORTE(const std::string& name, const std::filesystem::path& dataTable, co
              const std::string& title2, const std::string& title3, const std::string& index,
              const std::string& order) {
   std::string report = trim(name);
-  fillVarTable(makeVarRow(title1, title2, title3));
-
   ReportData data;
-  {
+  try {
+    fillVarTable(makeVarRow(title1, title2, title3));
     auto rows = openReportData(dataTable, index, order);
     auto var = DbfTable::open(workFile("var.dbf"), DbfMode::Shared, "var");
     data = ReportData::read(rows.get(), var.get());
-  }  // both tables are closed here
+  } catch (const std::exception& e) {  // both tables are closed here in any case
+    ui().stop(std::string("No se pudo preparar el reporte: ") + e.what());
+    return;
+  }
 
   const QString title = QStringLiteral("Diseñador Talmero");
   auto file = reportTemplatePath(report);

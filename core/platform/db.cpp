@@ -239,6 +239,11 @@ Database::Database(const std::filesystem::path& file, bool create)
     : path_(file), readers_(std::make_shared<ReaderList>()) {
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
+  if (!create) {
+    useLock_ = UseLock::acquire(file, UseLock::Kind::Shared);
+    if (!useLock_)
+      throw DbError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
+  }
   guarded([&] {
     const int flags = create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READWRITE;
     db_ = std::make_shared<SQLite::Database>(file, flags, kBusyTimeoutMs);
@@ -259,7 +264,7 @@ Database::Database(const std::filesystem::path& file, bool create)
   });
 }
 
-Database::~Database() = default;
+Database::~Database() { commands_.clear(); }
 
 std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
   auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
@@ -291,14 +296,27 @@ auto Database::writing(F&& f) -> decltype(f()) {
 }
 
 int Database::execute(std::string_view sql, const SqlParams& params) {
-  auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  auto& slot = commands_[std::string(sql)];
+  if (!slot) {
+    if (commands_.size() > 256) {  // texts built per call: keep the cache bounded
+      commands_.clear();
+      return execute(sql, params);
+    }
+    slot = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  } else {
+    slot->tryReset();
+    slot->clearBindings();
+  }
+  SQLite::Statement* st = slot.get();
   bindAll(*st, params);
   return writing([&] {
     st->tryReset();  // a refused first run leaves its error in the statement
     const sqlite3_int64 before = sqlite3_total_changes64(db_->getHandle());
     while (st->executeStep()) {
     }
-    return static_cast<int>(sqlite3_total_changes64(db_->getHandle()) - before);
+    const int changed = static_cast<int>(sqlite3_total_changes64(db_->getHandle()) - before);
+    st->tryReset();
+    return changed;
   });
 }
 

@@ -15,11 +15,13 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "platform/dates.h"
 #include "platform/money.h"
+#include "platform/uselock.h"
 
 namespace SQLite {
 class Database;
@@ -151,6 +153,9 @@ class Database {
   };
 
  private:
+  std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
+  // Prepared commands of execute(), reused by their text.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
   std::filesystem::path path_;
   // Results still reading let their snapshot go (outside a transaction); false when none.
   bool releaseReaders();

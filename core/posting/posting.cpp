@@ -14,6 +14,8 @@
 #include "platform/dbf.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "session/caches.h"
+#include "session/company.h"
 #include "session/session.h"
 #include "session/sql.h"
 #include "session/workareas.h"
@@ -24,7 +26,6 @@ namespace talmero {
 namespace {
 
 constexpr int64_t kFirstSequence = 200001;
-constexpr int64_t kLastSequence = 999999;
 
 // A posting stopped by a statement whose failure CSQL has already shown.
 struct Stopped {};
@@ -104,12 +105,11 @@ std::string newKey(Database& db, const std::string& mm) {
   const std::string prefix = padRight(S().W_USER, 5) + mm;
   auto r = db.query("SELECT MAX(mtv) AS m FROM vkt_vou WHERE mtv >= ? AND mtv <= ?",
                     {prefix + "000000", prefix + "999999"});
-  int64_t stored = r->eof() ? 0 : sequenceOf(r->str("m"));
-  int64_t seq = std::max({sequenceOf(S().VKT_MTV) + 1, stored + 1, kFirstSequence});
-  if (seq > kLastSequence)
-    throw std::runtime_error("No quedan claves de línea libres en el mes " + mm +
-                             " para el usuario " + trimRight(S().W_USER) + ".");
-  return prefix + std::to_string(seq);
+  const int64_t stored = r->eof() ? 0 : sequenceOf(r->str("m"));
+  const int64_t last = std::max({sequenceOf(S().VKT_MTV), stored, kFirstSequence - 1});
+  std::string key = nextLineKey(prefix + std::to_string(last));
+  if (key.empty()) throw std::runtime_error(kLineKeysExhausted);
+  return key;
 }
 
 std::string nowHms() {
@@ -161,12 +161,11 @@ std::string valuesText(const SqlParams& values) {
 void logNopaso(const std::string& dato) {
   const std::string current = currentAlias();
   try {
-    auto file = workFile("nopaso.dbf");
-    if (!std::filesystem::exists(file)) {
-      std::filesystem::create_directories(file.parent_path());
-      DbfTable::create(file, nopasoFields());
+    if (!std::filesystem::exists(workFile("nopaso.dbf"))) {
+      std::filesystem::create_directories(workFile(""));
+      createWorkTable("NoPaso");
     }
-    DbfTable& log = USE("nopaso", file);
+    DbfTable& log = useWorkTable("NoPaso", DbfMode::Shared, "nopaso");
     if (!ADD_REC(10)) throw DbfError("nopaso.dbf está bloqueado");
     log.set("tabla", "voucher");
     log.set("dato", leftChars(dato, 250));

@@ -6,14 +6,13 @@
 // Each IV and each BV is one database transaction: a line that cannot be stored moves no
 // balance. When the caller already holds a transaction (a line change = BV + IV), the
 // posting runs as a savepoint inside it.
-//#include <string>
+#include <cstdint>
+#include <string>
 
 #include "platform/dates.h"
 #include "platform/money.h"
 
 namespace talmero {
-
-class Database;
 
 // The 47 arguments of IV, under their names, with the defaults of a missing argument.
 struct IvArgs {
@@ -61,7 +60,7 @@ struct IvArgs {
 
 // Posts one line in the working month W_MMES on S().OCON. The key is S().WMTV when its
 // last six characters are "200000" or above, else a new one; the key used goes to WWWMTV.
-// Answers whether the line was stored (the Part's callers may ignore it).
+// Answers whether the line was stored.
 bool IV(const IvArgs& a);
 
 // Removes the line with key `mtv` and reverses its effects, given the values it was posted

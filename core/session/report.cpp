@@ -2,27 +2,14 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/workfolder.h"
-
-#if __has_include("session/caches.h")
-#include "session/caches.h"
-#define TALMERO_HAVE_WORK_TABLES 1
-#endif
 
 namespace talmero {
 
 namespace {
 ReportTableOpener g_opener = nullptr;
-}
-
-const std::vector<DbfField>& varFields() {
-  static const std::vector<DbfField> f = {
-      {"VAR5", 'C', 4, 0},     {"VAR30", 'C', 60, 0},   {"VAR31", 'C', 30, 0},
-      {"VAR32", 'C', 30, 0},   {"VAR33", 'C', 30, 0},   {"VAR34", 'C', 30, 0},
-      {"VARMES", 'C', 32, 0},  {"TITULO1", 'C', 65, 0}, {"TITULO2", 'C', 65, 0},
-      {"TITULO3", 'C', 65, 0}};
-  return f;
 }
 
 std::string periodText() {
@@ -46,12 +33,8 @@ VarRow makeVarRow(const std::string& title1, const std::string& title2, const st
 }
 
 void fillVarTable(const VarRow& row) {
-  auto file = workFile("var.dbf");
-  if (!std::filesystem::exists(file)) {
-    std::filesystem::create_directories(file.parent_path());
-    DbfTable::create(file, varFields());
-  }
-  auto t = DbfTable::open(file, DbfMode::Exclusive, "var");
+  if (!std::filesystem::exists(workFile("var.dbf"))) createWorkTable("var");
+  auto t = openWorkTable("var", DbfMode::Exclusive);
   t->zap();
   t->appendFast();
   t->set("var5", row.var5);
@@ -91,7 +74,6 @@ void applyOrder(DbfTable& t, const std::string& index, const std::string& order,
   }
 }
 
-#ifdef TALMERO_HAVE_WORK_TABLES
 // A table of the work folder that the work-table layer knows, opened with its orders.
 std::unique_ptr<DbfTable> openAsWorkTable(const std::filesystem::path& table, const std::string& index,
                                           const std::string& order) {
@@ -111,7 +93,6 @@ std::unique_ptr<DbfTable> openAsWorkTable(const std::filesystem::path& table, co
   applyOrder(*t, index, order, tags);
   return t;
 }
-#endif
 
 }  // namespace
 
@@ -119,9 +100,7 @@ std::unique_ptr<DbfTable> openReportData(const std::filesystem::path& table, con
                                          const std::string& order) {
   std::unique_ptr<DbfTable> t;
   if (g_opener) t = g_opener(table, index, order);
-#ifdef TALMERO_HAVE_WORK_TABLES
   if (!t) t = openAsWorkTable(table, index, order);
-#endif
   if (!t) {
     t = DbfTable::open(table, DbfMode::Shared, "vou2");
     applyOrder(*t, index, order, {});

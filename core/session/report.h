@@ -10,9 +10,6 @@
 
 namespace talmero {
 
-// Layout of the header table `var` of the work folder.
-const std::vector<DbfField>& varFields();
-
 // The values of the header row, each already cut to its field width.
 struct VarRow {
   std::string var5, var30, var31, var32, var33, var34, varmes, titulo1, titulo2, titulo3;

@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
@@ -35,7 +36,7 @@ struct TxtHandle {
   explicit TxtHandle(DbfTable* given) : t(given) {
     if (!t && (t = talmero::area("txt"))) area = true;
     if (!t) {
-      own = DbfTable::open(workFile("tmptxt.dbf"), DbfMode::Shared, "txt");
+      own = openWorkTable("tmptxt");
       t = own.get();
     }
   }
@@ -49,12 +50,10 @@ void cannotWrite(const fs::path& file) {
   ui().stop("No se pudo crear el archivo " + file.string());
 }
 
-}  // namespace
+// Writes the text table (then closed) to the file; the rows it held, -1 after a stop box.
+long writeAndClose(DbfTable* txt, const fs::path& file);
 
-const std::vector<DbfField>& tmptxtFields() {
-  static const std::vector<DbfField> f = {{"LTXT", 'C', 300, 0}};
-  return f;
-}
+}  // namespace
 
 long writeTextLines(DbfTable& txt, const fs::path& file) {
   std::error_code ec;
@@ -91,15 +90,20 @@ std::string finalTextName(const std::string& wnom, long rows) {
   return out;
 }
 
+namespace {
+long writeAndClose(DbfTable* txt, const fs::path& file) {
+  TxtHandle h(txt);
+  long rows = writeTextLines(*h.t, file);
+  h.close();
+  if (rows < 0) cannotWrite(file);
+  return rows;
+}
+}  // namespace
+
 bool G_TXT2(const std::string& workFileName, DbfTable* txt) {
   fs::path work = workFile(workFileName);
-  TxtHandle h(txt);
-  long rows = writeTextLines(*h.t, work);
-  h.close();
-  if (rows < 0) {
-    cannotWrite(work);
-    return false;
-  }
+  long rows = writeAndClose(txt, work);
+  if (rows < 0) return false;
   S().WNOM = finalTextName(S().WNOM, rows);
   fs::path target = mapPath(S().WNOM);
   std::error_code ec;
@@ -113,13 +117,7 @@ bool G_TXT2(const std::string& workFileName, DbfTable* txt) {
 
 bool G_TXT3(const std::string& fileName, DbfTable* txt) {
   fs::path file = mapPath(joinProgramPath(S().RUTATXT, fileName));
-  TxtHandle h(txt);
-  long rows = writeTextLines(*h.t, file);
-  h.close();
-  if (rows < 0) {
-    cannotWrite(file);
-    return false;
-  }
+  if (writeAndClose(txt, file) < 0) return false;
   if (opener()) opener()(file);
   return true;
 }

@@ -11,9 +11,6 @@
 
 namespace talmero {
 
-// Layout of `tmptxt`.
-const std::vector<DbfField>& tmptxtFields();
-
 // Writes the work file (work folder + workFileName), then copies it to the final program
 // path S().WNOM. An empty table of an electronic-books name ("LE…") turns the name's content
 // indicator (seventh character from the end of WNOM) into "0". `txt` is the caller's open

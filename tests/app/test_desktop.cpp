@@ -7,6 +7,7 @@
 
 #include "fixture.h"
 #include "platform/desktop.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/textfiles.h"
 #include "session/workfolder.h"
@@ -21,7 +22,6 @@ class DesktopTest : public test::TempFolderTest {
   void TearDown() override {
     unsetenv("TALMERO_OPEN_COMMAND");
     unsetenv("TALMERO_TEXT_EDITOR");
-    unsetenv("TALMERO_EXCEL_DIR");
     setTextFileOpener(nullptr);
     TempFolderTest::TearDown();
   }
@@ -60,7 +60,7 @@ TEST_F(DesktopTest, TextWriterOpensItsFileInTheEditor) {
   S().RUTATXT = "C:\\KR520\\";
   S().RUTA = "c:\\kr520\\DEMO";
   fs::create_directories(workFile("x").parent_path());
-  DbfTable::create(workFile("tmptxt.dbf"), tmptxtFields());
+  createWorkTable("tmptxt");
   {
     auto t = DbfTable::open(workFile("tmptxt.dbf"));
     t->append();
@@ -70,26 +70,6 @@ TEST_F(DesktopTest, TextWriterOpensItsFileInTheEditor) {
   installDesktopHooks();
   ASSERT_TRUE(G_TXT3("\\Costos.txt"));
   EXPECT_EQ(recorded(), (dir / "drives" / "c" / "kr520" / "Costos.txt").string());
-}
-
-TEST_F(DesktopTest, WorkbookIsWrittenAndOpened) {
-  setenv("TALMERO_OPEN_COMMAND", recorder().c_str(), 1);
-  setenv("TALMERO_EXCEL_DIR", (dir / "libros").c_str(), 1);
-  auto file = exportWorkbook("Balance: 03/2026", {{"Cuenta", ""}, {"Saldo", "999,999,999.99"}},
-                             {{std::string("1011"), Money::fromCents(150)}});
-  ASSERT_FALSE(file.empty());
-  EXPECT_EQ(file.parent_path(), dir / "libros");
-  EXPECT_EQ(file.filename().string().rfind("Balance_ 03_2026 ", 0), 0u) << file;
-  EXPECT_EQ(file.extension(), ".xlsx");
-  EXPECT_TRUE(fs::exists(file));
-  EXPECT_EQ(recorded(), file.string());
-  EXPECT_TRUE(prompts.log.empty());
-
-  // A folder that cannot be made: a stop box, nothing opened.
-  std::ofstream(dir / "archivo") << "x";
-  setenv("TALMERO_EXCEL_DIR", (dir / "archivo" / "sub").c_str(), 1);
-  EXPECT_TRUE(exportWorkbook("X", {{"A", ""}}, {}).empty());
-  EXPECT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // Report templates, their rendering to PDF pages and the report runner's two modes.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <fstream>
 
@@ -181,7 +183,7 @@ TEST_F(ReportRenderTest, MissingTemplateGivesAnEmptyReport) {
   ReportTemplate tpl;
   ASSERT_TRUE(loadTemplate(dir / "reportes" / "nohay.rpt", tpl));
   auto pdf = dir / "vacio.pdf";
-  ASSERT_EQ(renderReportToPdf(tpl, readBack(makeLines(3)), pdf), 1);
+  ASSERT_EQ(renderReportToPdf(tpl, readBack(makeLines(300)), pdf), 1);
   auto pages = pdfPages(pdf);
   ASSERT_EQ(pages.size(), 1u);
   EXPECT_EQ(pages[0].find_first_not_of(" \n"), std::string::npos);
@@ -224,11 +226,13 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
     S().MA = 2;
     std::string seen, title, text;
     QStringList fields;
-    QTimer::singleShot(50, [&] {
+    QTimer timer;  // dies with the iteration, so it never fires into a later one
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
       QWidget* w = QApplication::activeModalWidget();
       if (!w) return;
       title = w->windowTitle().toStdString();
-      if (qobject_cast<QPrintPreviewDialog*>(w)) seen = "preview";
+      if (qobject_cast<QPrintPreviewDialog*>(w)) seen = w->findChild<QAction*>("pdf") ? "preview" : "no pdf";
       else if (auto* e = w->findChild<QPlainTextEdit*>("texto")) {
         seen = "designer";
         text = e->toPlainText().toStdString();
@@ -237,6 +241,7 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
       }
       w->close();
     });
+    timer.start(50);
     REPORTE("icdan", file, " LIBRO ", "", "SOLES");
     EXPECT_EQ(seen, c.designer ? "designer" : "preview") << c.arg;
     EXPECT_EQ(title.rfind("Diseñador Talmero", 0), 0u) << title;
@@ -252,6 +257,62 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
   // The data table is closed again: exclusive use is possible.
   EXPECT_NO_THROW(DbfTable::open(file, DbfMode::Exclusive));
   EXPECT_TRUE(prompts.log.empty());
+}
+
+// Designer mode on a report without a template: an empty editor whose text is saved as the
+// new template, which the next preview then uses.
+TEST_F(ReportRenderTest, DesignerCreatesAMissingTemplate) {
+  auto file = makeLines(1);
+  S().WVKT = "qopqop";
+  std::string before;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    auto* text = w->findChild<QPlainTextEdit*>("texto");
+    before = text->toPlainText().toStdString() + "|";
+    text->setPlainText("column field=cuenta caption=\"Cuenta\" width=10\n");
+    w->findChild<QPushButton*>("guardar")->click();
+    w->close();
+  });
+  timer.start(50);
+  REPORTE("nuevo", file, "", "", "");
+  EXPECT_EQ(before, "|");
+  ReportTemplate tpl;
+  ASSERT_TRUE(loadTemplate(dir / "reportes" / "nuevo.rpt", tpl));
+  ASSERT_EQ(tpl.columns.size(), 1u);
+  EXPECT_EQ(tpl.columns[0].caption, "Cuenta");
+}
+
+TEST_F(ReportRenderTest, DesignerAsksBeforeLosingChanges) {
+  auto file = makeLines(1);
+  S().WVKT = "qopqop";
+  prompts.answers = {3, 2};  // Cancelar (stays open), then Descartar
+  bool openAfterCancel = false;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    w->findChild<QPlainTextEdit*>("texto")->setPlainText("total text=X\n");
+    w->findChild<QPlainTextEdit*>("texto")->document()->setModified(true);
+    w->findChild<QPushButton*>("salir")->click();
+    openAfterCancel = w->isVisible();
+    w->close();
+  });
+  timer.start(50);
+  REPORTE("otro", file, "", "", "");
+  EXPECT_TRUE(openAfterCancel);
+  EXPECT_EQ(prompts.of(BoxKind::Choice).size(), 2u);
+  EXPECT_TRUE(prompts.saw("La plantilla tiene cambios sin guardar."));
+  EXPECT_FALSE(fs::exists(dir / "reportes" / "otro.rpt"));
+}
+
+TEST_F(ReportRenderTest, RunnerReportsATableItCannotOpen) {
+  REPORTE("icdan", workFile("nohay.dbf"), "", "", "");  // returns: no window was shown
+  ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
+  EXPECT_TRUE(prompts.saw("No se pudo preparar el reporte"));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include "platform/dbf.h"
 #include "platform/text.h"
 #include "posting_fixture.h"
+#include "session/caches.h"
+#include "session/company.h"
 #include "session/session.h"
+#include "session/workareas.h"
 #include "session/workfolder.h"
 
 namespace talmero::test {
@@ -60,6 +63,13 @@ TEST_F(PostingKeys, NewKeysPassEveryKeyStoredByAnotherWorkstation) {
 }
 
 TEST_F(PostingKeys, ARefusedInsertMovesNoBalanceAndIsLogged) {
+  // As after a company opening: the log open exclusively, another work area current.
+  std::filesystem::create_directories(workFile(""));
+  createWorkTable("NoPaso");
+  useWorkTable("NoPaso", DbfMode::Exclusive, "nopaso");
+  DbfTable::create(workFile("otra.dbf"), {{"campo", 'C', 10, 0}});
+  USE("otra", workFile("otra.dbf"));
+
   S().WMTV = "DEMO 05200050";
   ASSERT_TRUE(IV(line("6011101", C(1000), C(0))));
   IvArgs again = line("6011101", C(777), C(0));
@@ -82,6 +92,7 @@ TEST_F(PostingKeys, ARefusedInsertMovesNoBalanceAndIsLogged) {
       << values;
   EXPECT_NE(values.find("'O''HIGGINS'"), std::string::npos) << values;
 
+  EXPECT_EQ(currentAlias(), "OTRA");
   auto log = DbfTable::open(workFile("nopaso.dbf"));
   ASSERT_EQ(log->count(), 1);
   log->goTop();
@@ -94,7 +105,7 @@ TEST_F(PostingKeys, NoBalanceMovesWhenTheMonthHasNoFreeKey) {
   EXPECT_FALSE(IV(line("6011101", C(1000), C(0))));
   EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 0);
   EXPECT_EQ(planCol("6011101", "debe05"), C(0));
-  EXPECT_TRUE(prompts.saw("No quedan claves de línea libres en el mes 05"));
+  EXPECT_TRUE(prompts.saw(kLineKeysExhausted));
 }
 
 TEST_F(PostingKeys, AFailedBalanceStepUndoesTheWholePosting) {

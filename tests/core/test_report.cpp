@@ -5,10 +5,8 @@
 
 #include "fixture.h"
 #include "platform/text.h"
-#include "session/report.h"
-#if __has_include("session/caches.h")
 #include "session/caches.h"
-#endif
+#include "session/report.h"
 #include "session/session.h"
 #include "session/workfolder.h"
 
@@ -112,7 +110,6 @@ TEST_F(ReportTest, DataTableOpensUnderVou2OnFirstRow) {
   setReportTableOpener(nullptr);
 }
 
-#if __has_include("session/caches.h")
 TEST_F(ReportTest, WorkTablesOpenWithTheirOrders) {
   static WorkTableRegistrar reg({"tmprep", {{"CUENTA", 'C', 10, 0}}, {{"rep1", "cuenta"}}, ""});
   createWorkTable("tmprep");
@@ -137,7 +134,6 @@ TEST_F(ReportTest, WorkTablesOpenWithTheirOrders) {
     EXPECT_EQ(t->str("cuenta"), c.first) << c.index << " " << c.order;
   }
 }
-#endif
 
 TEST_F(ReportTest, DesignerModeBeginsWithTheAccessCode) {
   struct Case { const char* arg; const char* code; bool want; } cases[] = {

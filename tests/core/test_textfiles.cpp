@@ -6,6 +6,7 @@
 #include "file_bytes.h"
 #include "fixture.h"
 #include "platform/paths.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/textfiles.h"
 #include "session/workareas.h"
@@ -30,7 +31,7 @@ class TextFilesTest : public test::TempFolderTest {
   }
   // Fills the work folder's tmptxt with the rows and answers it opened as "txt".
   std::unique_ptr<DbfTable> fill(const std::vector<std::string>& rows) {
-    DbfTable::create(workFile("tmptxt.dbf"), tmptxtFields());
+    createWorkTable("tmptxt");
     auto t = DbfTable::open(workFile("tmptxt.dbf"), DbfMode::Shared, "txt");
     for (const auto& r : rows) {
       EXPECT_TRUE(t->append());
