@@ -11,6 +11,7 @@
 #include "platform/dates.h"
 #include "platform/money.h"
 #include "platform/text.h"
+#include "session/qt_pickers.h"
 
 namespace talmero::app {
 
@@ -57,5 +58,23 @@ inline Money amountOf(const QLineEdit* e) {
 // Dates: dd/mm/yyyy, empty for the empty date.
 inline QString dateText(const Date& d) { return qs(d.toString()); }
 inline Date dateOf(const QLineEdit* e) { return Date::parse(e->text().toStdString()).value_or(Date()); }
+
+// Exit checks shared by the dialogs: a date field (empty or a valid date), a party code
+// (blank = no party, else HELPRUCN) and a document type (blank, else HELPTD2).
+inline void installDateCheck(QLineEdit* e) {
+  installExitCheck(e, [e] { return e->text().trimmed().isEmpty() || Date::parse(ss(e->text())).has_value(); });
+}
+inline void installPartyCheck(QLineEdit* rut, QLabel* name, PickerSlots& sl) {
+  installExitCheck(rut, [rut, name, &sl] {
+    if (fieldText(rut).empty()) {
+      name->clear();
+      return true;
+    }
+    return HELPRUCN(rut, name, sl);
+  });
+}
+inline void installDocCheck(QLineEdit* doc, PickerSlots& sl) {
+  installExitCheck(doc, [doc, &sl] { return fieldText(doc).empty() || HELPTD2(doc, sl); });
+}
 
 }  // namespace talmero::app

@@ -104,16 +104,9 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   lay->addLayout(bar);
 
   installExitCheck(account_, [this] { return HELPPLAN(account_, accountName_, "2", "0", slots_); });
-  installExitCheck(rut_, [this] {
-    if (fieldText(rut_).empty()) {
-      partyName_->clear();
-      return true;
-    }
-    return HELPRUCN(rut_, partyName_, slots_);
-  });
-  installExitCheck(doc_, [this] { return fieldText(doc_).empty() || HELPTD2(doc_, slots_); });
-  for (QLineEdit* e : {fechad_, fechav_, rfecha_})
-    installExitCheck(e, [e] { return e->text().trimmed().isEmpty() || Date::parse(ss(e->text())).has_value(); });
+  installPartyCheck(rut_, partyName_, slots_);
+  installDocCheck(doc_, slots_);
+  for (QLineEdit* e : {fechad_, fechav_, rfecha_}) installDateCheck(e);
   for (QLineEdit* e : {debe_, haber_})
     installExitCheck(e, [e] {
       std::string t;

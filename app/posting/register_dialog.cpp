@@ -109,14 +109,8 @@ RegisterDialog::RegisterDialog(LineVars& line, bool /*newLine*/, QWidget* parent
       if (t != t.toUpper()) e->setText(t.toUpper());
     });
 
-  installExitCheck(doc_, [this] { return fieldText(doc_).empty() || HELPTD2(doc_, slots_); });
-  installExitCheck(rut_, [this] {
-    if (fieldText(rut_).empty()) {
-      partyName_->clear();
-      return true;
-    }
-    return HELPRUCN(rut_, partyName_, slots_);
-  });
+  installDocCheck(doc_, slots_);
+  installPartyCheck(rut_, partyName_, slots_);
   installExitCheck(rdoc_, [this] {
     const std::string t = fieldText(rdoc_);
     return t.empty() || t == "0" || t == "1";
@@ -125,8 +119,7 @@ RegisterDialog::RegisterDialog(LineVars& line, bool /*newLine*/, QWidget* parent
     const std::string t = fieldText(tmoda_);
     return t.empty() || t == "1" || t == "2" || t == "3";
   });
-  for (QLineEdit* e : {fechad_, fechav_, rfecha_, sfecha_})
-    installExitCheck(e, [e] { return e->text().trimmed().isEmpty() || Date::parse(ss(e->text())).has_value(); });
+  for (QLineEdit* e : {fechad_, fechav_, rfecha_, sfecha_}) installDateCheck(e);
 
   setCaptions(opening);
   connect(kind_, &QComboBox::currentIndexChanged, this, [this](int i) { setCaptions(i); });

@@ -1,7 +1,5 @@
 #include "posting/voucherline.h"
 
-#include <ctime>
-
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "platform/prompts.h"
@@ -44,15 +42,6 @@ bool beginsWith(const std::string& text, const std::string& param) {
 bool isFeesAccount(const std::string& cuenta) { return beginsWith(leftChars(cuenta, 10), S().VALIH); }
 bool isWithholdingAccount(const std::string& cuenta) {
   return beginsWith(leftChars(cuenta, 10), S().WCTA18);
-}
-
-std::string nowHms() {
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
-  return buf;
 }
 
 // The fields of a stored line that no dialog shows: a change keeps them.
@@ -381,7 +370,6 @@ void writeWorkCopyRow(DbfTable& vou, const LineVars& l, const std::string& key, 
   vou.set("moneda", l.moneda());
   vou.set("auser", s.W_USER);
   vou.set("afecha", Date::today());
-  vou.set("ahora", nowHms());
   vou.set("mpago", l.W_MPAGO);
   vou.set("mesc", l.WMESC);
   // The analysis kind the line was posted with: a later change or deletion reverses with it.
@@ -435,12 +423,16 @@ bool INGDATA(bool newLine, const RegisterDialog& pdl) {
   }
   // A line the database refused is not shown as saved.
   if (!stored) return false;
+  // The work copy shows the line as stored: its settlement month may have moved, and its
+  // time stamp is the posting's.
   const std::string key = s.WWWMTV;
+  std::string ahora;
   if (s.OCON) {
-    auto r = s.OCON->query("SELECT mesc, mpago FROM vkt_vou WHERE mtv = ?", {key});
+    auto r = s.OCON->query("SELECT mesc, mpago, ahora FROM vkt_vou WHERE mtv = ?", {key});
     if (!r->eof()) {
       l.WMESC = r->str("mesc");
       l.W_MPAGO = r->str("mpago");
+      ahora = r->str("ahora");
     }
   }
 
@@ -452,6 +444,7 @@ bool INGDATA(bool newLine, const RegisterDialog& pdl) {
     else REC_LOCK(0);
     if (!current.empty()) SELECT(current);
     writeWorkCopyRow(*vou, l, key, cta);
+    vou->set("ahora", ahora);
     vou->unlockAll();
     vou->flush();
   }
