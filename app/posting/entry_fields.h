@@ -1,7 +1,11 @@
 #pragma once
 // Small helpers shared by the voucher entry dialogs: labelled fields carrying their control
 // id, and the amount, rate and date texts they show and read.
+#include <QDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <functional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +43,21 @@ inline QPushButton* addButton(const char* id, const QString& caption) {
   b->setObjectName(id);
   b->setAutoDefault(false);
   return b;
+}
+
+// The dialog's body: its grid, then the bar of "Grabar" (111, runs `save`) and "Cancelar" (112).
+inline void layOutWithSaveBar(QDialog* d, QGridLayout* grid, std::function<void()> save) {
+  auto* saveB = addButton("111", "&Grabar");
+  auto* cancelB = addButton("112", "&Cancelar");
+  QObject::connect(saveB, &QPushButton::clicked, d, std::move(save));
+  QObject::connect(cancelB, &QPushButton::clicked, d, [d] { d->reject(); });
+  auto* bar = new QHBoxLayout;
+  bar->addStretch(1);
+  bar->addWidget(saveB);
+  bar->addWidget(cancelB);
+  auto* lay = new QVBoxLayout(d);
+  lay->addLayout(grid);
+  lay->addLayout(bar);
 }
 
 inline QLineEdit* amountField(QLineEdit* e) {

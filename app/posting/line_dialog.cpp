@@ -92,16 +92,7 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   pl->addWidget(pending);
   g->addWidget(pendingBox, 9, 2, 1, 2);
 
-  auto* saveB = addButton("111", "&Grabar");
-  auto* cancelB = addButton("112", "&Cancelar");
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  bar->addWidget(saveB);
-  bar->addWidget(cancelB);
-
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(g);
-  lay->addLayout(bar);
+  layOutWithSaveBar(this, g, [this] { save(); });
 
   installExitCheck(account_, [this] { return HELPPLAN(account_, accountName_, "2", "0", slots_); });
   installPartyCheck(rut_, partyName_, slots_);
@@ -128,8 +119,6 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
     rate_->setFocus();
   });
   connect(pending, &QPushButton::clicked, this, [this] { pendingDocuments(); });
-  connect(saveB, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancelB, &QPushButton::clicked, this, [this] { reject(); });
 
   toScreen();
 }

@@ -79,15 +79,7 @@ RegisterDialog::RegisterDialog(LineVars& line, bool /*newLine*/, QWidget* parent
   trenta_ = addField(g, "4012", "T.Renta:", 7, 2, 2);
   tmoda_ = addField(g, "4014", "M.S.P.No D:", 8, 0, 1);
 
-  auto* saveB = addButton("111", "&Grabar");
-  auto* cancelB = addButton("112", "&Cancelar");
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  bar->addWidget(saveB);
-  bar->addWidget(cancelB);
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(g);
-  lay->addLayout(bar);
+  layOutWithSaveBar(this, g, [this] { save(); });
 
   doc_->setText(qs(line.W_DOC));
   numero_->setText(qs(line.CNUMERO));
@@ -123,8 +115,6 @@ RegisterDialog::RegisterDialog(LineVars& line, bool /*newLine*/, QWidget* parent
 
   setCaptions(opening);
   connect(kind_, &QComboBox::currentIndexChanged, this, [this](int i) { setCaptions(i); });
-  connect(saveB, &QPushButton::clicked, this, [this] { save(); });
-  connect(cancelB, &QPushButton::clicked, this, [this] { reject(); });
 }
 
 void RegisterDialog::setCaptions(int item) {
