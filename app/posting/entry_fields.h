@@ -60,6 +60,18 @@ inline void layOutWithSaveBar(QDialog* d, QGridLayout* grid, std::function<void(
   lay->addLayout(bar);
 }
 
+// Upper-cases what is typed (Spanish rules), keeping the cursor.
+inline void upperAsTyped(QLineEdit* e) {
+  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+    const QString up = qs(upperEs(ss(t)));
+    if (up != t) {
+      const int pos = e->cursorPosition();
+      e->setText(up);
+      e->setCursorPosition(pos);
+    }
+  });
+}
+
 inline QLineEdit* amountField(QLineEdit* e) {
   e->setAlignment(Qt::AlignRight);
   return e;

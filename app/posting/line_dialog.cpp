@@ -22,21 +22,6 @@
 
 namespace talmero::app {
 
-namespace {
-
-void upperAsTyped(QLineEdit* e) {
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-    const QString up = qs(upperEs(ss(t)));
-    if (up != t) {
-      const int pos = e->cursorPosition();
-      e->setText(up);
-      e->setCursorPosition(pos);
-    }
-  });
-}
-
-}  // namespace
-
 LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine_(newLine) {
   setObjectName("DATOSVOU2");
   setWindowTitle("DATOS VOUCHER");

@@ -96,10 +96,7 @@ RegisterDialog::RegisterDialog(LineVars& line, bool /*newLine*/, QWidget* parent
   cdi_->setText(qs(line.WCDI));
   trenta_->setText(qs(line.WTRENTA));
   tmoda_->setText(qs(line.WTMODA));
-  for (QLineEdit* e : {doc_, cdi_, trenta_, tmoda_})
-    connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-      if (t != t.toUpper()) e->setText(t.toUpper());
-    });
+  for (QLineEdit* e : {doc_, cdi_, trenta_, tmoda_}) upperAsTyped(e);
 
   installDocCheck(doc_, slots_);
   installPartyCheck(rut_, partyName_, slots_);
