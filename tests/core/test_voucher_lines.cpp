@@ -184,6 +184,21 @@ TEST_F(VoucherTest, FailedChangeLeavesTheFormerLineAndBalances) {
   workCopy()->goTop();
   EXPECT_EQ(workCopy()->money("debe"), M("118.00"));
   expectBalancesMatchLines(db());
+
+  // A new line the database refuses is logged and not shown as saved.
+  const long logged = workFileRows("nopaso.dbf");  // the failed change is logged too
+  prompts.clear();
+  ASSERT_TRUE(beginLine(true));
+  VV().L.W_PLAN = "6011101";
+  VV().L.NDEBE = M("10.00");
+  VV().L.CGLOSA = "FALLA";
+  EXPECT_FALSE(INGDATA(true));
+  EXPECT_TRUE(prompts.saw("linea rechazada"));
+  EXPECT_EQ(workRows(), 1);
+  EXPECT_EQ(VV().VDEBS, M("118.00"));
+  EXPECT_EQ(storedLines(), 1);
+  EXPECT_EQ(workFileRows("nopaso.dbf"), logged + 1);
+  expectBalancesMatchLines(db());
 }
 
 TEST_F(VoucherTest, PendingDocumentsOfAPartyOnAnAccount) {

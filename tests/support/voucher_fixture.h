@@ -11,6 +11,7 @@
 #include "posting/voucherline.h"
 #include "session/sql.h"
 #include "session/workareas.h"
+#include "session/workfolder.h"
 
 namespace talmero::test {
 
@@ -87,6 +88,7 @@ class VoucherTest : public CompanyFolderTest {
     return r->eof() ? -1 : r->integer("n");
   }
   long workRows() { return workCopy() ? workCopy()->count() : -1; }
+  long workFileRows(const std::string& name) { return DbfTable::open(workFile(name))->count(); }
 
   // Types a new line into the line variables and saves it (register dialog: `pdl`).
   bool newLine(const std::string& cuenta, Money debe, Money haber, int moneda = 1, Rate tc = Rate::fromInt(1),
