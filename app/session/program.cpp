@@ -8,6 +8,7 @@
 
 #include "platform/qt_prompts.h"
 #include "session/company.h"
+#include "session/qt_pickers.h"
 #include "session/session.h"
 #include "session/startup.h"
 
@@ -21,6 +22,7 @@ int runProgram(int argc, char** argv) {
     app.installTranslator(&qtbase);
   static QtPrompts prompts;
   setUi(&prompts);
+  installListDialog();
   if (!startSession(argc, argv)) return 1;
   SELEEMP(false);  // the registry's first company, without windows
 
