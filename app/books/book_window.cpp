@@ -24,10 +24,11 @@ ListWindow* openBookWindow(const std::filesystem::path& table, ListWindowConfig 
   return ListWindow::open(std::move(config));
 }
 
-ListColumn textColumn(const QString& caption, const std::string& field) {
+ListColumn textColumn(const QString& caption, const std::string& field, int width) {
   ListColumn c;
   c.caption = caption;
   c.field = field;
+  c.width = width;
   return c;
 }
 
@@ -41,7 +42,7 @@ ListColumn amountColumn(const QString& caption, const std::string& field, const 
 ListColumn dateColumn(const QString& caption, const std::string& field) {
   ListColumn c = textColumn(caption, field);
   c.value = [field](const DbfTable& t) { return t.date(field).toString(); };
-  c.width = 80;
+  c.width = 95;
   return c;
 }
 

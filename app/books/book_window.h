@@ -18,7 +18,7 @@ ListWindow* openBookWindow(const std::filesystem::path& table, ListWindowConfig 
                            const std::function<std::vector<ListFooter>()>& footers = {});
 
 // Browse columns of the books.
-ListColumn textColumn(const QString& caption, const std::string& field);
+ListColumn textColumn(const QString& caption, const std::string& field, int width = 0);
 ListColumn amountColumn(const QString& caption, const std::string& field, const std::string& picture);
 // A date field shown dd/mm/yyyy, blank when empty.
 ListColumn dateColumn(const QString& caption, const std::string& field);
