@@ -35,9 +35,7 @@ std::vector<ListFooter> totals() {
 std::function<void(ListWindow&)> printer(const char* templ, JournalKind kind, int currency,
                                          std::string title2 = " ") {
   return [=](ListWindow&) {
-    const bool indexed = kind == JournalKind::Summary;
-    REPORTE(templ, journalTablePath(kind), " ", title2, currencyTitle(currency),
-            indexed ? "tmpldr" : "", indexed ? "1" : "");
+    REPORTE(templ, journalTablePath(kind), " ", title2, currencyTitle(currency));
   };
 }
 
