@@ -6,7 +6,6 @@
 #include "books/book_window.h"
 #include "books/journal.h"
 #include "platform/text.h"
-#include "session/lookups.h"
 #include "session/report_dialog.h"
 #include "session/reporte.h"
 #include "session/session.h"
@@ -132,9 +131,6 @@ void R_LDT() {
           if (auto* r = d.findChild<QRadioButton*>("180")) r->setChecked(true);
         }
         QComboBox* combo = d.originCombo();
-        const auto list = LLENATO();
-        for (size_t i = 1; i < list.size(); ++i) combo->addItem(QString::fromStdString(list[i]));
-        combo->setCurrentIndex(0);
         combo->setEnabled(false);
         if (auto* byOrigin = d.findChild<QRadioButton*>("183"))
           QObject::connect(byOrigin, &QRadioButton::toggled, combo, &QComboBox::setEnabled);

@@ -6,12 +6,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <cstdlib>
 
 #include "books/journal.h"
 #include "books/journal_window.h"
 #include "fixture.h"
-#include "modal.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "platform/report_render.h"
@@ -29,6 +29,15 @@ using namespace talmero;
 using namespace talmero::app;
 
 namespace {
+
+// Runs `act` on the parameter dialog once it is shown.
+void onDialog(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    act(d);
+  });
+}
 
 class BooksWindowTest : public test::TempFolderTest {
  protected:
@@ -119,7 +128,7 @@ TEST_F(BooksWindowTest, JournalWindowsShowTheirRowsTitleAndTotals) {
 }
 
 TEST_F(BooksWindowTest, JournalDialogRunsTheChosenVariant) {
-  test::whenModal([](QWidget* d) {
+  onDialog([](QWidget* d) {
     d->findChild<QRadioButton*>("183")->setChecked(true);
     auto* combo = d->findChild<QComboBox*>("181");
     EXPECT_TRUE(combo->isEnabled());
@@ -138,7 +147,7 @@ TEST_F(BooksWindowTest, JournalDialogRunsTheChosenVariant) {
 
 TEST_F(BooksWindowTest, TrialBalanceButtonWaitsForHasta) {
   bool disabled = false;
-  test::whenModal([&](QWidget* d) {
+  onDialog([&](QWidget* d) {
     disabled = !d->findChild<QPushButton*>("111")->isEnabled();
     d->findChild<QPushButton*>("112")->click();
   });
