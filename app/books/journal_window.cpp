@@ -27,6 +27,19 @@ ListColumn vouColumn() {
 }
 
 // The footers of "Debito" and "Credito": the totals the builder leaves in W_TD and W_TH.
+// The columns of a voucher line that the analytic and by-origin windows share, in order.
+std::vector<ListColumn> lineColumns(const QString& description) {
+  return {vouColumn(),
+          textColumn("Cuenta", "CUENTA"),
+          textColumn(description, "NOMBRE", 240),
+          amountColumn("Debito", "DEBE", kAmount),
+          amountColumn("Credito", "HABER", kAmount),
+          textColumn("M", "MONEDA"),
+          amountColumn("T/C", "TC", "999.99999"),
+          dateColumn("Fecha", "FECHA"),
+          textColumn("Concepto", "GLOSA", 340)};
+}
+
 std::vector<ListFooter> totals() {
   return {{"Debito", S().W_TD, {}}, {"Credito", S().W_TH, {}}};
 }
@@ -43,17 +56,9 @@ std::function<void(ListWindow&)> printer(const char* templ, JournalKind kind, in
 ListWindow* PANTLD(int currency, int period) {
   ListWindowConfig cfg;
   cfg.alias = journalAlias(JournalKind::Analytic);
-  cfg.columns = {textColumn("O.", "T"),
-                 vouColumn(),
-                 textColumn("Cuenta", "CUENTA"),
-                 textColumn("Descripción", "NOMBRE", 240),
-                 amountColumn("Debito", "DEBE", kAmount),
-                 amountColumn("Credito", "HABER", kAmount),
-                 textColumn("M", "MONEDA"),
-                 amountColumn("T/C", "TC", "999.99999"),
-                 dateColumn("Fecha", "FECHA"),
-                 textColumn("Concepto", "GLOSA", 340),
-                 textColumn("Código", "RUT"),
+  cfg.columns = {textColumn("O.", "T")};
+  for (ListColumn& c : lineColumns("Descripción")) cfg.columns.push_back(std::move(c));
+  for (ListColumn c : {textColumn("Código", "RUT"),
                  textColumn("Razón Social", "RS", 300),
                  textColumn("Doc", "DOC"),
                  textColumn("Numero", "NUMERO"),
@@ -65,39 +70,31 @@ ListWindow* PANTLD(int currency, int period) {
                  textColumn("Zona", "ZONA"),
                  textColumn("Vendedor", "VEND"),
                  textColumn("R.Doc", "RTDOC"),
-                 textColumn("R.Numero", "RNUMERO")};
-  cfg.columns[7].right = true;
+                 textColumn("R.Numero", "RNUMERO")})
+    cfg.columns.push_back(std::move(c));
   cfg.printer = printer("icdan", JournalKind::Analytic, currency);
-  auto* w = openBookWindow(journalTablePath(JournalKind::Analytic), cfg,
-                           [&] { return buildJournal(JournalKind::Analytic, currency, period);  },
+  return openBookWindow(journalTablePath(JournalKind::Analytic), cfg,
+                        [&] { return buildJournal(JournalKind::Analytic, currency, period); },
                         totals);
-  return w;
 }
 
 ListWindow* PANTLDO(int currency, int period, const std::string& origin) {
   ListWindowConfig cfg;
   cfg.alias = journalAlias(JournalKind::ByOrigin);
-  cfg.columns = {textColumn("Mes", "MESV"),
-                 vouColumn(),
-                 textColumn("Cuenta", "CUENTA"),
-                 textColumn("Descripcion", "NOMBRE", 240),
-                 amountColumn("Debito", "DEBE", kAmount),
-                 amountColumn("Credito", "HABER", kAmount),
-                 textColumn("M", "MONEDA"),
-                 amountColumn("T/C", "TC", "999.99999"),
-                 dateColumn("Fecha", "FECHA"),
-                 textColumn("Concepto", "GLOSA", 340),
-                 textColumn("C.C.", "CC"),
+  cfg.columns = {textColumn("Mes", "MESV")};
+  for (ListColumn& c : lineColumns("Descripcion")) cfg.columns.push_back(std::move(c));
+  for (ListColumn c : {textColumn("C.C.", "CC"),
                  textColumn("Código", "RUT"),
                  textColumn("Razón Social", "RS", 300),
                  textColumn("Doc", "DOC"),
                  textColumn("Número", "NUMERO"),
                  dateColumn("F.Emisión", "FECHAD"),
-                 dateColumn("F.Vencimiento", "FECHAV")};
+                 dateColumn("F.Vencimiento", "FECHAV")})
+    cfg.columns.push_back(std::move(c));
   const std::string originText = journalOriginText(origin);
   cfg.printer = printer("icdor", JournalKind::ByOrigin, currency, originText);
   return openBookWindow(journalTablePath(JournalKind::ByOrigin), cfg,
-                        [&] { return buildJournal(JournalKind::ByOrigin, currency, period, origin);  },
+                        [&] { return buildJournal(JournalKind::ByOrigin, currency, period, origin); },
                         totals);
 }
 
@@ -113,7 +110,7 @@ ListWindow* PANTLDR(int currency, int period) {
                  ListColumn{" ", "", [](const DbfTable&) { return std::string(" "); }, "", false, 0}};
   cfg.printer = printer("icdre", JournalKind::Summary, currency);
   return openBookWindow(journalTablePath(JournalKind::Summary), cfg,
-                        [&] { return buildJournal(JournalKind::Summary, currency, period);  },
+                        [&] { return buildJournal(JournalKind::Summary, currency, period); },
                         totals);
 }
 

@@ -11,7 +11,7 @@
 
 #include "books/journal.h"
 #include "books/journal_window.h"
-#include "fixture.h"
+#include "books_fixture.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "platform/report_render.h"
@@ -43,16 +43,10 @@ class BooksWindowTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    fs::copy_file(test::templatePath(), dir / "company.mdb");
-    S().OCON = std::make_shared<Database>(dir / "company.mdb");
-    S().RUTA = S().TMPRUTA = "c:\\kr520\\DEMO";
-    S().CMONEDAD = "SOLES";
+    test::openTemplateCompany(dir, "03");
     S().NOMCIA30 = "COMERCIAL ANDINA S.A.C.";
     S().NOMCIA33 = "20512345678";
     S().NOMCIA4 = "2026";
-    S().W_MMES = "03";
-    S().W_MES = 3;
-    NMES("03");
     auto& db = *S().OCON;
     db.execute("INSERT INTO vkt_to (tov, origen) VALUES ('02', 'COMPRAS')");
     CREATMP(S().RUTA);

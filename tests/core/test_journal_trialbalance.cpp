@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "books/journal.h"
-#include "fixture.h"
+#include "books_fixture.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "session/session.h"
@@ -34,11 +34,8 @@ class BooksTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    fs::copy_file(test::templatePath(), dir / "company.mdb");
-    S().OCON = std::make_shared<Database>(dir / "company.mdb");
-    S().RUTA = S().TMPRUTA = "c:\\kr520\\DEMO";
-    S().CMONEDAD = "SOLES ";
-    setMonth("03");
+    test::openTemplateCompany(dir, "03");
+    S().CMONEDAD = "SOLES ";  // titles take the name without surrounding blanks
   }
   void TearDown() override {
     S().OCON.reset();
