@@ -31,7 +31,7 @@ ListColumn vouColumn() {
 std::vector<ListColumn> lineColumns(const QString& description) {
   return {vouColumn(),
           textColumn("Cuenta", "CUENTA"),
-          textColumn(description, "NOMBRE", 240),
+          textColumn(description, "NOMBRE", 300),
           amountColumn("Debito", "DEBE", kAmount),
           amountColumn("Credito", "HABER", kAmount),
           textColumn("M", "MONEDA"),
@@ -104,7 +104,7 @@ ListWindow* PANTLDR(int currency, int period) {
   cfg.columns = {textColumn("O.", "T"),
                  textColumn("Mes", "MESV"),
                  textColumn("Cuenta", "CUENTA"),
-                 textColumn("Descripción", "NOMBRE", 240),
+                 textColumn("Descripción", "NOMBRE", 300),
                  amountColumn("Debito", "DEBE", kAmount),
                  amountColumn("Credito", "HABER", kAmount),
                  ListColumn{" ", "", [](const DbfTable&) { return std::string(" "); }, "", false, 0}};

@@ -15,7 +15,7 @@ ListWindow* PANTSPLAN(const std::string& from, const std::string& to, int curren
   ListWindowConfig cfg;
   cfg.alias = "TMPBC";
   cfg.columns = {textColumn("Cuenta", "CUENTA"),
-                 textColumn("Nombre", "NOMBRE", 240),
+                 textColumn("Nombre", "NOMBRE", 300),
                  amountColumn("Saldo Ant.", "SALDOA", picture),
                  amountColumn("Debito", "MOVD", picture),
                  amountColumn("Credito", "MOVH", picture),

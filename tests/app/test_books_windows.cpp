@@ -134,7 +134,8 @@ TEST_F(BooksWindowTest, JournalDialogRunsTheChosenVariant) {
   EXPECT_EQ(S().MA, 2);
   ListWindow* found = nullptr;
   for (QWidget* x : QApplication::topLevelWidgets())
-    if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->objectName() == "TMPLDO") found = lw;
+    if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == "TMPLDO")
+      found = lw;
   ASSERT_NE(found, nullptr);
   EXPECT_EQ(found->windowTitle(), "LIBRO 02 COMPRAS SOLES AL MES DE MARZO    ");
 }
