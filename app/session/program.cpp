@@ -3,27 +3,52 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMainWindow>
 #include <QTranslator>
 
 #include "platform/qt_prompts.h"
+#include "session/company.h"
+#include "session/company_dialog.h"
+#include "session/company_list.h"
+#include "session/mainwindow.h"
+#include "session/menu.h"
 #include "session/session.h"
+#include "session/startup.h"
 
 namespace talmero::app {
 
+void registerDialogs(QtPrompts& prompts) {
+  prompts.registerDialog("DatosEmpresa", [] { return U_EMP(OWND()); });
+}
+
+void registerSessionEntries() {
+  registerEntry("U_RUTA22", [] { U_RUTA22(OWND()); });
+}
+
 int runProgram(int argc, char** argv) {
   QApplication app(argc, argv);
+  app.setQuitOnLastWindowClosed(false);  // the main window alone ends the program
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Peru));
   QTranslator qtbase;
   if (qtbase.load(QLocale(QLocale::Spanish), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     app.installTranslator(&qtbase);
   static QtPrompts prompts;
   setUi(&prompts);
+  registerDialogs(prompts);
+  registerSessionEntries();
 
-  QMainWindow w;
-  w.setWindowTitle(QString::fromStdString(" AppKR520  " + std::string(48, ' ') + S().MES));
-  w.showMaximized();
-  return app.exec();
+  if (!startSession(argc, argv)) return 1;
+  // The first company; a refused opening leaves the program without one.
+  try {
+    SELEEMP(false);
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo abrir la empresa: ") + e.what());
+  }
+
+  MainWindow* w = MENUPP();
+  QObject::connect(w, &MainWindow::closed, &app, &QApplication::quit);
+  const int rc = app.exec();
+  delete w;
+  return rc;
 }
 
 }  // namespace talmero::app
