@@ -8,6 +8,7 @@
 //   dates                 TEXT "yyyy-mm-dd" (the empty date is "1970-01-01")
 //   texts                 TEXT without trailing blanks
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -39,8 +40,15 @@ struct SqlNull {};
 using SqlValue = std::variant<SqlNull, int64_t, int, std::string, const char*, Money, Rate, Date, bool>;
 using SqlParams = std::vector<SqlValue>;
 
-// A forward-reading result set standing on its current row (streamed, never loaded whole).
-class Recordset {
+// A forward-reading result set standing on its current row. Rows are streamed: the set
+// holds its current row and reads one row ahead, so a one-row result (and any result
+// walked to its end) ends its read of the database at once. A result still being walked
+// holds a read snapshot of the database; before this connection writes, every such
+// result reads its remaining rows into memory and lets the snapshot go, so the write sees
+// (and is not refused by) what other workstations committed meanwhile.
+struct ReaderList;
+
+class Recordset : public std::enable_shared_from_this<Recordset> {
  public:
   ~Recordset();
   Recordset(const Recordset&) = delete;
@@ -56,28 +64,53 @@ class Recordset {
   int columnCount() const;
   std::string columnName(int i) const;
   bool hasColumn(std::string_view name) const;
+  // Columns are found by name without regard to letter case; an unknown name throws DbError.
   // NULL (or a missing row) is distinct from empty and zero.
   bool isNull(std::string_view col) const;
   std::optional<std::string> value(std::string_view col) const;  // nullopt for NULL
   std::string str(std::string_view col) const;                   // "" for NULL
   int64_t integer(std::string_view col) const;                   // 0 for NULL
-  Money money(std::string_view col) const;
-  Rate rate(std::string_view col) const;
+  Money money(std::string_view col) const;   // INTEGER cents; a decimal text is read in units
+  Rate rate(std::string_view col) const;     // INTEGER 1e-7 units; a decimal text is read as is
   Date date(std::string_view col) const;                         // empty for NULL
+  // The same by position (0-based).
+  std::optional<std::string> value(int i) const;
 
  private:
   friend class Database;
-  Recordset(std::unique_ptr<SQLite::Statement> st);
+  struct Cell {
+    int type = 5;  // SQLite's type code; 5 is NULL
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+  };
+  Recordset(std::shared_ptr<SQLite::Database> db, std::shared_ptr<ReaderList> readers,
+            std::unique_ptr<SQLite::Statement> st);
+  void enlist();     // joins the connection's readers while the statement runs
   int index(std::string_view col) const;
+  const Cell* cell(std::string_view col) const;
+  bool fetchOne();   // appends the next row to ahead_; false (and the read ended) at the end
+  void start();      // first row of a fresh run
   void step();
+  void detach();     // reads the remaining rows and ends the read
+  std::shared_ptr<SQLite::Database> db_;  // kept alive while the statement lives
+  std::weak_ptr<ReaderList> readers_;     // the connection's results still reading
   std::unique_ptr<SQLite::Statement> st_;
   std::vector<std::string> names_;
+  std::vector<Cell> row_, spare_;
+  std::deque<std::vector<Cell>> ahead_;
+  bool running_ = false;  // the statement may still produce rows
   bool eof_ = true, bof_ = true;
 };
 
+// The ten tables every company database holds.
+const std::vector<std::string>& companyTables();
+
 class Database {
  public:
-  // Opens an existing file (create = false) or creates it. Throws DbError.
+  // create = false: opens an existing company database; a missing file, a file that is not
+  // SQLite or one that lacks a company table throws DbError, and nothing is written to it.
+  // create = true: opens or creates any SQLite file (templates, tests). Throws DbError.
   explicit Database(const std::filesystem::path& file, bool create = false);
   ~Database();
   Database(const Database&) = delete;
@@ -91,26 +124,44 @@ class Database {
   // Runs several statements without parameters (schema scripts). Throws DbError.
   void exec(std::string_view script);
   bool tableExists(std::string_view table);
+  // Column names of a table in their order (empty when the table does not exist).
+  std::vector<std::string> columns(std::string_view table);
   int64_t lastInsertRowid() const;
+  // Writes the WAL journal back into the database file (before copying the file).
+  void checkpoint();
   // Direct access for code that needs SQLiteCpp itself (benchmarks, maintenance).
   SQLite::Database& raw() { return *db_; }
 
-  // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit().
+  // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit(). Inside another
+  // transaction of the same connection it becomes a savepoint of that transaction.
   class Transaction {
    public:
     explicit Transaction(Database& db);
     ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
     void commit();
    private:
     Database& db_;
+    std::string savepoint_;  // empty for the outermost transaction
     bool done_ = false;
   };
 
  private:
   std::filesystem::path path_;
-  std::unique_ptr<SQLite::Database> db_;
+  // Results still reading let their snapshot go before this connection writes outside a
+  // transaction.
+  void releaseReaders();
+  void control(const std::string& sql);  // transaction control, open results untouched
+  std::shared_ptr<SQLite::Database> db_;
+  std::shared_ptr<ReaderList> readers_;
+  int savepoints_ = 0;
 };
 
+// Binds the values to the statement's parameters 1..n; a count that differs from the
+// statement's parameters throws DbError.
 void bindAll(SQLite::Statement& st, const SqlParams& params);
+// Busy timeout of every connection, in milliseconds.
+inline constexpr int kBusyTimeoutMs = 10000;
 
 }  // namespace talmero

@@ -50,6 +50,7 @@ class DbfTable {
   const std::string& alias() const;
   const std::filesystem::path& path() const;
   const std::vector<DbfField>& fields() const;
+  bool readOnly() const;  // the file could only be opened for reading
   int fieldIndex(std::string_view name) const;  // -1 when missing
 
   // --- position (the current order's sequence, or record order) ---
@@ -73,7 +74,9 @@ class DbfTable {
   bool logical(std::string_view field) const;
   bool deleted() const;
 
-  // Setting a field writes the current record to disk at once. Texts are cut to the width.
+  // Setting a field changes the current record for every handle of this process at once; the
+  // file gets it on unlock, flush or close (other processes see it then). Texts are cut to the
+  // width; a number too wide for its field throws DbfError and leaves the field as it was.
   void set(std::string_view field, std::string_view text);
   void set(std::string_view field, const char* text) { set(field, std::string_view(text)); }
   void set(std::string_view field, Money v);

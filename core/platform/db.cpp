@@ -1,0 +1,346 @@
+#include "platform/db.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cmath>
+#include <set>
+
+#include "platform/text.h"
+
+namespace talmero {
+
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+template <class... F>
+struct Overload : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overload(F...) -> Overload<F...>;
+
+// Runs `f`, turning SQLiteCpp's exceptions into DbError.
+template <class F>
+auto guarded(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const SQLite::Exception& e) {
+    throw DbError(e.what());
+  }
+}
+
+}  // namespace
+
+struct ReaderList {
+  std::vector<std::weak_ptr<Recordset>> list;
+};
+
+const std::vector<std::string>& companyTables() {
+  static const std::vector<std::string> tables = {"vkt_vou", "vkt_plan", "vkt_pc",  "vkt_to", "vkt_td",
+                                                  "vkt_tc",  "vkt_fb",   "vkt_fb2", "vkt_cc", "vkt_var"};
+  return tables;
+}
+
+void bindAll(SQLite::Statement& st, const SqlParams& params) {
+  const int expected = st.getBindParameterCount();
+  if (static_cast<int>(params.size()) != expected)
+    throw DbError("la sentencia espera " + std::to_string(expected) + " valores y recibió " +
+                  std::to_string(params.size()) + ": " + st.getQuery());
+  guarded([&] {
+    int i = 1;
+    for (const SqlValue& v : params) {
+      std::visit(Overload{
+                     [&](SqlNull) { st.bind(i); },
+                     [&](int64_t x) { st.bind(i, x); },
+                     [&](int x) { st.bind(i, x); },
+                     [&](bool x) { st.bind(i, x ? 1 : 0); },
+                     [&](const std::string& x) { st.bind(i, trimRight(x)); },
+                     [&](const char* x) { st.bind(i, trimRight(x ? x : "")); },
+                     [&](Money x) { st.bind(i, x.cents()); },
+                     [&](Rate x) { st.bind(i, x.units()); },
+                     [&](Date x) { st.bind(i, x.toIso()); },
+                 },
+                 v);
+      ++i;
+    }
+  });
+}
+
+// ---------------------------------------------------------------- Recordset
+
+Recordset::Recordset(std::shared_ptr<SQLite::Database> db, std::shared_ptr<ReaderList> readers,
+                     std::unique_ptr<SQLite::Statement> st)
+    : db_(std::move(db)), readers_(readers), st_(std::move(st)) {
+  const int n = st_->getColumnCount();
+  names_.reserve(n);
+  for (int i = 0; i < n; ++i) names_.emplace_back(st_->getColumnName(i));
+  start();
+}
+
+Recordset::~Recordset() = default;
+
+bool Recordset::fetchOne() {
+  if (!running_) return false;
+  return guarded([&] {
+    if (!st_->executeStep()) {
+      st_->reset();  // ends the statement's read of the database
+      running_ = false;
+      return false;
+    }
+    const int n = static_cast<int>(names_.size());
+    std::vector<Cell>& row = ahead_.emplace_back(std::move(spare_));  // reuses the last row's buffers
+    row.resize(n);
+    for (int i = 0; i < n; ++i) {
+      SQLite::Column c = st_->getColumn(i);
+      Cell& cell = row[i];
+      cell.type = c.getType();
+      switch (cell.type) {
+        case SQLITE_INTEGER: cell.i = c.getInt64(); break;
+        case SQLITE_FLOAT: cell.d = c.getDouble(); break;
+        case SQLITE_NULL: break;
+        default: cell.s.assign(static_cast<const char*>(c.getBlob()), c.getBytes()); break;
+      }
+    }
+    return true;
+  });
+}
+
+void Recordset::start() {
+  row_.clear();
+  ahead_.clear();
+  running_ = true;
+  if (!fetchOne()) {
+    eof_ = bof_ = true;
+    return;
+  }
+  eof_ = bof_ = false;
+  step();
+}
+
+void Recordset::step() {
+  if (ahead_.empty()) {
+    eof_ = true;
+    row_.clear();
+    return;
+  }
+  row_.swap(ahead_.front());
+  spare_ = std::move(ahead_.front());
+  ahead_.pop_front();
+  if (ahead_.empty()) fetchOne();
+}
+
+void Recordset::detach() {
+  while (fetchOne()) {
+  }
+}
+
+void Recordset::next() {
+  if (!eof_) step();
+}
+
+void Recordset::first() {
+  guarded([&] { st_->reset(); });
+  start();
+  enlist();
+}
+
+void Recordset::enlist() {
+  auto readers = readers_.lock();
+  if (!running_ || !readers) return;
+  std::erase_if(readers->list, [](const std::weak_ptr<Recordset>& w) { return w.expired(); });
+  readers->list.push_back(weak_from_this());
+}
+
+int Recordset::columnCount() const { return static_cast<int>(names_.size()); }
+
+std::string Recordset::columnName(int i) const { return names_.at(i); }
+
+bool Recordset::hasColumn(std::string_view name) const {
+  return std::any_of(names_.begin(), names_.end(), [&](const std::string& n) { return sameName(n, name); });
+}
+
+int Recordset::index(std::string_view col) const {
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (sameName(names_[i], col)) return static_cast<int>(i);
+  throw DbError("columna desconocida en el resultado: " + std::string(col));
+}
+
+const Recordset::Cell* Recordset::cell(std::string_view col) const {
+  const int i = index(col);
+  if (row_.empty() || row_[i].type == SQLITE_NULL) return nullptr;
+  return &row_[i];
+}
+
+bool Recordset::isNull(std::string_view col) const { return cell(col) == nullptr; }
+
+std::optional<std::string> Recordset::value(int i) const {
+  if (i < 0 || i >= columnCount()) throw DbError("columna fuera del resultado: " + std::to_string(i));
+  if (row_.empty() || row_[i].type == SQLITE_NULL) return std::nullopt;
+  const Cell& c = row_[i];
+  if (c.type == SQLITE_INTEGER) return std::to_string(c.i);
+  if (c.type == SQLITE_FLOAT) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.15g", c.d);
+    return std::string(buf);
+  }
+  return c.s;
+}
+
+std::optional<std::string> Recordset::value(std::string_view col) const { return value(index(col)); }
+
+std::string Recordset::str(std::string_view col) const { return value(col).value_or(std::string()); }
+
+int64_t Recordset::integer(std::string_view col) const {
+  const Cell* c = cell(col);
+  if (!c) return 0;
+  if (c->type == SQLITE_INTEGER) return c->i;
+  if (c->type == SQLITE_FLOAT) return std::llround(c->d);
+  try {
+    return std::stoll(trim(c->s));
+  } catch (...) {
+    return 0;
+  }
+}
+
+Money Recordset::money(std::string_view col) const {
+  const Cell* c = cell(col);
+  if (!c) return Money();
+  if (c->type == SQLITE_INTEGER) return Money::fromCents(c->i);
+  if (c->type == SQLITE_FLOAT) return Money::fromCents(std::llround(c->d));
+  return Money::parseOr0(c->s);
+}
+
+Rate Recordset::rate(std::string_view col) const {
+  const Cell* c = cell(col);
+  if (!c) return Rate();
+  if (c->type == SQLITE_INTEGER) return Rate::fromUnits(c->i);
+  if (c->type == SQLITE_FLOAT) return Rate::fromUnits(std::llround(c->d));
+  return Rate::parseOr0(c->s);
+}
+
+Date Recordset::date(std::string_view col) const {
+  const Cell* c = cell(col);
+  if (!c || c->type != SQLITE_TEXT) return Date();
+  return Date::fromIso(c->s);
+}
+
+// ---------------------------------------------------------------- Database
+
+Database::Database(const std::filesystem::path& file, bool create)
+    : path_(file), readers_(std::make_shared<ReaderList>()) {
+  if (!create && !std::filesystem::exists(file))
+    throw DbError("no existe la base de datos " + file.string());
+  guarded([&] {
+    const int flags = create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READWRITE;
+    db_ = std::make_shared<SQLite::Database>(file, flags, kBusyTimeoutMs);
+    if (!create) {
+      // Reading the schema fails on a file that is not SQLite; nothing is written before.
+      std::set<std::string> have;
+      SQLite::Statement st(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+      while (st.executeStep()) have.insert(st.getColumn(0).getString());
+      for (const std::string& t : companyTables())
+        if (!have.count(t)) throw DbError("la base de datos " + file.string() + " no tiene la tabla " + t);
+    }
+    if (sqlite3_db_readonly(db_->getHandle(), "main") == 1)
+      throw DbError("no se puede escribir en la base de datos " + file.string());
+    db_->exec("PRAGMA journal_mode = WAL");
+    db_->exec("PRAGMA foreign_keys = OFF");
+    db_->exec("PRAGMA synchronous = FULL");
+    db_->exec("PRAGMA cache_size = -65536");  // 64 MB: large books read from memory
+  });
+}
+
+Database::~Database() = default;
+
+std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
+  auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  bindAll(*st, params);
+  std::shared_ptr<Recordset> rs(new Recordset(db_, readers_, std::move(st)));
+  rs->enlist();
+  return rs;
+}
+
+void Database::releaseReaders() {
+  if (readers_->list.empty() || !sqlite3_get_autocommit(db_->getHandle())) return;
+  for (const std::weak_ptr<Recordset>& w : readers_->list)
+    if (auto rs = w.lock()) rs->detach();
+  readers_->list.clear();
+}
+
+int Database::execute(std::string_view sql, const SqlParams& params) {
+  auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  bindAll(*st, params);
+  releaseReaders();
+  return guarded([&] {
+    const sqlite3_int64 before = sqlite3_total_changes64(db_->getHandle());
+    while (st->executeStep()) {
+    }
+    return static_cast<int>(sqlite3_total_changes64(db_->getHandle()) - before);
+  });
+}
+
+void Database::exec(std::string_view script) {
+  releaseReaders();
+  guarded([&] { db_->exec(std::string(script)); });
+}
+
+bool Database::tableExists(std::string_view table) {
+  return guarded([&] { return db_->tableExists(std::string(table)); });
+}
+
+std::vector<std::string> Database::columns(std::string_view table) {
+  std::vector<std::string> out;
+  auto rs = query("SELECT name FROM pragma_table_info(?) ORDER BY cid", {std::string(table)});
+  for (; !rs->eof(); rs->next()) out.push_back(rs->str("name"));
+  return out;
+}
+
+int64_t Database::lastInsertRowid() const { return db_->getLastInsertRowid(); }
+
+void Database::control(const std::string& sql) {
+  guarded([&] { db_->exec(sql); });
+}
+
+void Database::checkpoint() { exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+
+Database::Transaction::Transaction(Database& db) : db_(db) {
+  if (sqlite3_get_autocommit(db_.db_->getHandle())) {
+    db_.exec("BEGIN IMMEDIATE");  // lets the snapshots of open results go first
+  } else {
+    savepoint_ = "tx" + std::to_string(++db_.savepoints_);
+    db_.control("SAVEPOINT " + savepoint_);
+  }
+}
+
+void Database::Transaction::commit() {
+  if (done_) return;
+  db_.control(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
+  done_ = true;
+  if (!savepoint_.empty()) --db_.savepoints_;
+}
+
+Database::Transaction::~Transaction() {
+  if (done_) return;
+  try {
+    if (savepoint_.empty()) {
+      if (!sqlite3_get_autocommit(db_.db_->getHandle())) db_.control("ROLLBACK");
+    } else {
+      --db_.savepoints_;
+      if (!sqlite3_get_autocommit(db_.db_->getHandle()))
+        db_.control("ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_);
+    }
+  } catch (...) {
+    // a failed rollback leaves nothing more to undo here
+  }
+}
+
+}  // namespace talmero

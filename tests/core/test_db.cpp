@@ -1,0 +1,344 @@
+// The company database layer and the template built from the schema.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "fixture.h"
+#include "platform/db.h"
+
+namespace fs = std::filesystem;
+
+namespace talmero {
+namespace {
+
+std::vector<std::string> months(const std::string& prefix, int last = 13) {
+  std::vector<std::string> out;
+  for (int m = 0; m <= last; ++m) out.push_back(prefix + (m < 10 ? "0" : "") + std::to_string(m));
+  return out;
+}
+
+std::vector<std::string> cat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+class DbTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    file = dir / "empresa.mdb";
+    fs::copy_file(test::templatePath(), file);
+    db = std::make_unique<Database>(file);
+  }
+  void TearDown() override {
+    db.reset();
+    TempFolderTest::TearDown();
+  }
+  fs::path file;
+  std::unique_ptr<Database> db;
+};
+
+TEST_F(DbTest, TemplateHasTheTenTablesWithTheirColumnsInOrder) {
+  const std::vector<std::string> fb = {"cuenta", "nombre", "tc", "cta2", "cta3", "sbs"};
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"vkt_vou",
+       {"auser",  "afecha",  "ahora",  "moneda", "t",       "mtv",     "vou",      "cuenta",  "debe",    "haber",
+        "tc",     "ecar",    "numero", "mesv",   "doc",     "fecha",   "fechad",   "neto",    "neto2",   "neto3",
+        "neto4",  "neto5",   "neto6",  "neto7",  "neto8",   "igv",     "tl",       "rut",     "fechav",  "glosa",
+        "pre",    "fe",      "cc",     "rnumero", "rtdoc",  "rfecha",  "rmonto",   "rigv",    "rdoc",    "rcoddes",
+        "rnumdes", "rcodtasa", "rindret", "mpago", "snumero", "sfecha", "serie",   "mesc",    "neto9"}},
+      {"vkt_plan", cat({{"cuenta", "cuenta2", "nombre", "bd", "rnf", "cta", "tdebe", "thaber", "sd", "bbanco",
+                         "bmoneda", "bctacte", "bancoef", "cru", "bg", "bg2", "debesab", "habersab", "bancomo"},
+                        months("debe"), months("haber"), months("debed"), months("haberd")})},
+      {"vkt_pc", {"rut", "rs", "nom1", "nom2", "ape1", "ape2", "tipo", "di", "fono", "codigo", "aten", "ciudad",
+                  "arut", "ars", "adi", "afono", "vend", "zona", "pnj", "bcocta", "fax", "saldos", "saldod"}},
+      {"vkt_to", cat({{"tov", "origen"}, months("numero")})},
+      {"vkt_td", {"td", "doc"}},
+      {"vkt_tc", {"fecha", "tc", "tv"}},
+      {"vkt_fb", fb},
+      {"vkt_fb2", fb},
+      {"vkt_cc", {"codigo", "nom", "tdebe", "thaber"}},
+  };
+  EXPECT_EQ(companyTables().size(), 10u);
+  for (const std::string& t : companyTables()) {
+    SCOPED_TRACE(t);
+    ASSERT_TRUE(db->tableExists(t));
+    if (t == "vkt_var") continue;
+    EXPECT_EQ(db->columns(t), expected.at(t));
+  }
+}
+
+TEST_F(DbTest, TemplateSettingsRowIsOneRowWithEveryMonthOpen) {
+  auto rs = db->query("SELECT COUNT(*) AS n FROM vkt_var");
+  EXPECT_EQ(rs->integer("n"), 1);
+
+  const std::vector<std::string> cols = db->columns("vkt_var");
+  for (const std::string& c : cat({{"var0", "var1", "var5", "var30", "var31", "var32", "var33", "monedas",
+                                    "monedad", "codtrib", "codimp", "toa", "var21", "var22", "var23", "var15",
+                                    "var28", "var81", "var82", "pigv", "pimp4", "pimp42", "cta11", "cta12",
+                                    "cta13", "cta14", "cta15", "cta16", "cta17", "cta18", "cta19", "origen1",
+                                    "origen2", "origen3", "origen4", "origen5", "var3", "fbackup", "var2",
+                                    "var4", "var24", "var25", "var26", "var83", "vcompra", "decimal"},
+                                   months("mes"), months("tcc", 12), months("tcv", 12),
+                                   {"var71", "var72", "var73", "var74", "var75", "var76", "var77", "var78",
+                                    "var79", "var91", "var92", "var93", "var94", "var95", "var96"}}))
+    EXPECT_NE(std::find(cols.begin(), cols.end(), c), cols.end()) << c;
+
+  rs = db->query("SELECT * FROM vkt_var");
+  EXPECT_EQ(rs->str("var0"), "VAR");
+  std::string flags;
+  for (const std::string& m : months("mes")) flags += rs->str(m);
+  EXPECT_EQ(flags, std::string(14, 'N'));
+  EXPECT_TRUE(rs->date("fbackup").isValid());
+  EXPECT_FALSE(rs->date("fbackup").isBlank());
+  EXPECT_EQ(rs->rate("pigv"), Rate::parseOr0("0.18"));
+  EXPECT_EQ(rs->rate("pimp4"), Rate::parseOr0("0.08"));
+  EXPECT_EQ(rs->str("var5").size(), 4u);
+  // Special accounts are prefixes of the accounts they open: a blank one would match every account.
+  for (const char* c : {"var21", "var22", "var23", "var15", "cta18"}) EXPECT_NE(rs->str(c), "") << c;
+  for (int i = 0; i < rs->columnCount(); ++i) EXPECT_TRUE(rs->value(i).has_value()) << rs->columnName(i);
+}
+
+TEST_F(DbTest, ColumnsLeftOutOfAnInsertGetZeroBlankAndTheEmptyDate) {
+  db->execute("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES (?, ?, ?)", {"601101", "MERCADERIAS", "3"});
+  db->execute("UPDATE vkt_plan SET debe05 = debe05 + ?, haberd13 = haberd13 + ? WHERE cuenta = ?",
+              {Money::fromCents(12345), Money::fromCents(-5), "601101"});
+  auto rs = db->query("SELECT * FROM vkt_plan WHERE cuenta = ?", {"601101"});
+  ASSERT_FALSE(rs->eof());
+  EXPECT_EQ(rs->money("debe05"), Money::fromCents(12345));
+  EXPECT_EQ(rs->money("haberd13"), Money::fromCents(-5));
+  EXPECT_FALSE(rs->isNull("debe00"));
+  EXPECT_EQ(rs->money("debe00"), Money());
+  EXPECT_EQ(rs->str("cru"), "");
+  EXPECT_EQ(rs->integer("debesab"), 0);
+
+  db->execute("INSERT INTO vkt_vou (mtv) VALUES (?)", {"DEMO 01200001"});
+  rs = db->query("SELECT fecha, neto9, tl FROM vkt_vou");
+  EXPECT_EQ(rs->str("fecha"), "1970-01-01");
+  EXPECT_TRUE(rs->date("fecha").isBlank());
+  EXPECT_EQ(rs->money("neto9"), Money());
+  EXPECT_EQ(rs->str("tl"), "");
+}
+
+TEST_F(DbTest, ValuesRoundTripExactly) {
+  struct Case {
+    Money amount;
+    const char* rate;
+    Date date;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {Money::fromCents(0), "0", Date(), "1970-01-01"},
+      {Money::fromCents(-2513), "3.4567", Date(2024, 2, 29), "2024-02-29"},
+      {Money::fromCents(99999999999999), "9999.9999999", Date(2069, 12, 31), "2069-12-31"},
+      {Money::fromCents(1), "0.0000001", Date(1999, 1, 1), "1999-01-01"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    std::string key = "DEMO 0120000" + std::to_string(k++);
+    db->execute("INSERT INTO vkt_vou (mtv, debe, tc, fecha, glosa) VALUES (?, ?, ?, ?, ?)",
+                {key, c.amount, Rate::parseOr0(c.rate), c.date, "GLOSA ñandú   "});
+    auto rs = db->query("SELECT debe, tc, fecha, glosa FROM vkt_vou WHERE mtv = ?", {key + "  "});
+    SCOPED_TRACE(c.stored);
+    ASSERT_FALSE(rs->eof());
+    EXPECT_EQ(rs->money("debe"), c.amount);
+    EXPECT_EQ(rs->rate("tc"), Rate::parseOr0(c.rate));
+    EXPECT_EQ(rs->str("fecha"), c.stored);
+    EXPECT_EQ(rs->date("fecha").toIso(), c.date.toIso());
+    EXPECT_EQ(rs->str("glosa"), "GLOSA ñandú");  // texts are stored without trailing blanks
+  }
+}
+
+TEST_F(DbTest, AmountOfTheWrongTypeIsRefused) {
+  EXPECT_THROW(db->execute("INSERT INTO vkt_vou (mtv, debe) VALUES ('X', 12.5)"), DbError);
+  EXPECT_THROW(db->execute("INSERT INTO vkt_vou (mtv, debe) VALUES ('X', NULL)"), DbError);
+  EXPECT_EQ(db->query("SELECT COUNT(*) AS n FROM vkt_vou")->integer("n"), 0);
+}
+
+TEST_F(DbTest, LineKeyIsUnique) {
+  db->execute("INSERT INTO vkt_vou (mtv) VALUES (?)", {"DEMO 01200001"});
+  EXPECT_THROW(db->execute("INSERT INTO vkt_vou (mtv) VALUES (?)", {"DEMO 01200001"}), DbError);
+}
+
+TEST_F(DbTest, NullIsDistinctFromEmptyAndZero) {
+  auto rs = db->query("SELECT NULL AS n, '' AS e, 0 AS z, 'x' AS Mixed");
+  EXPECT_TRUE(rs->isNull("n"));
+  EXPECT_EQ(rs->value("n"), std::nullopt);
+  EXPECT_EQ(rs->str("n"), "");
+  EXPECT_TRUE(rs->date("n").isEmpty());
+  EXPECT_FALSE(rs->isNull("e"));
+  EXPECT_EQ(rs->value("e"), std::optional<std::string>(""));
+  EXPECT_FALSE(rs->isNull("z"));
+  EXPECT_EQ(rs->value("z"), std::optional<std::string>("0"));
+  EXPECT_EQ(rs->str("MIXED"), "x");  // column names ignore letter case
+  EXPECT_TRUE(rs->hasColumn("mixed"));
+  EXPECT_FALSE(rs->hasColumn("other"));
+  EXPECT_THROW(rs->str("other"), DbError);
+}
+
+TEST_F(DbTest, RecordsetFlagsWalkAndFirst) {
+  auto empty = db->query("SELECT td FROM vkt_td");
+  EXPECT_TRUE(empty->eof());
+  EXPECT_TRUE(empty->bof());
+  EXPECT_TRUE(empty->isNull("td"));
+  empty->next();  // harmless at the end
+  EXPECT_TRUE(empty->eof());
+
+  for (const char* td : {"01", "03", "07"}) db->execute("INSERT INTO vkt_td (td, doc) VALUES (?, ?)", {td, "D"});
+  auto rs = db->query("SELECT td FROM vkt_td ORDER BY td");
+  EXPECT_FALSE(rs->eof());
+  EXPECT_FALSE(rs->bof());
+  std::string seen;
+  for (; !rs->eof(); rs->next()) seen += rs->str("td") + ",";
+  EXPECT_EQ(seen, "01,03,07,");
+  EXPECT_TRUE(rs->isNull("td"));  // past the last row
+
+  db->execute("DELETE FROM vkt_td WHERE td = ?", {"03"});
+  rs->first();  // runs again: sees the table as it is now
+  EXPECT_FALSE(rs->eof());
+  EXPECT_EQ(rs->str("td"), "01");
+  rs->next();
+  EXPECT_EQ(rs->str("td"), "07");
+  rs->next();
+  EXPECT_TRUE(rs->eof());
+}
+
+TEST_F(DbTest, RecordsetStreamsInsteadOfLoadingTheResult) {
+  db->exec(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+      "INSERT INTO vkt_vou (mtv, vou) SELECT printf('DEMO 01%06d', i), i FROM n");
+  // A function that counts the rows SQLite has produced so far.
+  static int produced;
+  produced = 0;
+  ASSERT_EQ(sqlite3_create_function(
+                db->raw().getHandle(), "counted", 1, SQLITE_UTF8, nullptr,
+                [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+                  ++produced;
+                  sqlite3_result_value(ctx, argv[0]);
+                },
+                nullptr, nullptr),
+            SQLITE_OK);
+  auto rs = db->query("SELECT counted(vou) AS vou FROM vkt_vou ORDER BY mtv");
+  EXPECT_EQ(rs->integer("vou"), 1);
+  EXPECT_LE(produced, 2);
+  for (int i = 0; i < 10; ++i) rs->next();
+  EXPECT_EQ(rs->integer("vou"), 11);
+  EXPECT_LE(produced, 12);
+  int64_t rows = 11;
+  while (!rs->eof()) {
+    rs->next();
+    if (!rs->eof()) ++rows;
+  }
+  EXPECT_EQ(rows, 100000);
+}
+
+TEST_F(DbTest, ParameterCountMustMatch) {
+  EXPECT_THROW(db->query("SELECT * FROM vkt_td WHERE td = ?"), DbError);
+  EXPECT_THROW(db->execute("DELETE FROM vkt_td WHERE td = ?", {"01", "02"}), DbError);
+}
+
+TEST_F(DbTest, ExecuteAnswersRowsChangedAndDiscardsRows) {
+  for (const char* td : {"01", "03"}) db->execute("INSERT INTO vkt_td (td, doc) VALUES (?, ?)", {td, "D"});
+  EXPECT_EQ(db->execute("UPDATE vkt_td SET doc = ?", {"X"}), 2);
+  EXPECT_EQ(db->execute(" SELECT * FROM vkt_td"), 0);
+}
+
+TEST_F(DbTest, TransactionRollsBackUnlessCommitted) {
+  auto count = [&] { return db->query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"); };
+  {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td) VALUES ('01')");
+  }
+  EXPECT_EQ(count(), 0);
+  {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td) VALUES ('01')");
+    {
+      Database::Transaction inner(*db);  // a savepoint of the outer one
+      db->execute("INSERT INTO vkt_td (td) VALUES ('02')");
+    }
+    {
+      Database::Transaction inner(*db);
+      db->execute("INSERT INTO vkt_td (td) VALUES ('03')");
+      inner.commit();
+    }
+    tx.commit();
+  }
+  EXPECT_EQ(count(), 2);
+  EXPECT_TRUE(db->query("SELECT td FROM vkt_td WHERE td = '02'")->eof());
+}
+
+// Another workstation commits while this one stands in the middle of a result: this
+// one's writes must still go through and see that commit.
+TEST_F(DbTest, OpenResultDoesNotBlockWritesAfterAnotherConnectionCommits) {
+  for (const char* td : {"01", "03", "07"}) db->execute("INSERT INTO vkt_td (td, doc) VALUES (?, ?)", {td, "D"});
+  Database other(file);
+  for (bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction);
+    auto walking = db->query("SELECT td FROM vkt_td WHERE td < '10' ORDER BY td");
+    ASSERT_EQ(walking->str("td"), "01");
+    other.execute("INSERT INTO vkt_td (td) VALUES (?)", {inTransaction ? "99" : "98"});
+    if (inTransaction) {
+      Database::Transaction tx(*db);
+      db->execute("UPDATE vkt_td SET doc = 'T' WHERE td = '99'");
+      tx.commit();
+      EXPECT_EQ(db->query("SELECT doc FROM vkt_td WHERE td = '99'")->str("doc"), "T");
+    } else {
+      db->execute("UPDATE vkt_td SET doc = 'P' WHERE td = '98'");
+      EXPECT_EQ(db->query("SELECT doc FROM vkt_td WHERE td = '98'")->str("doc"), "P");
+    }
+    std::string rest;  // the walk goes on over the rows it had
+    for (walking->next(); !walking->eof(); walking->next()) rest += walking->str("td") + ",";
+    EXPECT_EQ(rest, "03,07,");
+  }
+}
+
+class DbOpenTest : public test::TempFolderTest {};
+
+TEST_F(DbOpenTest, RefusesFilesThatAreNotCompanyDatabases) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"garbage.mdb", std::string(4096, 'x')},
+      {"text.mdb", "Standard Jet DB\nnot this one"},
+      {"empty.mdb", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(dir / c.name, std::ios::binary) << c.bytes; }
+    EXPECT_THROW(Database(dir / c.name), DbError);
+    std::ifstream in(dir / c.name, std::ios::binary);
+    std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, c.bytes);  // nothing written
+  }
+  EXPECT_THROW(Database(dir / "missing.mdb"), DbError);
+  EXPECT_FALSE(fs::exists(dir / "missing.mdb"));
+
+  fs::copy_file(test::templatePath(), dir / "partial.mdb");
+  {
+    SQLite::Database raw((dir / "partial.mdb").string(), SQLite::OPEN_READWRITE);
+    raw.exec("DROP TABLE vkt_cc");
+  }
+  try {
+    Database d(dir / "partial.mdb");
+    FAIL() << "opened a database without vkt_cc";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("vkt_cc"), std::string::npos);
+  }
+}
+
+TEST_F(DbOpenTest, OpensInWalModeWithoutForeignKeys) {
+  fs::copy_file(test::templatePath(), dir / "a.mdb");
+  Database d(dir / "a.mdb");
+  EXPECT_EQ(d.query("PRAGMA journal_mode")->str("journal_mode"), "wal");
+  EXPECT_EQ(d.query("PRAGMA foreign_keys")->integer("foreign_keys"), 0);
+  EXPECT_GE(d.query("PRAGMA busy_timeout")->integer("timeout"), 5000);
+}
+
+}  // namespace
+}  // namespace talmero
