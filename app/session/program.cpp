@@ -6,9 +6,7 @@
 #include <QTranslator>
 
 #include "platform/qt_prompts.h"
-#include "session/company.h"
 #include "session/company_dialog.h"
-#include "session/company_list.h"
 #include "session/mainwindow.h"
 #include "session/menu.h"
 #include "session/session.h"
@@ -21,7 +19,6 @@ void registerDialogs(QtPrompts& prompts) {
 }
 
 void registerSessionEntries() {
-  registerEntry("U_RUTA22", [] { U_RUTA22(OWND()); });
 }
 
 int runProgram(int argc, char** argv) {
@@ -38,11 +35,6 @@ int runProgram(int argc, char** argv) {
 
   if (!startSession(argc, argv)) return 1;
   // The first company; a refused opening leaves the program without one.
-  try {
-    SELEEMP(false);
-  } catch (const std::exception& e) {
-    ui().stop(std::string("No se pudo abrir la empresa: ") + e.what());
-  }
 
   MainWindow* w = MENUPP();
   QObject::connect(w, &MainWindow::closed, &app, &QApplication::quit);

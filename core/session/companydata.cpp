@@ -1,7 +1,6 @@
 #include "session/companydata.h"
 
-#include "platform/db.h"
-#include "platform/prompts.h"
+#include "session/sql.h"
 #include "session/session.h"
 #include "session/workmonth.h"
 
@@ -35,14 +34,7 @@ bool ACTEMP(const CompanyData& d) {
       "monedad = ?, monedas = ?, codtrib = ?, codimp = ?";
   const SqlParams params = {d.name, s.NOMCIA4, d.line1, d.line2, d.line3,
                             d.line4, d.currencyName, d.currencySign, d.taxIdName, d.taxName};
-  if (s.OCON) {
-    try {
-      s.OCON->execute(kUpdate, params);
-    } catch (const DbError& e) {
-      ui().info(e.what());
-      ui().info(kUpdate);
-    }
-  }
+  if (s.OCON) CSQL(kUpdate, params);  // a failure is reported; the session keeps the values
   if (s.EMPNUEVA) return false;
   s.WTIT = mainTitle();
   return true;
