@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -255,6 +256,8 @@ void U_NOMBRE(MainWindow* w) {
 MainWindow* MENUPP() {
   S().WTIT = mainTitle();
   auto* w = new MainWindow;
+  // Maximised; the screen's size first, for desktops without a window manager.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) w->setGeometry(screen->availableGeometry());
   w->showMaximized();
   return w;
 }
