@@ -36,12 +36,15 @@ int main() {
   auto dir = std::filesystem::temp_directory_path() / "talmero-bench-dbf";
   std::filesystem::create_directories(dir);
   auto file = dir / "cache.dbf";
-  std::vector<double> write, readRec, orderBuild, readOrder, seeks;
+  std::vector<double> write, writeOrdered, readRec, orderBuild, readOrder, seeks;
   for (int run = 0; run < kRuns; ++run) {
     auto t0 = Clock::now();
     DbfTable::create(file, kFields);
-    {
+    for (bool ordered : {true, false}) {
+      if (ordered) t0 = Clock::now();
+      DbfTable::create(file, kFields);
       auto t = DbfTable::open(file);
+      if (ordered) t->addOrder("CTA", "UPPER(cuenta)+moneda"), t->setOrder("CTA");
       for (int i = 0; i < kRecords; ++i) {
         char code[16];
         std::snprintf(code, sizeof code, "%d", (i * 7919) % 100000);
@@ -58,6 +61,7 @@ int main() {
         t->set("activa", i % 3 == 0);
       }
       t->close();
+      if (ordered) writeOrdered.push_back(ms(Clock::now() - t0)), t0 = Clock::now();
     }
     auto t1 = Clock::now();
     auto t = DbfTable::open(file);
@@ -82,6 +86,7 @@ int main() {
   }
   std::printf("DBF, %d records x %zu fields, median of %d runs:\n", kRecords, kFields.size(), kRuns);
   std::printf("  create + appendFast + set + close : %8.2f ms\n", median(write));
+  std::printf("  the same with an order kept        : %8.2f ms\n", median(writeOrdered));
   std::printf("  read in record order              : %8.2f ms\n", median(readRec));
   std::printf("  build order UPPER(cuenta)         : %8.2f ms\n", median(orderBuild));
   std::printf("  read in that order                : %8.2f ms\n", median(readOrder));

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "platform/qt_prompts.h"
+#include "session/company.h"
 #include "session/company_dialog.h"
 #include "session/mainwindow.h"
 #include "session/menu.h"
@@ -18,8 +19,7 @@ void registerDialogs(QtPrompts& prompts) {
   prompts.registerDialog("DatosEmpresa", [] { return U_EMP(OWND()); });
 }
 
-void registerSessionEntries() {
-}
+void registerSessionEntries() {}
 
 int runProgram(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -33,8 +33,10 @@ int runProgram(int argc, char** argv) {
   registerDialogs(prompts);
   registerSessionEntries();
 
+  // A registry that cannot be opened was reported: the program ends.
   if (!startSession(argc, argv)) return 1;
-  // The first company; a refused opening leaves the program without one.
+  // The registry's first company, without windows; a refused opening leaves none open.
+  SELEEMP(false);
 
   MainWindow* w = MENUPP();
   QObject::connect(w, &MainWindow::closed, &app, &QApplication::quit);

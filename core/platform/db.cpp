@@ -148,7 +148,7 @@ void Recordset::next() {
 }
 
 void Recordset::first() {
-  guarded([&] { st_->reset(); });
+  guarded([&] { st_->tryReset(); });
   start();
   enlist();
 }
@@ -239,6 +239,11 @@ Database::Database(const std::filesystem::path& file, bool create)
     : path_(file), readers_(std::make_shared<ReaderList>()) {
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
+  if (!create) {
+    useLock_ = UseLock::acquire(file, UseLock::Kind::Shared);
+    if (!useLock_)
+      throw DbError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
+  }
   guarded([&] {
     const int flags = create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READWRITE;
     db_ = std::make_shared<SQLite::Database>(file, flags, kBusyTimeoutMs);
@@ -269,18 +274,32 @@ std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams
   return rs;
 }
 
-void Database::releaseReaders() {
-  if (readers_->list.empty() || !sqlite3_get_autocommit(db_->getHandle())) return;
+bool Database::releaseReaders() {
+  std::erase_if(readers_->list, [](const std::weak_ptr<Recordset>& w) { return w.expired(); });
+  if (readers_->list.empty() || !sqlite3_get_autocommit(db_->getHandle())) return false;
   for (const std::weak_ptr<Recordset>& w : readers_->list)
     if (auto rs = w.lock()) rs->detach();
   readers_->list.clear();
+  return true;
+}
+
+template <class F>
+auto Database::writing(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const SQLite::Exception& e) {
+    // Refused because an open result holds an older snapshot than another connection's
+    // commit: let the snapshots go and write again.
+    if (e.getErrorCode() == SQLITE_BUSY && releaseReaders()) return guarded(f);
+    throw DbError(e.what());
+  }
 }
 
 int Database::execute(std::string_view sql, const SqlParams& params) {
   auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
   bindAll(*st, params);
-  releaseReaders();
-  return guarded([&] {
+  return writing([&] {
+    st->tryReset();  // a refused first run leaves its error in the statement
     const sqlite3_int64 before = sqlite3_total_changes64(db_->getHandle());
     while (st->executeStep()) {
     }
@@ -289,8 +308,7 @@ int Database::execute(std::string_view sql, const SqlParams& params) {
 }
 
 void Database::exec(std::string_view script) {
-  releaseReaders();
-  guarded([&] { db_->exec(std::string(script)); });
+  writing([&] { db_->exec(std::string(script)); });
 }
 
 bool Database::tableExists(std::string_view table) {

@@ -20,6 +20,7 @@
 
 #include "platform/dates.h"
 #include "platform/money.h"
+#include "platform/uselock.h"
 
 namespace SQLite {
 class Database;
@@ -28,7 +29,8 @@ class Statement;
 
 namespace talmero {
 
-// A failed statement; what() is SQLite's error message.
+// A failed statement; what() is SQLite's error message (or, for the layer's own checks,
+// a description in Spanish).
 class DbError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -43,9 +45,10 @@ using SqlParams = std::vector<SqlValue>;
 // A forward-reading result set standing on its current row. Rows are streamed: the set
 // holds its current row and reads one row ahead, so a one-row result (and any result
 // walked to its end) ends its read of the database at once. A result still being walked
-// holds a read snapshot of the database; before this connection writes, every such
-// result reads its remaining rows into memory and lets the snapshot go, so the write sees
-// (and is not refused by) what other workstations committed meanwhile.
+// holds a read snapshot of the database; when that snapshot makes SQLite refuse a write of
+// this connection (another workstation committed since), every such result reads its
+// remaining rows into memory, lets the snapshot go, and the write runs again.
+// A recordset keeps its connection open for as long as it lives.
 struct ReaderList;
 
 class Recordset : public std::enable_shared_from_this<Recordset> {
@@ -55,7 +58,7 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   Recordset& operator=(const Recordset&) = delete;
 
   bool eof() const { return eof_; }
-  // True only for an empty result (begin and end flags both set), or before the first row.
+  // Set only for an empty result, where both flags are set.
   bool bof() const { return bof_; }
   void next();
   // Back to the first row (runs the statement again).
@@ -72,7 +75,8 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   int64_t integer(std::string_view col) const;                   // 0 for NULL
   Money money(std::string_view col) const;   // INTEGER cents; a decimal text is read in units
   Rate rate(std::string_view col) const;     // INTEGER 1e-7 units; a decimal text is read as is
-  Date date(std::string_view col) const;                         // empty for NULL
+  // Empty for NULL; the stored empty date reads as 1970-01-01 (Date::isBlank()).
+  Date date(std::string_view col) const;
   // The same by position (0-based).
   std::optional<std::string> value(int i) const;
 
@@ -148,10 +152,13 @@ class Database {
   };
 
  private:
+  std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
   std::filesystem::path path_;
-  // Results still reading let their snapshot go before this connection writes outside a
-  // transaction.
-  void releaseReaders();
+  // Results still reading let their snapshot go (outside a transaction); false when none.
+  bool releaseReaders();
+  // Runs a write; retries once after releaseReaders() when an old snapshot refused it.
+  template <class F>
+  auto writing(F&& f) -> decltype(f());
   void control(const std::string& sql);  // transaction control, open results untouched
   std::shared_ptr<SQLite::Database> db_;
   std::shared_ptr<ReaderList> readers_;

@@ -126,11 +126,12 @@ void stampToday(unsigned char* p) {
   p[2] = static_cast<unsigned char>(tm.tm_mday);
 }
 
+inline char upperAsciiChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
+    if (upperAsciiChar(a[i]) != upperAsciiChar(b[i])) return false;
   return true;
 }
 
@@ -153,17 +154,25 @@ std::string formatNumber(int64_t units, int unitDec, int dec, int width) {
   }
   bool neg = v < 0;
   if (neg) v = -v;
-  std::string digits;
+  char buf[64];  // filled from the right
+  int pos = 64, digits = 0;
+  auto emit = [&](int digit) {
+    if (digits == dec && dec > 0) buf[--pos] = '.';
+    buf[--pos] = static_cast<char>('0' + digit);
+    ++digits;
+  };
+  for (; v > static_cast<__int128>(UINT64_MAX) && pos > 2; v /= 10) emit(int(v % 10));
+  uint64_t small = static_cast<uint64_t>(v);
   do {
-    digits.insert(digits.begin(), static_cast<char>('0' + int(v % 10)));
-    v /= 10;
-  } while (v > 0);
-  while (static_cast<int>(digits.size()) <= dec) digits.insert(digits.begin(), '0');
-  std::string text = digits.substr(0, digits.size() - dec);
-  if (dec > 0) text += "." + digits.substr(digits.size() - dec);
-  if (neg) text.insert(text.begin(), '-');
-  if (static_cast<int>(text.size()) > width) return "";
-  return std::string(width - text.size(), ' ') + text;
+    emit(int(small % 10));
+    small /= 10;
+  } while ((small > 0 || digits <= dec) && pos > 2);
+  if (neg) buf[--pos] = '-';
+  int len = 64 - pos;
+  if (len > width) return "";
+  std::string text(static_cast<size_t>(width - len), ' ');
+  text.append(buf + pos, static_cast<size_t>(len));
+  return text;
 }
 
 // The whole-number value of an N field's text, rounded half away from zero.
@@ -253,11 +262,11 @@ struct Image {
     bool wrote = false;
     if (dirtyHi >= dirtyLo) {
       long lo = dirtyLo, hi = std::min(dirtyHi, n);
-      dirtyLo = 0;
-      dirtyHi = -1;
       if (hi >= lo)
         writeAll(fd, rec(lo), static_cast<size_t>(hi - lo + 1) * recLen,
                  headerLen + off_t(lo - 1) * recLen, file);
+      dirtyLo = 0;  // only once written: a failed write is tried again at the next flush
+      dirtyHi = -1;
       wrote = true;
     }
     if (n != diskN || headerDirty) {
@@ -443,6 +452,7 @@ struct Order {
   std::set<Entry> sorted;          // visible records only
   std::vector<std::string> keyOf;  // sort key of each record
   uint64_t stamp = 0;              // bumped whenever `sorted` changes
+  long built = 0;                  // records covered; later appends join at the next read
 };
 
 }  // namespace
@@ -558,6 +568,7 @@ struct DbfTable::Impl {
     std::sort(all.begin(), all.end());
     o.sorted = std::set<Order::Entry>(std::make_move_iterator(all.begin()),
                                       std::make_move_iterator(all.end()));
+    o.built = n();
     ++o.stamp;
   }
 
@@ -568,20 +579,40 @@ struct DbfTable::Impl {
     seen = img->changes;
   }
 
-  // After this handle changed record r (or appended it): keeps the orders current.
+  // Before an order is read: also takes in the records appended since it was last read
+  // (bulk loads pay for their keys once, here).
+  void ensureOrders(DbfTable& self) {
+    syncOrders(self);
+    for (auto& o : orders) {
+      long pending = n() - o.built;
+      if (pending <= 0) continue;
+      if (pending * 8 > n()) {
+        rebuild(o, self);
+        continue;
+      }
+      o.keyOf.resize(static_cast<size_t>(n()));
+      for (long r = o.built + 1; r <= n(); ++r) {
+        o.keyOf[r - 1] = sortKeyOf(o, r, self);
+        if (visible(r)) o.sorted.insert({o.keyOf[r - 1], r});
+      }
+      o.built = n();
+      ++o.stamp;
+    }
+  }
+
+  // After this handle changed record r: keeps the orders current.
   void changed(long r, DbfTable& self, int fieldChanged = -1) {
     bool current = seen == img->changes;
     ++img->changes;
     if (!current) return;  // the orders are rebuilt at their next use
     seen = img->changes;
     for (auto& o : orders) {
+      if (r > o.built) continue;  // appended: joins at the next read
       if (fieldChanged >= 0 && !o.usesField.empty() && !o.usesField[fieldChanged]) continue;
-      bool isNew = static_cast<long>(o.keyOf.size()) < r;
-      if (isNew) o.keyOf.resize(static_cast<size_t>(r));
       std::string& old = o.keyOf[r - 1];
       std::string fresh = sortKeyOf(o, r, self);
       bool vis = visible(r);
-      auto existing = isNew ? o.sorted.end() : o.sorted.find({old, r});
+      auto existing = o.sorted.find({old, r});
       bool inSet = existing != o.sorted.end();
       if (inSet && vis && fresh == old) continue;
       if (inSet) o.sorted.erase(existing);
@@ -642,6 +673,7 @@ struct DbfTable::Impl {
 
   // Sees records other processes wrote when the file changed on disk.
   void checkDisk() {
+    if (mode == DbfMode::Exclusive) return;  // nobody else can write it
     if (img->changedOnDisk()) img->reload();
   }
 };
@@ -785,7 +817,7 @@ void DbfTable::goTop() {
   d->checkDisk();
   d->atBof = false;
   if (d->active >= 0) {
-    d->syncOrders(*this);
+    d->ensureOrders(*this);
     d->standOn(d->orders[d->active].sorted.begin());
   } else {
     long r = 1;
@@ -800,7 +832,7 @@ void DbfTable::goBottom() {
   d->checkDisk();
   d->atBof = false;
   if (d->active >= 0) {
-    d->syncOrders(*this);
+    d->ensureOrders(*this);
     auto& s = d->orders[d->active].sorted;
     d->standOn(s.empty() ? s.end() : std::prev(s.end()));
   } else {
@@ -816,7 +848,7 @@ void DbfTable::skip(long n) {
   d->atBof = false;
   if (n == 0) return;
   if (d->active >= 0) {
-    d->syncOrders(*this);
+    d->ensureOrders(*this);
     auto& s = d->orders[d->active].sorted;
     if (n > 0) {
       if (d->atEof) return;
@@ -940,35 +972,38 @@ void DbfTable::set(std::string_view field, std::string_view text) {
   const Field& f = d->field(field);
   bool isNum = f.def.type == 'N' || f.def.type == 'F';
   std::string cp = isNum ? trim(toCp1252(text)) : toCp1252(text);
+  if (isNum && cp.size() > static_cast<size_t>(f.def.len))
+    throw DbfError("El valor " + cp + " no cabe en el campo " + f.def.name + ".");
   d->write(*this, f, cp, isNum);
 }
 
 namespace {
-std::string numberText(const Field& f, int64_t units, int unitDec, std::string_view what) {
+std::string numberText(const Field& f, int64_t units, int unitDec) {
   bool isNum = f.def.type == 'N' || f.def.type == 'F';
   int dec = isNum ? f.def.dec : unitDec;
   std::string t = formatNumber(units, unitDec, dec, isNum ? f.def.len : 40);
   if (t.empty())
-    throw DbfError("El valor " + std::string(what) + " no cabe en el campo " + f.def.name + ".");
+    throw DbfError("El valor " + trim(formatNumber(units, unitDec, unitDec, 40)) +
+                   " no cabe en el campo " + f.def.name + ".");
   return isNum ? t : trim(t);
 }
 }  // namespace
 
 void DbfTable::set(std::string_view field, Money v) {
   const Field& f = d->field(field);
-  std::string t = numberText(f, v.cents(), 2, v.toString());
+  std::string t = numberText(f, v.cents(), 2);
   d->write(*this, f, t, f.def.type == 'N' || f.def.type == 'F');
 }
 
 void DbfTable::set(std::string_view field, Rate v) {
   const Field& f = d->field(field);
-  std::string t = numberText(f, v.units(), 7, v.toString());
+  std::string t = numberText(f, v.units(), 7);
   d->write(*this, f, t, f.def.type == 'N' || f.def.type == 'F');
 }
 
 void DbfTable::set(std::string_view field, int64_t v) {
   const Field& f = d->field(field);
-  std::string t = numberText(f, v, 0, std::to_string(v));
+  std::string t = numberText(f, v, 0);
   d->write(*this, f, t, f.def.type == 'N' || f.def.type == 'F');
 }
 
@@ -1022,8 +1057,7 @@ void DbfTable::appendFast() {
   appendBlank(*d->img);
   d->cur = d->n();
   d->atEof = d->atBof = false;
-  if (!d->orders.empty()) d->changed(d->cur, *this);
-  else ++d->img->changes, d->seen = d->img->changes;
+  d->changed(d->cur, *this);
 }
 
 void DbfTable::Impl::setFlag(DbfTable& self, char flag) {
@@ -1273,7 +1307,7 @@ std::string DbfTable::currentKey() const {
 bool DbfTable::seek(std::string_view key, SeekMode mode) {
   if (d->active < 0) throw DbfError("No hay un orden activo en " + fileLabel(d->img->file) + ".");
   d->checkDisk();
-  d->syncOrders(*this);
+  d->ensureOrders(*this);
   d->atBof = false;
   Order& o = d->orders[d->active];
   std::string k = d->soughtKey(o, key);

@@ -4,7 +4,11 @@
 // Records marked deleted are hidden from every read, seek, skip and count.
 // Several handles (in this process or others) may open one file shared; record and file
 // locks are open-file-description fcntl locks, so handles of one process contend too.
-// Orders (indexes) live in memory: each is a key expression over fields.
+// Handles of one process share one image of the file and see each other's writes at once;
+// other processes' writes are picked up by goTop, goBottom, seek, count and refresh when the
+// file changed, and a record lock always reads its record afresh.
+// Orders (indexes) live in memory: each is a key expression over fields, kept current on
+// every write (records appended join the order when it is next read).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -87,16 +91,19 @@ class DbfTable {
   void set(std::string_view field, bool v);
 
   // Appends a blank record, makes it current and holds its lock (one try; false when the
-  // file is locked by someone else).
+  // file is locked by someone else). The record and the new count reach the file at once.
   bool append();
   // Bulk load: appends a blank current record without locking (exclusive or fresh tables).
   void appendFast();
   void deleteRecord();   // marks the current record deleted
   void recall();
-  void zap();            // removes every record (needs exclusive use)
-  void pack();           // drops deleted records (needs exclusive use)
+  // Both need the table to oneself: opened Exclusive, or shared while no other handle or
+  // process has it open (else DbfError).
+  void zap();            // removes every record
+  void pack();           // drops deleted records (record numbers change)
 
   // --- locks (one try each; the retrying helpers live in the session layer) ---
+  // false = held by someone else; a table open only for reading throws DbfError.
   bool lockRecord();     // current record
   void unlockRecord();
   bool lockFile();
@@ -105,19 +112,22 @@ class DbfTable {
   // --- orders ---
   using KeyFn = std::function<std::string(const DbfTable&)>;
   // Key expression: fields joined by "+", each "field", "UPPER(field)", "DTOS(field)",
-  // "STR(field,n)" or a quoted text; keys compare in Spanish collation after upper-casing
-  // where UPPER is used.
+  // "STR(field,n[,dec])" or a quoted text. UPPER parts compare in Spanish collation without
+  // regard to letter case; every other part (and a KeyFn's keys) compares as Windows-1252
+  // bytes. Records with equal keys keep their record order. Adding a tag again replaces it.
   void addOrder(const std::string& tag, const std::string& keyExpr);
   void addOrder(const std::string& tag, KeyFn key);
   void setOrder(const std::string& tag);  // "" = record order
   std::string order() const;
   std::string currentKey() const;          // key of the current record in the current order
-  // Seeks in the current order. Answers whether a key beginning with `key` was found.
-  // Not found: eof, or with Soft the next greater key.
+  // Seeks in the current order. Answers whether a key beginning with `key` was found (the
+  // first such one). Not found: eof, or with Soft the next greater key. The sought text is
+  // laid over the key's parts by their widths ("1011    " + name). No order: DbfError.
   bool seek(std::string_view key, SeekMode mode = SeekMode::Prefix);
 
-  // Re-reads the file (sees records other handles or processes wrote).
+  // Re-reads the whole file (sees records other processes wrote).
   void refresh();
+  // Writes pending changes to the file (also done on unlock and close).
   void flush();
 
  private:

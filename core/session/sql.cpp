@@ -114,6 +114,18 @@ Date FECHASQL(const Date& d) { return d.isEmpty() ? Date::sqlEmpty() : d; }
 
 Date FECHASQL2(const Date& d) { return FECHASQL(d); }
 
+void closeCompanyDatabase() {
+  S().ODBF.reset();
+  S().ODBF3.reset();
+  S().ODBF4.reset();
+  S().OCON.reset();
+}
+
+void closeImportDatabase() {
+  S().ODBF2.reset();
+  S().OCON2.reset();
+}
+
 std::string checkedIdentifier(std::string_view name) {
   bool ok = !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0]));
   for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');

@@ -52,6 +52,12 @@ bool F_BUSCA4(std::string_view table, std::string_view c1, std::string_view c2, 
 std::optional<std::string> F_BUSCADX(std::string_view table, std::string_view keyColumn, std::string_view key,
                                      std::string_view column);
 
+// Closes the company connection OCON and empties the slots ODBF, ODBF3 and ODBF4: a result
+// keeps its connection (and the file) open for as long as it lives.
+void closeCompanyDatabase();
+// The same for the import connection OCON2 and its slot ODBF2.
+void closeImportDatabase();
+
 // Table and column names handed to the lookups are program identifiers: plain letters,
 // digits and underscores, not beginning with a digit. Anything else throws
 // std::invalid_argument.

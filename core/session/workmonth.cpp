@@ -3,10 +3,7 @@
 #include <cstdio>
 
 #include "session/session.h"
-#if __has_include("session/company.h")
 #include "session/company.h"
-#define TALMERO_HAVE_SEED 1
-#endif
 
 namespace talmero {
 
@@ -31,9 +28,7 @@ bool changeWorkMonth(int month) {
   s.W_MES = month;
   NMES(s.W_MMES);
   s.FLAGMES = monthFlag(month);
-#ifdef TALMERO_HAVE_SEED
   if (s.OCON) s.VKT_MTV = lineKeySeed(s.W_MMES);
-#endif
   s.WTIT = mainTitle();
   return true;
 }

@@ -158,6 +158,7 @@ TEST_F(MainWindowTest, MenuCaptionsStatusTextsAndFunctions) {
 // Which entries exist and which are enabled for a rights string: a table of cases, each
 // a string with "N" at the given positions.
 struct GateCase {
+  const char* name;
   std::vector<int> denied;
   std::vector<std::string> absent;    // "top|caption" not built
   std::vector<std::string> disabled;  // "top|caption" built but disabled
@@ -206,31 +207,32 @@ TEST_P(MenuGateTest, BuildsAndEnablesByRights) {
 INSTANTIATE_TEST_SUITE_P(
     Rights, MenuGateTest,
     ::testing::Values(
-        GateCase{{}, {}, {}, true},
-        GateCase{{1, 2}, {"&Contabilidad|&Voucher", "&Contabilidad|&Consistencia"}, {}, false},
-        GateCase{{1}, {"&Contabilidad|&Consistencia"}, {}, true},
-        GateCase{{4}, {"&Contabilidad|&Borrar Voucher"}, {}, true},
-        GateCase{{9, 10},
+        GateCase{"AllGranted", {}, {}, {}, true},
+        GateCase{"NoVoucherRights", {1, 2}, {"&Contabilidad|&Voucher", "&Contabilidad|&Consistencia"}, {}, false},
+        GateCase{"NoConsistency", {1}, {"&Contabilidad|&Consistencia"}, {}, true},
+        GateCase{"NoVoucherDeletion", {4}, {"&Contabilidad|&Borrar Voucher"}, {}, true},
+        GateCase{"NoCurrencyOrTransfers", {9, 10},
                  {"&Contabilidad|Actualización Mensual de Moneda Extranjera",
                   "&Contabilidad|Amarres Automáticos Mensuales"},
                  {},
                  true},
-        GateCase{{11},
+        GateCase{"NoFormats", {11},
                  {},
                  {"&Informes Contables>Balance y Estado de Resultado |&Formato de Balance ",
                   "&Informes Contables>Balance y Estado de Resultado |&Enlace Plan de Cuentas"},
                  true},
-        GateCase{{12},
+        GateCase{"NoReports", {12},
                  {"&Informes Contables|Libro &Diario"},
                  {"&SUNAT|Libro &Diario Simplificado", "&SUNAT|Libro &Compras", "&SUNAT|Libro &Ventas"},
                  true},
-        GateCase{{27}, {}, {"Caja Egreso|&Caja Egreso"}, true},
-        GateCase{{5, 6}, {"&Tablas|&Plan de Cuentas"}, {}, true},
-        GateCase{{7},
+        GateCase{"NoPettyCash", {27}, {}, {"Caja Egreso|&Caja Egreso"}, true},
+        GateCase{"NoChartOfAccounts", {5, 6}, {"&Tablas|&Plan de Cuentas"}, {}, true},
+        GateCase{"NoCompanyData", {7},
                  {"&Tablas|&Parámetros de &Cuentas", "&Utilitarios|&Datos Generales de la Empresa"},
                  {},
                  true},
-        GateCase{{5, 6, 7, 8}, {"&Tablas|&Origenes"}, {}, true}));
+        GateCase{"NoTables", {5, 6, 7, 8}, {"&Tablas|&Origenes"}, {}, true}),
+    [](const ::testing::TestParamInfo<GateCase>& i) { return std::string(i.param.name); });
 
 TEST_F(MainWindowTest, ConciliationNeedsRightElevenOrTwelve) {
   app::registerEntry("P_CONCI", [] {});

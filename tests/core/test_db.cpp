@@ -227,6 +227,8 @@ TEST_F(DbTest, RecordsetStreamsInsteadOfLoadingTheResult) {
   for (int i = 0; i < 10; ++i) rs->next();
   EXPECT_EQ(rs->integer("vou"), 11);
   EXPECT_LE(produced, 12);
+  db->execute("INSERT INTO vkt_td (td) VALUES ('01')");  // writing alongside keeps it streaming
+  EXPECT_LE(produced, 12);
   int64_t rows = 11;
   while (!rs->eof()) {
     rs->next();

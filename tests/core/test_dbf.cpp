@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <random>
 
 #include "file_bytes.h"
 #include "fixture.h"
 #include "platform/dbf.h"
+#include "platform/text.h"
 
 namespace talmero {
 namespace {
@@ -81,7 +84,7 @@ TEST_F(DbfTest, FileIsDbaseIiiWithWindows1252Text) {
 }
 
 TEST_F(DbfTest, NumbersAreExactAndOverflowIsRefused) {
-  DbfTable::create(file(), {{"A", 'N', 17, 2}, {"B", 'N', 4, 0}, {"C", 'N', 8, 2}});
+  DbfTable::create(file(), {{"A", 'N', 17, 2}, {"B", 'N', 4, 0}, {"C", 'N', 8, 2}, {"D", 'N', 25, 5}});
   auto t = DbfTable::open(file());
   t->appendFast();
   t->set("a", Money::fromCents(9007199254740993));  // beyond double's exact range
@@ -90,7 +93,13 @@ TEST_F(DbfTest, NumbersAreExactAndOverflowIsRefused) {
   EXPECT_EQ(t->money("a").cents(), 9007199254740993);
   EXPECT_EQ(t->integer("b"), -999);
   EXPECT_EQ(t->raw("c"), "    0.05");
+  t->set("d", Money::fromCents(INT64_MIN + 1));
+  EXPECT_EQ(t->raw("d"), " -92233720368547758.07000");
+  EXPECT_EQ(t->money("d").cents(), INT64_MIN + 1);
+  t->set("d", Rate::parseOr0("-0.0000051"));  // rounded half away from zero to 5 decimals
+  EXPECT_EQ(t->raw("d"), "                 -0.00001");
   EXPECT_THROW(t->set("b", int64_t(12345)), DbfError);
+  EXPECT_THROW(t->set("b", "12345"), DbfError);
   EXPECT_EQ(t->integer("b"), -999);  // left as it was
   EXPECT_THROW(t->set("nada", "x"), DbfError);
   t->set("c", "12.5");
@@ -275,6 +284,48 @@ TEST_F(DbfTest, AnotherProcessAppendsAndChanges) {
   EXPECT_EQ(codesInOrder(*t), (std::vector<std::string>{"0", "1"}));
   ASSERT_TRUE(t->seek("1"));
   EXPECT_EQ(t->str("nombre"), "CAMBIADO");
+}
+
+// Random appends, key changes, deletions and recalls through two handles: the order always
+// walks the visible records sorted by key, then record number.
+TEST_F(DbfTest, OrderMatchesASortedModelThroughRandomChanges) {
+  auto t = make({});
+  auto other = DbfTable::open(file(), DbfMode::Shared, "OTRO");
+  t->addOrder("NOM", "UPPER(nombre)+codigo");
+  t->setOrder("NOM");
+  std::mt19937 rng(7);
+  const char* names[] = {"ñu", "Nube", "nube", "árbol", "Ola", "ola", "zeta", ""};
+  std::vector<std::pair<std::string, bool>> model;  // name, deleted
+  for (int step = 0; step < 400; ++step) {
+    DbfTable& h = rng() % 4 == 0 ? *other : *t;
+    std::string name = names[rng() % 8];
+    int op = static_cast<int>(rng() % 4);
+    if (op == 0 || model.empty()) {
+      h.appendFast();
+      h.set("nombre", name);
+      model.push_back({name, false});
+    } else {
+      long r = static_cast<long>(rng() % model.size()) + 1;
+      h.setOrder("");
+      if (!h.goTo(r)) {
+        ASSERT_TRUE(model[r - 1].second);
+        h.setOrder(&h == t.get() ? "NOM" : "");
+        continue;
+      }
+      if (op == 1) h.set("nombre", name), model[r - 1].first = name;
+      else if (op == 2) h.deleteRecord(), model[r - 1].second = true;
+      else h.deleteRecord(), h.set("nombre", name), h.recall(), model[r - 1].first = name;
+      h.setOrder(&h == t.get() ? "NOM" : "");
+    }
+    std::vector<std::pair<std::string, long>> want;
+    for (size_t i = 0; i < model.size(); ++i)
+      if (!model[i].second) want.push_back({collateKeyCp1252(toCp1252(padRight(model[i].first, 20))), long(i + 1)});
+    std::sort(want.begin(), want.end());
+    std::vector<long> got, expected;
+    for (const auto& w : want) expected.push_back(w.second);
+    for (t->goTop(); !t->eof(); t->skip()) got.push_back(t->recno());
+    ASSERT_EQ(got, expected) << "step " << step;
+  }
 }
 
 TEST_F(DbfTest, HandlesOfOneFileSeeEachOthersWrites) {

@@ -18,10 +18,6 @@ using test::fileBytes;
 
 class StartupTest : public test::TempFolderTest {
  protected:
-  void TearDown() override {
-    closeAllTables();
-    TempFolderTest::TearDown();
-  }
   bool start(std::vector<const char*> args = {"talmero"}) {
     return startSession(static_cast<int>(args.size()), const_cast<char**>(args.data()));
   }

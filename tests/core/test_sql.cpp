@@ -195,5 +195,18 @@ TEST_F(SqlTest, FBuscadxAnswersTheValueEmptyOrNoValue) {
   EXPECT_THROW(F_BUSCADX("vkt_pc", "rut", "X", "nothere"), DbError);
 }
 
+TEST_F(SqlTest, ClosingTheCompanyLetsGoOfTheFile) {
+  walkTypes();
+  F_BUSCA("vkt_td", "td", "01");
+  CSQL3("SELECT td FROM vkt_td");
+  S().OCON->execute("UPDATE vkt_td SET doc = 'X' WHERE td = '07'");
+  ASSERT_TRUE(fs::exists(dir / "empresa.mdb-wal"));
+  closeCompanyDatabase();
+  EXPECT_FALSE(S().OCON);
+  EXPECT_FALSE(S().ODBF || S().ODBF3 || S().ODBF4);
+  EXPECT_FALSE(fs::exists(dir / "empresa.mdb-wal"));  // the last connection wrote it back and closed
+  EXPECT_EQ(Database(dir / "empresa.mdb").query("SELECT doc FROM vkt_td WHERE td = '07'")->str("doc"), "X");
+}
+
 }  // namespace
 }  // namespace talmero

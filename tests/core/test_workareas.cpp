@@ -22,11 +22,6 @@ class WorkAreasTest : public test::TempFolderTest {
     t->appendFast();
     t->set("cod", "A1");
   }
-  void TearDown() override {
-    setRetryPause({});
-    closeAllTables();
-    TempFolderTest::TearDown();
-  }
 };
 
 TEST_F(WorkAreasTest, AliasesAndTheCurrentArea) {

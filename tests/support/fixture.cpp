@@ -4,6 +4,7 @@
 #include <random>
 
 #include "session/session.h"
+#include "session/workareas.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,8 @@ void TempFolderTest::SetUp() {
 }
 
 void TempFolderTest::TearDown() {
+  closeAllTables();
+  setRetryPause({});
   setUi(nullptr);
   resetSession();
   fs::current_path(oldCwd);

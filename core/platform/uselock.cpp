@@ -1,0 +1,31 @@
+#include "platform/uselock.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talmero {
+
+std::filesystem::path UseLock::sidecarFor(const std::filesystem::path& database) {
+  std::string s = database.string();
+  if (s.size() >= 3) s.replace(s.size() - 3, 3, "ldb");
+  return s;
+}
+
+std::unique_ptr<UseLock> UseLock::acquire(const std::filesystem::path& database, Kind kind) {
+  int fd = ::open(sidecarFor(database).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct flock fl {};
+  fl.l_type = kind == Kind::Shared ? F_RDLCK : F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<UseLock>(new UseLock(fd));
+}
+
+UseLock::~UseLock() { ::close(fd_); }
+
+}  // namespace talmero

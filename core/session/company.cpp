@@ -1,0 +1,266 @@
+#include "session/company.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/db.h"
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "session/caches.h"
+#include "session/registry.h"
+#include "session/session.h"
+#include "session/workareas.h"
+
+namespace fs = std::filesystem;
+
+namespace talmero {
+
+const char* const kLineKeysExhausted =
+    "Se agotaron las claves de línea de este mes (secuencia 999999): no se puede grabar la línea";
+
+namespace {
+
+const char* const kSampleData = "PX7043.MDB";
+
+void useNopaso() { useWorkTable("NoPaso", DbfMode::Exclusive, "nopaso"); }
+
+// Settings-row columns that load a text session variable.
+struct TextSetting {
+  const char* column;
+  std::string Session::*var;
+};
+const TextSetting kTextSettings[] = {
+    {"var1", &Session::NOMCIA},     {"var5", &Session::NOMCIA4},     {"var30", &Session::NOMCIA30},
+    {"var31", &Session::NOMCIA31},  {"var32", &Session::NOMCIA32},   {"var33", &Session::NOMCIA33},
+    {"monedas", &Session::CMONEDAS}, {"monedad", &Session::CMONEDAD}, {"codtrib", &Session::CCODTRIB},
+    {"codimp", &Session::CCODIMP},  {"toa", &Session::VTOA},         {"var21", &Session::VALIVAC},
+    {"var22", &Session::VALIVAV},   {"var23", &Session::VALIH},      {"var15", &Session::VALIT},
+    {"var81", &Session::VAUDC},     {"var82", &Session::VAPDC},      {"var28", &Session::VAUPD},
+    {"cta18", &Session::WCTA18}};
+
+// The settings of the company row, read before anything of the session changes.
+struct Settings {
+  std::vector<std::string> texts;  // in the order of kTextSettings
+  std::string flags;               // mes00 .. mes13
+  std::string classes[10];         // var71 .. var79 at [1] .. [9]
+  Rate pimp4;
+  Date fbackup;
+};
+
+std::string two(int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); }
+
+// Reads the settings row (nullopt when the table is empty); throws DbError (a column missing).
+std::optional<Settings> readSettings(Database& db) {
+  std::string cols = "pimp4, fbackup";
+  for (const auto& t : kTextSettings) cols += std::string(", ") + t.column;
+  for (int m = 0; m <= 13; ++m) cols += ", mes" + two(m);
+  for (int i = 1; i <= 9; ++i) cols += ", var7" + std::to_string(i);
+  auto rs = db.query("SELECT " + cols + " FROM vkt_var");
+  if (rs->eof()) return std::nullopt;
+  Settings st;
+  for (const auto& t : kTextSettings) st.texts.push_back(rs->str(t.column));
+  for (int m = 0; m <= 13; ++m) st.flags += padRight(rs->str("mes" + two(m)), 1);
+  for (int i = 1; i <= 9; ++i) st.classes[i] = rs->str("var7" + std::to_string(i));
+  st.pimp4 = rs->rate("pimp4");
+  st.fbackup = rs->date("fbackup");
+  return st;
+}
+
+void applySettings(const Settings& st) {
+  Session& s = S();
+  for (size_t i = 0; i < st.texts.size(); ++i) s.*kTextSettings[i].var = st.texts[i];
+  s.FLAGXMES = st.flags;
+  s.FLAGMES = st.flags.substr(std::stoi(s.W_MMES), 1);
+  for (int i = 1; i <= 9; ++i) s.VARC[i] = st.classes[i];
+  s.CPIMP4 = st.pimp4;
+  s.WFBACKUP = st.fbackup;
+}
+
+// Copies the template to `target` (through a temporary file, so a failed copy leaves no
+// half database). Answers an error text, or "" on success.
+std::string copyTemplate(const fs::path& target) {
+  fs::path tpl = templateFile();
+  std::error_code ec;
+  if (!fs::is_regular_file(tpl, ec))
+    return "No se encuentra la plantilla de empresas \"talmero.mdb\" (" + tpl.string() + ").";
+  fs::create_directories(target.parent_path(), ec);
+  fs::path tmp = target;
+  tmp += ".nuevo" + std::to_string(::getpid());
+  fs::copy_file(tpl, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(tmp, target, ec);
+  if (ec) {
+    fs::remove(tmp);
+    return "No se pudo copiar la plantilla de empresas \"talmero.mdb\" en " + target.string() + ": " +
+           ec.message();
+  }
+  return "";
+}
+
+std::string userFolder() { return trim(S().W_USER); }
+
+std::string backupWarning(long days) {
+  return "TIENE " + padLeft(std::to_string(days), 10) + " DIAS SIN REALIZAR UNA COPIA DE SEGURIDAD DE ESTA EMPRESA";
+}
+
+// Data file name of the open company, for the backup warning.
+std::string& openDataName() {
+  static std::string n;
+  return n;
+}
+
+}  // namespace
+
+CompanyHooks& companyHooks() {
+  static CompanyHooks h;
+  return h;
+}
+
+fs::path templateFile() {
+  std::string p = setting("TALMERO_TEMPLATE_PATH", "");
+  return p.empty() ? fs::current_path() / "talmero.mdb" : fs::path(p);
+}
+
+bool SELEEMP(bool withWindows) {
+  DbfTable* emp = area("emp");
+  if (!emp || emp->eof()) return false;
+  return openCompany({emp->str("des"), emp->str("servidor"), emp->str("datos")}, withWindows);
+}
+
+bool openCompany(const CompanyRow& row, bool withWindows) {
+  Session& s = S();
+  bool isNew = false;
+  const std::string datos = trim(row.datos);
+  const std::string servidor = trim(row.servidor);
+  if (datos.size() < 4 || upperEs(datos.substr(datos.size() - 4)) != ".MDB") {
+    ui().warning("Tiene que seleccionar una base de datos Acces");
+    return false;
+  }
+  const std::string dbPath = servidor + "\\" + datos;
+  const fs::path file = mapPath(dbPath);
+  std::error_code ec;
+  if (!fs::exists(file, ec)) {
+    if (!ui().noYes("LA RUTA NO EXISTE SE PROCEDERA A CREARLA", "Seleccione una Opcion")) return false;
+    std::string err = copyTemplate(file);
+    if (!err.empty()) {
+      ui().stop(err + "\nLa empresa no se abrió.");
+      return false;
+    }
+    isNew = true;
+  }
+
+  // Connect and read the settings before anything of the session changes, so that a file
+  // that is not a company database leaves the open company as it was.
+  std::shared_ptr<Database> db;
+  std::optional<Settings> settings;
+  std::string problem;
+  try {
+    db = std::make_shared<Database>(file);
+    settings = readSettings(*db);
+    if (!settings) problem = "la tabla vkt_var no tiene la fila de parámetros";
+  } catch (const std::exception& e) {
+    problem = e.what();
+  }
+  if (!problem.empty()) {
+    db.reset();
+    if (isNew) fs::remove(file, ec);  // the copy we just made is of no use
+    ui().stop("El archivo " + dbPath + " no es una base de datos de empresa válida (" + problem +
+              ").\nLa empresa no se abrió.");
+    return false;
+  }
+
+  s.EMPNUEVA = isNew;
+  s.RUTATXT = servidor;
+  s.W_RUTAACC = dbPath;
+  s.W_ACCESS2 = true;
+  openDataName() = datos;
+  s.OCON = db;
+  s.ODBF.reset();
+  s.ODBF3.reset();
+  s.ODBF4.reset();
+
+  if (withWindows && !isNew && companyHooks().closeList) companyHooks().closeList();
+  closeAllTables();
+  openRegistry();
+  applySettings(*settings);
+  s.companyOpen = true;
+
+  if (s.EMPNUEVA) {
+    ui().alert("Puede seleccionar una empresa para cargar todas las tablas y parámetros");
+    ui().dialog("Importar");
+    ui().dialog("DatosEmpresa");
+    s.EMPNUEVA = false;
+  }
+  s.WTIT = " AppKR520  " + std::string(48, ' ') + s.MES;
+  try {
+    INGRESA(withWindows);
+  } catch (const DbfError& e) {
+    // The work folder is held by another window or another copy of the program: the
+    // company cannot be used without its caches, so it is closed again.
+    s.companyOpen = false;
+    s.OCON.reset();
+    s.ODBF.reset();
+    ui().stop("No se pudo preparar la carpeta de trabajo " + s.RUTA + ": " + e.what() +
+              "\nCierre las otras copias del programa y vuelva a abrir la empresa.");
+    return false;
+  }
+  return true;
+}
+
+void INGRESA(bool withWindows) {
+  Session& s = S();
+  s.W_DATOS = std::string(50, 'S');
+  s.RUTA = s.TMPRUTA = "c:\\kr520\\" + userFolder();
+  CREATMP(s.RUTA);
+  LLENAXPLAN();
+  LLENAXTL();
+  LLENAXTD();
+  LLENAXTC();
+  LLENAXPC();
+  s.VKT_MTV = lineKeySeed(s.W_MMES);
+  useNopaso();
+  openRegistry();
+  const Date today = Date::today();
+  if (s.WFBACKUP < today && upperEs(openDataName()) != kSampleData) {
+    ui().alert(backupWarning(s.WFBACKUP.daysTo(today)), "CUIDADO NO CUENTA CON UNA COPIA DE SEGURIDAD ACTUALIZADA");
+  }
+  if (withWindows && companyHooks().paintName) companyHooks().paintName();
+}
+
+std::string lineKeySeed(const std::string& month) {
+  Session& s = S();
+  std::string seq = "200000";
+  if (s.OCON) {
+    // this user's keys of the month, highest first, on the key's own index
+    const std::string from = s.W_USER + month;
+    std::string to = from;
+    ++to.back();
+    auto rs = s.OCON->query(
+        "SELECT substr(mtv, 8, 6) AS m FROM vkt_vou WHERE mtv >= ? AND mtv < ? AND +mesv = ? "
+        "ORDER BY mtv DESC LIMIT 1",
+        {from, to, month});
+    if (!rs->eof()) {
+      std::string top = rs->str("m");
+      if (top >= "200000") {
+        long n = std::atol(top.c_str()) + 1;
+        seq = n > 999999 ? "999999" : std::to_string(n);
+        seq = padRight(seq, 6);
+        for (auto& c : seq)
+          if (c == ' ') c = '0';
+      }
+    }
+  }
+  return s.W_USER + month + seq;
+}
+
+std::string nextLineKey(const std::string& key) {
+  if (key.size() < 13) return "";
+  long n = std::atol(key.substr(7, 6).c_str()) + 1;
+  if (n > 999999) return "";
+  std::string seq = std::to_string(n);
+  return key.substr(0, 7) + std::string(6 - std::min<size_t>(6, seq.size()), '0') + seq;
+}
+
+}  // namespace talmero

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fixture.h"
+#include "platform/db.h"
+#include "platform/uselock.h"
+
+using namespace talmero;
+namespace fs = std::filesystem;
+
+class UseLockTest : public test::TempFolderTest {
+ protected:
+  fs::path copyTemplate() {
+    fs::path f = dir / "EMPRESA.mdb";
+    fs::copy_file(test::templatePath(), f);
+    return f;
+  }
+};
+
+TEST_F(UseLockTest, SidecarNameReplacesTheLastThreeCharacters) {
+  EXPECT_EQ(UseLock::sidecarFor("/x/PX7043.mdb"), fs::path("/x/PX7043.ldb"));
+}
+
+TEST_F(UseLockTest, OpenCompanyRefusesExclusiveUseAndExclusiveRefusesOpening) {
+  fs::path f = copyTemplate();
+  {
+    Database db(f);
+    EXPECT_EQ(UseLock::acquire(f, UseLock::Kind::Exclusive), nullptr);
+    // another copy may share it
+    Database second(f);
+  }
+  auto alone = UseLock::acquire(f, UseLock::Kind::Exclusive);
+  ASSERT_NE(alone, nullptr);
+  EXPECT_THROW(Database{f}, DbError);
+  alone.reset();
+  EXPECT_NO_THROW(Database{f});
+}
+
+TEST_F(UseLockTest, AnotherProcessHoldingTheCompanyBlocksExclusiveUse) {
+  fs::path f = copyTemplate();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    Database db(f);
+    char c = 1;
+    (void)!write(ready[1], &c, 1);
+    sleep(2);
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(UseLock::acquire(f, UseLock::Kind::Exclusive), nullptr);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_NE(UseLock::acquire(f, UseLock::Kind::Exclusive), nullptr);
+}
