@@ -2,10 +2,13 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrintDialog>
@@ -215,11 +218,20 @@ void MainWindow::paintName() {
   QFont f("Segoe UI Light");
   f.setPixelSize(30);
   f.setBold(true);
+  const int width = 16 * static_cast<int>(charCount(name));
+  // The label is 16 pixels a character; where the installed font is wider the letters are
+  // narrowed to fit rather than cut off.
+  const int advance = QFontMetrics(f).horizontalAdvance(qs(S().NOMCIA));
+  if (advance > width && advance > 0) {
+    f.setStretch(std::max(40, 100 * width / advance));
+    while (f.stretch() > 40 && QFontMetrics(f).horizontalAdvance(qs(S().NOMCIA)) > width)
+      f.setStretch(f.stretch() - 1);
+  }
   name_->setFont(f);
   name_->setText(qs(S().NOMCIA));
   name_->setStyleSheet("color: rgb(88, 176, 0); background: transparent;");
   name_->setAttribute(Qt::WA_TranslucentBackground);
-  name_->setGeometry(105, 120, 16 * static_cast<int>(charCount(name)), 40);
+  name_->setGeometry(105, 120, width, 40);
   name_->setVisible(S().companyOpen || !name.empty());
   name_->raise();
 }

@@ -297,7 +297,7 @@ TEST_F(MainWindowTest, CompanyNameLabelIsSixteenPixelsPerCharacter) {
   struct Case {
     std::string name;
     int width;
-  } cases[] = {{"ABC", 48}, {"  ABC  ", 48}, {"COMERCIAL ÑANDÚ S.A.C.", 16 * 22}};
+  } cases[] = {{"ABC", 48}, {"  ABC  ", 48}, {"COMERCIAL ÑANDÚ S.A.C.", 16 * 22}, {"WWWWWW", 96}};
   for (const auto& c : cases) {
     S().NOMCIA = c.name;
     MainWindow w;
@@ -309,6 +309,8 @@ TEST_F(MainWindowTest, CompanyNameLabelIsSixteenPixelsPerCharacter) {
     EXPECT_TRUE(l->font().bold());
     EXPECT_TRUE(l->styleSheet().contains("rgb(88, 176, 0)"));
     EXPECT_TRUE(l->isVisible());
+    // The whole name shows inside the label, whatever font stood in.
+    EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), c.width + 1) << c.name;
   }
 }
 
