@@ -1,0 +1,18 @@
+#pragma once
+// The desktop's applications: opening files with their default application and in the
+// text editor. Settings (environment):
+//   TALMERO_OPEN_COMMAND  opener of files with their default application ("xdg-open")
+//   TALMERO_TEXT_EDITOR   command of the text editor ("" = the desktop's default for text)
+#include <filesystem>
+
+namespace talmero::app {
+
+// Opens the file with the desktop's default application; when none opens it, tells the
+// person where the file is. Answers whether it was opened.
+bool openWithDesktop(const std::filesystem::path& file);
+// Opens the file in the text editor (TALMERO_TEXT_EDITOR, else the desktop's default).
+bool openInTextEditor(const std::filesystem::path& file);
+// Makes the engine's text writers open their files in the text editor.
+void installDesktopHooks();
+
+}  // namespace talmero::app

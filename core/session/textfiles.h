@@ -1,0 +1,35 @@
+#pragma once
+// Writers of the tax authority's text files. Each writes the rows of the text work table
+// `tmptxt` (field ltxt C300) in physical order: a blank row writes nothing; any other row
+// writes its text without surrounding blanks, padded with blanks to 512 characters, then
+// CR LF (Windows-1252). Nothing else is written.
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/dbf.h"
+
+namespace talmero {
+
+// Writes the work file (work folder + workFileName), then copies it to the final program
+// path S().WNOM. An empty table of an electronic-books name ("LE…") turns the name's content
+// indicator (seventh character from the end of WNOM) into "0". `txt` is the caller's open
+// text table, closed here; without it the area "txt" is written and closed (else the work
+// folder's tmptxt.dbf is read).
+// Answers false (after a stop box) when a file cannot be written.
+bool G_TXT2(const std::string& workFileName, DbfTable* txt = nullptr);
+
+// Writes S().RUTATXT + fileName ("\Costos.txt"), then opens it in the text editor.
+bool G_TXT3(const std::string& fileName, DbfTable* txt = nullptr);
+
+// Writes the rows by the line rule to `file` (replacing it); answers the number of rows the
+// table held (blank ones included), or -1 when the file cannot be created.
+long writeTextLines(DbfTable& txt, const std::filesystem::path& file);
+
+// The final name of G_TXT2 for a table of `rows` rows.
+std::string finalTextName(const std::string& wnom, long rows);
+
+// How G_TXT3 opens a written file (the Qt program installs the desktop's text editor).
+void setTextFileOpener(std::function<void(const std::filesystem::path&)> opener);
+
+}  // namespace talmero
