@@ -51,15 +51,17 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent) {
     // The edit changes its session variable as the person leaves it.
     std::string* var = f.var;
     connect(e, &QLineEdit::editingFinished, e, [e, var] { *var = ss(e->text()); });
-    const QString fieldWidth = QString(std::min(f.width, 40), QChar('M'));
-    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(fieldWidth) / 2 + 12);
+    // Short fields are as wide as what they hold; lines take the dialog's width.
+    const int charWidth = e->fontMetrics().horizontalAdvance(QChar('M'));
+    if (f.width <= kShortNameWidth) e->setFixedWidth(charWidth * (f.width + 1) + 12);
+    else e->setMinimumWidth(charWidth * std::min(f.width, 40) * 2 / 3);
     if (std::string(f.id) == "185") {  // the currency's sign and name share one row
       currency = new QHBoxLayout;
-      currency->addWidget(e, 1);
+      currency->addWidget(e);
       continue;
     }
     if (std::string(f.id) == "184" && currency) {
-      currency->addWidget(e, 4);
+      currency->addWidget(e, 1);
       form->addRow(qs(f.label), currency);
       continue;
     }

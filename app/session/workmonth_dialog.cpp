@@ -24,6 +24,7 @@ WorkMonthDialog::WorkMonthDialog(int month, QWidget* parent) : QDialog(parent) {
   month_->setValue(month);
   month_->setAlignment(Qt::AlignRight);
   month_->setMinimumWidth(70);
+  setMinimumWidth(260);
   label->setBuddy(month_);
   auto* ok = new QPushButton("Seleccionar", this);
   ok->setObjectName("111");
