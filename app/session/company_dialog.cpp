@@ -9,6 +9,7 @@
 
 #include "platform/qt_prompts.h"
 #include "platform/text.h"
+#include "session/dialog_buttons.h"
 #include "session/mainwindow.h"
 #include "session/session.h"
 
@@ -67,20 +68,7 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent) {
     }
     form->addRow(qs(f.label), e);
   }
-  auto* ok = new QPushButton("Grabar", this);
-  ok->setObjectName("111");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancelar", this);
-  cancel->setObjectName("112");
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(form);
-  lay->addLayout(buttons);
+  addAcceptCancel(this, form, "Grabar");
 }
 
 QLineEdit* CompanyDialog::edit(const char* id) const {

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "session/dialog_buttons.h"
 #include "session/mainwindow.h"
 #include "session/session.h"
 #include "session/workmonth.h"
@@ -14,7 +15,7 @@ namespace talmero::app {
 
 WorkMonthDialog::WorkMonthDialog(int month, QWidget* parent) : QDialog(parent) {
   setObjectName("CambioMes");
-  setWindowTitle(" ");
+  setWindowTitle("Cambio de Mes de Trabajo");
   setStyleSheet("QDialog { background: rgb(240, 240, 240); } QLabel { color: black; }");
   auto* label = new QLabel("Mes a Trabajar", this);
   month_ = new QSpinBox(this);
@@ -26,24 +27,10 @@ WorkMonthDialog::WorkMonthDialog(int month, QWidget* parent) : QDialog(parent) {
   month_->setMinimumWidth(70);
   setMinimumWidth(260);
   label->setBuddy(month_);
-  auto* ok = new QPushButton("Seleccionar", this);
-  ok->setObjectName("111");
-  ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancelar", this);
-  cancel->setObjectName("112");
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
   auto* row = new QHBoxLayout;
   row->addWidget(label);
   row->addWidget(month_);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(ok);
-  buttons->addWidget(cancel);
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(row);
-  lay->addLayout(buttons);
+  addAcceptCancel(this, row, "Seleccionar");
   month_->setFocus();
   month_->selectAll();
 }
