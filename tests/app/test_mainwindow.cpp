@@ -360,5 +360,18 @@ TEST_F(MainWindowTest, SalirClosesAndAboutBoxHasItsTitle) {
   EXPECT_EQ(app::OWND(), nullptr);
 }
 
+TEST_F(MainWindowTest, BackUpEndsTheProgramAfterItsAttempt) {
+  bool ran = false, closedAfter = false;
+  app::registerEntry("BACKUP", [&] { ran = true; });
+  MainWindow w;
+  w.show();
+  QObject::connect(&w, &MainWindow::closed, [&] { closedAfter = ran; });
+  for (QAction* a : w.menuBar()->findChildren<QAction*>())
+    if (a->property("function").toString() == "BACKUP") a->trigger();
+  app::unregisterEntry("BACKUP");
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(closedAfter);
+}
+
 }  // namespace
 }  // namespace talmero::test
