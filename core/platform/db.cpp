@@ -264,7 +264,7 @@ Database::Database(const std::filesystem::path& file, bool create)
   });
 }
 
-Database::~Database() = default;
+Database::~Database() { commands_.clear(); }
 
 std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
   auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
@@ -296,14 +296,27 @@ auto Database::writing(F&& f) -> decltype(f()) {
 }
 
 int Database::execute(std::string_view sql, const SqlParams& params) {
-  auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  auto& slot = commands_[std::string(sql)];
+  if (!slot) {
+    if (commands_.size() > 256) {  // texts built per call: keep the cache bounded
+      commands_.clear();
+      return execute(sql, params);
+    }
+    slot = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  } else {
+    slot->tryReset();
+    slot->clearBindings();
+  }
+  SQLite::Statement* st = slot.get();
   bindAll(*st, params);
   return writing([&] {
     st->tryReset();  // a refused first run leaves its error in the statement
     const sqlite3_int64 before = sqlite3_total_changes64(db_->getHandle());
     while (st->executeStep()) {
     }
-    return static_cast<int>(sqlite3_total_changes64(db_->getHandle()) - before);
+    const int changed = static_cast<int>(sqlite3_total_changes64(db_->getHandle()) - before);
+    st->tryReset();
+    return changed;
   });
 }
 

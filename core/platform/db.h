@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -153,6 +154,8 @@ class Database {
 
  private:
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
+  // Prepared commands of execute(), reused by their text.
+  std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
   std::filesystem::path path_;
   // Results still reading let their snapshot go (outside a transaction); false when none.
   bool releaseReaders();

@@ -32,6 +32,7 @@ struct Session {
   std::string VKT_MTV = " ";
   std::string WMTV = " ";
   std::string WWWMTV = " ";
+  Date WCFECHA;                // voucher date: the fecha of lines posted by IV
   Money A_DEBE, A_HABER;
   Money M_SALDO;
   Money T_D, T_H, W_TD, W_TH;

@@ -1,0 +1,314 @@
+#include "posting/posting.h"
+
+#include <sqlite3.h>
+
+#include <SQLiteCpp/Database.h>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "platform/db.h"
+#include "platform/dbf.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "session/caches.h"
+#include "session/company.h"
+#include "session/session.h"
+#include "session/sql.h"
+#include "session/workareas.h"
+#include "session/workfolder.h"
+
+namespace talmero {
+
+namespace {
+
+constexpr int64_t kFirstSequence = 200001;
+
+// A posting stopped by a statement whose failure CSQL has already shown.
+struct Stopped {};
+
+// A statement of the roll-up and party steps, through CSQL (its two boxes on failure).
+void csql(const std::string& sql, const SqlParams& params) {
+  if (!CSQL(sql, params)) throw Stopped{};
+}
+
+bool validMonth(const std::string& mm) {
+  return mm.size() == 2 && mm[0] >= '0' && mm[0] <= '1' && mm[1] >= '0' && mm[1] <= '9' &&
+         (mm[0] - '0') * 10 + (mm[1] - '0') <= 13;
+}
+
+// Opens the posting's transaction on the company database. The month columns are named
+// after the working month, so only a valid month code gets this far.
+Database& beginPosting(std::optional<Database::Transaction>& txn) {
+  if (!S().OCON) throw DbError("No hay una empresa abierta.");
+  if (!validMonth(S().W_MMES)) throw std::runtime_error("Mes de trabajo no válido: " + S().W_MMES);
+  txn.emplace(*S().OCON);
+  return *S().OCON;
+}
+
+bool isDollar(const std::string& moneda) { return equalsPrefix(moneda, "D"); }
+bool keptByDocument(const std::string& cta) { return equalsPrefix(cta, "S"); }
+
+// Adds (sign +1) or subtracts (-1) a line's amounts in the working month's columns of the
+// account and of its two-character parent.
+void rollUp(const std::string& mm, const std::string& cuenta, const LineAmounts& v,
+            int sign) {
+  const std::string sql = "UPDATE vkt_plan SET debe" + mm + " = debe" + mm + " + ?, haber" + mm +
+                          " = haber" + mm + " + ?, debed" + mm + " = debed" + mm + " + ?, haberd" +
+                          mm + " = haberd" + mm + " + ? WHERE cuenta = ?";
+  auto s = [sign](Money m) { return sign > 0 ? m : -m; };
+  csql(sql, {s(v.debe), s(v.haber), s(v.debed), s(v.haberd), cuenta});
+  csql(sql, {s(v.debe), s(v.haber), s(v.debed), s(v.haberd), leftChars(cuenta, 2)});
+}
+
+void moveParty(const std::string& rut, const std::string& moneda, Money amount) {
+  const char* sql = isDollar(moneda) ? "UPDATE vkt_pc SET saldod = saldod + ? WHERE rut = ?"
+                                     : "UPDATE vkt_pc SET saldos = saldos + ? WHERE rut = ?";
+  csql(sql, {amount, rut});
+}
+
+// The document's lines grouped into one row: party, account, type, number, the highest
+// month (mesc) and the sum of debit minus credit (wtotal).
+std::string documentTotalSql(bool onlyWithRate) {
+  return std::string(
+             "SELECT rut, cuenta, doc, numero, MAX(mesv) AS mesc, SUM(debe - haber) AS wtotal "
+             "FROM vkt_vou WHERE cuenta = ? AND rut = ? AND doc = ? AND numero = ?") +
+         (onlyWithRate ? " AND tc <> 0" : "") + " GROUP BY rut, cuenta, doc, numero";
+}
+
+const char* kSetSettlement =
+    "UPDATE vkt_vou SET mesc = ? WHERE rut = ? AND cuenta = ? AND doc = ? AND numero = ?";
+
+// VAL() of the last six characters of a key: the leading digits, 0 when there are none.
+int64_t sequenceOf(const std::string& key) {
+  std::string six = key.size() > 6 ? key.substr(key.size() - 6) : key;
+  six = trimLeft(six);
+  int64_t n = 0;
+  for (char c : six) {
+    if (c < '0' || c > '9') break;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+bool asksNewKey(const std::string& key) {
+  std::string six = key.size() > 6 ? key.substr(key.size() - 6) : key;
+  return six < "200000";
+}
+
+// The next key of this user and month: past the seed and past every key stored by any
+// workstation (the caller holds the write lock, so nobody else takes it meanwhile).
+std::string newKey(Database& db, const std::string& mm) {
+  const std::string prefix = padRight(S().W_USER, 5) + mm;
+  auto r = db.query("SELECT MAX(mtv) AS m FROM vkt_vou WHERE mtv >= ? AND mtv <= ?",
+                    {prefix + "000000", prefix + "999999"});
+  const int64_t stored = r->eof() ? 0 : sequenceOf(r->str("m"));
+  const int64_t last = std::max({sequenceOf(S().VKT_MTV), stored, kFirstSequence - 1});
+  std::string key = nextLineKey(prefix + std::to_string(last));
+  if (key.empty()) throw std::runtime_error(kLineKeysExhausted);
+  return key;
+}
+
+std::string nowHms() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+const char* kInsert =
+    "INSERT INTO vkt_vou (auser, afecha, ahora, moneda, t, mtv, vou, cuenta, debe, haber, tc, "
+    "ecar, numero, mesv, doc, fecha, fechad, neto, neto2, neto3, neto4, neto5, neto6, neto7, "
+    "neto8, igv, tl, rut, fechav, glosa, pre, fe, cc, rnumero, rtdoc, rfecha, rmonto, rigv, rdoc, "
+    "rcoddes, rnumdes, rcodtasa, rindret, mpago, snumero, sfecha, serie, mesc) VALUES "
+    "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The line's values in the insert's column order, for the failure messages and the log.
+std::string valuesText(const SqlParams& values) {
+  std::string out;
+  for (const SqlValue& v : values) {
+    if (!out.empty()) out += ",";
+    std::visit(
+        [&out](const auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          auto quoted = [&out](std::string_view s) {
+            out += '\'';
+            for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
+            out += '\'';
+          };
+          if constexpr (std::is_same_v<T, std::string>) quoted(x);
+          else if constexpr (std::is_same_v<T, const char*>) quoted(x);
+          else if constexpr (std::is_same_v<T, Date>) quoted(x.toStringRaw());
+          else if constexpr (std::is_same_v<T, Money>) out += x.toString();
+          else if constexpr (std::is_same_v<T, Rate>) out += x.toString(7);
+          else if constexpr (std::is_same_v<T, SqlNull>) out += "NULL";
+          else if constexpr (std::is_same_v<T, bool>) out += x ? "1" : "0";
+          else out += std::to_string(x);
+        },
+        v);
+  }
+  return out;
+}
+
+// Appends the values of a line that was not stored to the failure log, opened afresh
+// (the work folder may have been rebuilt meanwhile); the current work area stays current.
+void logNopaso(const std::string& dato) {
+  const std::string current = currentAlias();
+  try {
+    if (!std::filesystem::exists(workFile("nopaso.dbf"))) {
+      std::filesystem::create_directories(workFile(""));
+      createWorkTable("NoPaso");
+    }
+    DbfTable& log = useWorkTable("NoPaso", DbfMode::Shared, "nopaso");
+    if (!ADD_REC(10)) throw DbfError("nopaso.dbf está bloqueado");
+    log.set("tabla", "voucher");
+    log.set("dato", leftChars(dato, 250));
+    log.unlockAll();
+    log.flush();
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo anotar la línea en nopaso.dbf: ") + e.what());
+  }
+  if (!current.empty()) SELECT(current);
+}
+
+// What the person sees when a line was not stored (after the error's description), and
+// its row in the log.
+void reportNotStored(const std::string& values) {
+  ui().alert(values);
+  logNopaso(values);
+}
+
+}  // namespace
+
+LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& moneda) {
+  if (isDollar(moneda)) return {mulRate(debe, tc), mulRate(haber, tc), debe, haber};
+  return {debe, haber, divRate(debe, tc), divRate(haber, tc)};
+}
+
+std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,
+                      const std::string& tmoda) {
+  return tbien + " " + cdi + " " + trenta + " " + tmoda;
+}
+
+bool IV(const IvArgs& a) {
+  Session& s = S();
+  const std::string origin = leftChars(a.t, 2);
+  const std::string glosa = leftChars(a.glosa, 60);
+  const std::string serie = packSerie(a.tbien, a.cdi, a.trenta, a.tmoda);
+  const bool askNew = asksNewKey(s.WMTV);
+  std::string key = askNew ? "" : s.WMTV;
+
+  auto values = [&]() -> SqlParams {
+    return {s.W_USER, Date::today(), nowHms(), a.moneda, origin, key, a.vou, a.cuenta, a.debe,
+            a.haber, a.tc.rounded(7), a.ecar, a.numero, s.W_MMES, a.doc, FECHASQL(s.WCFECHA),
+            FECHASQL(a.fechad), a.neto, a.neto2, a.neto3, a.neto4, a.neto5, a.neto6, a.neto7,
+            a.neto8, a.igv, a.tl, a.rut, FECHASQL(a.fechav), glosa, a.pre, a.fe, a.cc, a.rnumero,
+            a.rtdoc, FECHASQL(a.rfecha), a.rmonto, a.rigv, a.rdoc, a.rcoddes, a.rnumdes,
+            a.rcodtasa, a.rindret, a.mpago, a.snumero, FECHASQL(a.sfecha), serie, a.mesc};
+  };
+
+  std::optional<Database::Transaction> txn;
+  try {
+    Database& db = beginPosting(txn);
+    const std::string mm = S().W_MMES;
+    if (askNew) {
+      key = newKey(db, mm);
+      s.VKT_MTV = key;
+    }
+    s.WWWMTV = key;
+
+    db.execute(kInsert, values());
+
+    rollUp(mm, a.cuenta, convertLine(a.debe, a.haber, a.tc, a.moneda), +1);
+
+    if (keptByDocument(a.cta) && !a.tc.isZero()) {
+      moveParty(a.rut, a.moneda, a.debe - a.haber);
+      csql(documentTotalSql(true), {a.cuenta, a.rut, a.doc, a.numero});
+      const Recordset& r = *s.ODBF;
+      if (!r.eof() && !trim(leftChars(r.str("rut"), 15)).empty() && r.money("wtotal").isZero())
+        csql(kSetSettlement, {r.str("mesc"), a.rut, a.cuenta, a.doc, a.numero});
+    }
+    txn->commit();
+    return true;
+  } catch (const Stopped&) {
+    txn.reset();
+    reportNotStored(valuesText(values()));
+  } catch (const std::exception& e) {
+    txn.reset();
+    ui().info(e.what());
+    reportNotStored(valuesText(values()));
+  }
+  return false;
+}
+
+void BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,
+        const std::string& doc, const std::string& numero, Money debe, Money haber, Rate tc,
+        const std::string& moneda, const std::string& /*mesc*/, const std::string& cta) {
+  Session& s = S();
+  std::optional<Database::Transaction> txn;
+  try {
+    Database& db = beginPosting(txn);
+    const std::string mm = s.W_MMES;
+    csql("DELETE FROM vkt_vou WHERE mtv = ?", {mtv});
+    // A key that is not stored has no effects to reverse.
+    if (sqlite3_changes(db.raw().getHandle()) == 0) {
+      txn->commit();
+      return;
+    }
+    rollUp(mm, cuenta, convertLine(debe, haber, tc, moneda), -1);
+
+    if (keptByDocument(cta) && !tc.isZero() && !trim(rut).empty()) {
+      moveParty(rut, moneda, haber - debe);
+      CSQL3(documentTotalSql(false), {cuenta, rut, doc, numero});
+      const Recordset& r = *s.ODBF3;
+      if (!r.eof()) {
+        const bool settled = r.money("wtotal").isZero() && !trim(r.str("rut")).empty();
+        csql(kSetSettlement, {settled ? r.str("mesc") : "", rut, cuenta, doc, numero});
+      }
+    }
+    txn->commit();
+  } catch (const Stopped&) {
+    // CSQL has shown what failed; the removal is rolled back whole.
+  } catch (const std::exception& e) {
+    txn.reset();
+    ui().info(e.what());
+  }
+}
+
+namespace {
+
+int accumulate(const char* debit, const char* credit) {
+  Session& s = S();
+  const std::string& mm = s.W_MMES;
+  int last;  // last month summed; -1 none
+  if (mm == "00") last = -1;
+  else if (mm == "13") last = 12;
+  else if (validMonth(mm)) last = (mm[0] - '0') * 10 + (mm[1] - '0') - 1;
+  else return 0;
+  Money d, h;
+  if (last >= 0 && s.ODBF && !s.ODBF->eof()) {
+    char col[16];
+    for (int m = 0; m <= last; ++m) {
+      std::snprintf(col, sizeof col, "%s%02d", debit, m);
+      d += s.ODBF->money(col);
+      std::snprintf(col, sizeof col, "%s%02d", credit, m);
+      h += s.ODBF->money(col);
+    }
+  }
+  s.A_DEBE = d;
+  s.A_HABER = h;
+  return 0;
+}
+
+}  // namespace
+
+int CALCULO() { return accumulate("debe", "haber"); }
+int CALCULOD() { return accumulate("debed", "haberd"); }
+
+}  // namespace talmero

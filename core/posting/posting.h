@@ -1,0 +1,90 @@
+#pragma once
+// The posting engine: IV stores one voucher line and rolls it into the balances of its
+// account, the account's two-character parent and (for accounts kept by document) the
+// party and the document's settlement month; BV removes a line and reverses the same.
+//
+// Each IV and each BV is one database transaction: a line that cannot be stored moves no
+// balance. When the caller already holds a transaction (a line change = BV + IV), the
+// posting runs as a savepoint inside it.
+#include <cstdint>
+#include <string>
+
+#include "platform/dates.h"
+#include "platform/money.h"
+
+namespace talmero {
+
+// The 47 arguments of IV, under their names, with the defaults of a missing argument.
+struct IvArgs {
+  int64_t vou = 0;                 // 1
+  std::string t;                   // 2  origin; only the first two characters are used
+  Rate tc;                         // 3  the line's rate, also the roll-up's conversion rate
+  std::string cuenta;              // 4
+  Money debe;                      // 5  in the line's currency
+  Money haber;                     // 6
+  std::string moneda;              // 7  "D" dollars, anything else soles
+  std::string cta;                 // 8  analysis kind of the account (not stored)
+  std::string ecar;                // 9
+  std::string numero;              // 10 document number
+  std::string doc;                 // 11 document type
+  Date fechad;                     // 12 empty: 1970-01-01
+  Date fechav;                     // 13 empty: 1970-01-01
+  Money neto, neto2, neto3, neto4, neto5, neto6, neto7, neto8;  // 14-21
+  Money igv;                       // 22
+  std::string tl;                  // 23 register kind
+  std::string rut;                 // 24 party
+  std::string glosa;               // 25 description; the first 60 characters are stored
+  std::string cc;                  // 26
+  std::string pre;                 // 27
+  std::string fe;                  // 28
+  std::string rtdoc;               // 29
+  std::string rnumero;             // 30
+  Date rfecha;                     // 31 empty: 1970-01-01
+  Money rmonto;                    // 32
+  Money rigv;                      // 33
+  std::string rdoc;                // 34
+  std::string rcoddes;             // 35
+  std::string rnumdes;             // 36
+  std::string rcodtasa;            // 37
+  std::string rindret;             // 38
+  std::string mtv;                 // 39 not read: the key used goes to WWWMTV
+  std::string mpago = " ";         // 40
+  std::string snumero = " ";       // 41
+  Date sfecha;                     // 42 empty: 1970-01-01
+  std::string tbien = " ";         // 43 \ packed into `serie`
+  std::string cdi = "  ";          // 44 |
+  std::string trenta = "  ";       // 45 |
+  std::string tmoda = " ";         // 46 /
+  std::string mesc = "  ";         // 47 settlement month given by the caller
+};
+
+// Posts one line in the working month W_MMES on S().OCON. The key is S().WMTV when its
+// last six characters are "200000" or above, else a new one; the key used goes to WWWMTV.
+// Answers whether the line was stored.
+bool IV(const IvArgs& a);
+
+// Removes the line with key `mtv` and reverses its effects, given the values it was posted
+// with. `mesc` is not used. Removing a key that is not stored moves nothing.
+void BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,
+        const std::string& doc, const std::string& numero, Money debe, Money haber, Rate tc,
+        const std::string& moneda, const std::string& mesc, const std::string& cta);
+
+// Accumulated movement of the account on the current row of ODBF before the working month,
+// soles (CALCULO) or dollars (CALCULOD), into A_DEBE and A_HABER. Return 0.
+int CALCULO();
+int CALCULOD();
+
+// --- pieces shared with the other writers of voucher lines ---
+
+// A line's amounts in both currencies (the conversion of the roll-up).
+struct LineAmounts {
+  Money debe, haber;    // soles
+  Money debed, haberd;  // dollars
+};
+LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& moneda);
+
+// `serie` packed from its four register codes: tbien + " " + cdi + " " + trenta + " " + tmoda.
+std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,
+                      const std::string& tmoda);
+
+}  // namespace talmero

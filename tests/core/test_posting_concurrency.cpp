@@ -1,0 +1,159 @@
+// Postings from several processes into one company and month, and a posting process
+// killed mid-flight: the balances always equal the stored lines.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "posting_fixture.h"
+#include "session/session.h"
+#include "session/workfolder.h"
+
+namespace talmero::test {
+namespace {
+
+struct Posted {
+  std::string key;
+  IvArgs args;
+};
+
+// Posts `n` generated lines (n < 0: until killed) into month 05 under "DEMO " with the seed
+// a fresh opening gives; every fifth step removes one of its own earlier lines. Answers the
+// number of postings that failed.
+int postLines(const std::filesystem::path& file, unsigned seed, int n) {
+  S().OCON = std::make_shared<Database>(file);
+  S().W_MMES = "05";
+  S().VKT_MTV = "DEMO 05200000";
+  S().WCFECHA = Date(2015, 5, 10);
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int k) { return static_cast<int>(rng() % k); };
+  const char* accounts[] = {"1041101", "1212101", "1212102", "4212101", "4011101", "6011101",
+                            "9911101"};
+  const char* parties[] = {"20100070970", "20512345678", "10455667788"};
+  std::vector<Posted> mine;
+  int failures = 0;
+  for (int i = 0; n < 0 || i < n; ++i) {
+    if (i % 5 == 4 && !mine.empty()) {
+      size_t j = pick(static_cast<int>(mine.size()));
+      const IvArgs& a = mine[j].args;
+      BV(mine[j].key, a.cuenta, a.rut, a.doc, a.numero, a.debe, a.haber, a.tc, a.moneda, a.mesc,
+         a.cta);
+      mine.erase(mine.begin() + j);
+      continue;
+    }
+    IvArgs a;
+    a.vou = 1 + i / 10;
+    a.t = "02";
+    a.cuenta = accounts[pick(7)];
+    const bool byDocument = a.cuenta == "1212101" || a.cuenta == "1212102" || a.cuenta == "4212101";
+    a.cta = byDocument ? "S" : " ";
+    a.moneda = pick(3) == 0 ? "D" : "S";
+    a.tc = Rate::fromUnits(30000000 + pick(5000000));  // 3.0000000 .. 3.4999999
+    if (!byDocument && pick(10) == 0) a.tc = Rate();
+    Money amount = byDocument ? Money::fromUnits(118) : Money::fromCents(1 + pick(1000000));
+    (pick(2) ? a.debe : a.haber) = amount;
+    a.rut = parties[pick(3)];
+    a.doc = "01";
+    a.numero = "F001-" + std::to_string(pick(6));
+    a.glosa = "LINEA " + std::to_string(i);
+    S().WMTV = " ";
+    if (IV(a)) mine.push_back({S().WWWMTV, a});
+    else ++failures;
+  }
+  return failures;
+}
+
+class PostingConcurrency : public PostingTest {
+ protected:
+  void SetUp() override {
+    PostingTest::SetUp();
+    S().OCON.reset();  // no connection crosses a fork
+  }
+  // Children wait at the gate until openGate(), so that they post at the same time.
+  pid_t spawn(unsigned seed, int n) {
+    if (gate_[0] < 0 && pipe(gate_) != 0) return -1;
+    pid_t pid = fork();
+    if (pid < 0) return pid;
+    if (pid == 0) {
+      char go;
+      close(gate_[1]);
+      if (read(gate_[0], &go, 1) < 0) _exit(2);  // returns when the parent opens the gate
+      _exit(postLines(dbFile, seed, n) == 0 ? 0 : 1);
+    }
+    return pid;
+  }
+  void openGate() {
+    close(gate_[0]);
+    close(gate_[1]);
+    gate_[0] = gate_[1] = -1;
+  }
+  void reopen() { S().OCON = std::make_shared<Database>(dbFile); }
+
+  // Settled documents carry their settlement month on every line.
+  void expectSettledDocumentsMarked() {
+    auto r = db().query(
+        "SELECT cuenta, rut, doc, numero, SUM(debe - haber) AS wtotal, "
+        "SUM(CASE WHEN mesc = '05' THEN 0 ELSE 1 END) AS unmarked FROM vkt_vou "
+        "WHERE cuenta IN ('1212101', '1212102', '4212101') GROUP BY cuenta, rut, doc, numero");
+    for (; !r->eof(); r->next()) {
+      if (r->money("wtotal").isZero()) {
+        EXPECT_EQ(r->integer("unmarked"), 0) << r->str("cuenta") << " " << r->str("numero");
+      }
+    }
+  }
+
+ private:
+  int gate_[2] = {-1, -1};
+};
+
+TEST_F(PostingConcurrency, TwoProcessesPostIntoTheSameMonthAtOnce) {
+  const int n = 1000;
+  pid_t a = spawn(1, n), b = spawn(2, n);
+  openGate();
+  for (pid_t pid : {a, b}) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a posting failed in process " << pid;
+  }
+  reopen();
+  // Each process removed every fifth step's line of its own: 4 of 5 steps stay stored.
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 2 * (n - n / 5 * 2));
+  expectBalancesMatchLines(db());
+  expectSettledDocumentsMarked();
+  EXPECT_FALSE(std::filesystem::exists(workFile("nopaso.dbf")));
+}
+
+TEST_F(PostingConcurrency, APostingProcessKilledAtARandomMoment) {
+  std::random_device rd;
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    pid_t pid = spawn(rd(), -1);
+    openGate();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rd() % 300));
+    ASSERT_EQ(kill(pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    reopen();
+    EXPECT_GT(count("SELECT COUNT(*) FROM vkt_vou"), 0);
+    expectBalancesMatchLines(db());
+    expectSettledDocumentsMarked();
+    // The company takes postings again at once.
+    S().WMTV = " ";
+    S().VKT_MTV = "DEMO 05200000";
+    ASSERT_TRUE(IV(line("6011101", Money::fromCents(100), Money())));
+    expectBalancesMatchLines(db());
+    S().ODBF.reset();
+    S().OCON.reset();
+  }
+}
+
+}  // namespace
+}  // namespace talmero::test
