@@ -24,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/qt_prompts.h"
 #include "platform/text.h"
+#include "session/company.h"
 #include "session/company_dialog.h"
 #include "session/menu.h"
 #include "session/session.h"
@@ -128,6 +129,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(QIcon(":/TALMERO"));
 
   registerOwnEntries();
+  // A company opened from the list paints its name here.
+  companyHooks().paintName = [] { U_NOMBRE(g_main); };
   BUILDMENUPP(menuBar());
   // "&BackUp" ends the program after the backup attempt, whatever its result.
   for (QAction* a : menuBar()->findChildren<QAction*>())
@@ -150,7 +153,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
-  if (g_main == this) g_main = nullptr;
+  if (g_main != this) return;
+  g_main = nullptr;
+  companyHooks().paintName = nullptr;
 }
 
 void MainWindow::retitle() { setWindowTitle(qs(S().WTIT)); }
