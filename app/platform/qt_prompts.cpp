@@ -1,5 +1,7 @@
 #include "platform/qt_prompts.h"
 
+#include "session/alert.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -42,17 +44,9 @@ bool QtPrompts::noYes(const std::string& t, const std::string& ti) { return ques
 
 int QtPrompts::choose(const std::string& text, const std::vector<std::string>& options,
                       const std::string& title) {
-  QMessageBox m(QMessageBox::NoIcon, qs(title.empty() ? std::string("Attention") : title), qs(text),
-                QMessageBox::NoButton, boxParent());
-  std::vector<QAbstractButton*> buttons;
-  for (const auto& o : options) buttons.push_back(m.addButton(qs(o), QMessageBox::ActionRole));
-  if (options.empty()) buttons.push_back(m.addButton("&OK", QMessageBox::AcceptRole));
-  if (!buttons.empty()) m.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
-  m.exec();
-  QAbstractButton* clicked = m.clickedButton();
-  for (size_t i = 0; i < buttons.size(); ++i)
-    if (buttons[i] == clicked) return static_cast<int>(i) + 1;
-  return 0;
+  QStringList opts;
+  for (const auto& o : options) opts << qs(o);
+  return ALERT(qs(text), opts, qs(title.empty() ? std::string("Attention") : title));
 }
 
 std::optional<std::string> QtPrompts::getValue(const std::string& text, const std::string& title,

@@ -1,0 +1,111 @@
+#pragma once
+// Small helpers shared by the voucher entry dialogs: labelled fields carrying their control
+// id, and the amount, rate and date texts they show and read.
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <functional>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <string>
+
+#include "platform/dates.h"
+#include "platform/money.h"
+#include "platform/text.h"
+#include "session/qt_pickers.h"
+
+namespace talmero::app {
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+inline std::string fieldText(const QLineEdit* e) { return trimRight(e->text().toStdString()); }
+
+// A field with its id as objectName, placed with its label at (row, col) of the grid.
+inline QLineEdit* addField(QGridLayout* g, const char* id, const QString& label, int row, int col,
+                           int maxLength = 0, int span = 1) {
+  auto* e = new QLineEdit;
+  e->setObjectName(id);
+  if (maxLength > 0) e->setMaxLength(maxLength);
+  if (!label.isEmpty()) {
+    auto* l = new QLabel(label);
+    l->setBuddy(e);
+    g->addWidget(l, row, col);
+  }
+  g->addWidget(e, row, col + 1, 1, span);
+  return e;
+}
+
+inline QPushButton* addButton(const char* id, const QString& caption) {
+  auto* b = new QPushButton(caption);
+  b->setObjectName(id);
+  b->setAutoDefault(false);
+  return b;
+}
+
+// The dialog's body: its grid, then the bar of "Grabar" (111, runs `save`) and "Cancelar" (112).
+inline void layOutWithSaveBar(QDialog* d, QGridLayout* grid, std::function<void()> save) {
+  auto* saveB = addButton("111", "&Grabar");
+  auto* cancelB = addButton("112", "&Cancelar");
+  QObject::connect(saveB, &QPushButton::clicked, d, std::move(save));
+  QObject::connect(cancelB, &QPushButton::clicked, d, [d] { d->reject(); });
+  auto* bar = new QHBoxLayout;
+  bar->addStretch(1);
+  bar->addWidget(saveB);
+  bar->addWidget(cancelB);
+  auto* lay = new QVBoxLayout(d);
+  lay->addLayout(grid);
+  lay->addLayout(bar);
+}
+
+// Upper-cases what is typed (Spanish rules), keeping the cursor.
+inline void upperAsTyped(QLineEdit* e) {
+  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+    const QString up = qs(upperEs(ss(t)));
+    if (up != t) {
+      const int pos = e->cursorPosition();
+      e->setText(up);
+      e->setCursorPosition(pos);
+    }
+  });
+}
+
+inline QLineEdit* amountField(QLineEdit* e) {
+  e->setAlignment(Qt::AlignRight);
+  return e;
+}
+
+// Amounts: "1,234.56" (empty for 0); read back with or without grouping.
+inline QString amountText(Money m) { return qs(m.format(true)); }
+inline Money amountOf(const QLineEdit* e) {
+  std::string t = e->text().toStdString();
+  std::string clean;
+  for (char c : t)
+    if (c != ',') clean += c;
+  return Money::parseOr0(clean);
+}
+// Dates: dd/mm/yyyy, empty for the empty date.
+inline QString dateText(const Date& d) { return qs(d.toString()); }
+inline Date dateOf(const QLineEdit* e) { return Date::parse(e->text().toStdString()).value_or(Date()); }
+
+// Exit checks shared by the dialogs: a date field (empty or a valid date), a party code
+// (blank = no party, else HELPRUCN) and a document type (blank, else HELPTD2).
+inline void installDateCheck(QLineEdit* e) {
+  installExitCheck(e, [e] { return e->text().trimmed().isEmpty() || Date::parse(ss(e->text())).has_value(); });
+}
+inline void installPartyCheck(QLineEdit* rut, QLabel* name, PickerSlots& sl) {
+  installExitCheck(rut, [rut, name, &sl] {
+    if (fieldText(rut).empty()) {
+      name->clear();
+      return true;
+    }
+    return HELPRUCN(rut, name, sl);
+  });
+}
+inline void installDocCheck(QLineEdit* doc, PickerSlots& sl) {
+  installExitCheck(doc, [doc, &sl] { return fieldText(doc).empty() || HELPTD2(doc, sl); });
+}
+
+}  // namespace talmero::app

@@ -1,0 +1,319 @@
+#include "posting/voucher_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/dbf.h"
+#include "posting/entry_fields.h"
+#include "posting/line_dialog.h"
+#include "posting/voucher.h"
+#include "posting/voucherline.h"
+#include "session/qt_pickers.h"
+#include "session/dbfmodel.h"
+#include "session/reporte.h"
+#include "session/session.h"
+#include "session/workfolder.h"
+#include "platform/text.h"
+
+namespace talmero::app {
+
+namespace {
+
+QString amount(Money m) { return amountText(m); }
+
+std::vector<ModelColumn> browseColumns() {
+  auto text = [](const char* f) { return [f](const DbfTable& t) { return qs(t.str(f)); }; };
+  auto money = [](const char* f) { return [f](const DbfTable& t) { return amountText(t.money(f)); }; };
+  return {
+      {"Cuenta", text("cuenta"), false, 80},
+      {"Nombre", text("nombre"), false, 180},
+      {"Debe", money("debe"), true, 100},
+      {"Haber", money("haber"), true, 100},
+      {"M", text("moneda"), false, 25},
+      {"T.Cambio", [](const DbfTable& t) { return qs(t.rate("tc").toString(3)); }, true, 75},
+      {"Equivalente",
+       [](const DbfTable& t) {
+         return amountText(equivalent(t.money("debe"), t.money("haber"), t.rate("tc"), t.str("moneda")));
+       },
+       true, 100},
+      {"Doc", text("doc"), false, 35},
+      {"Número", text("numero"), false, 100},
+      {"Código", text("rut"), false, 100},
+      {"Razón Social", text("rs"), false, 180},
+      {"Glosa", text("glosa"), false, 200},
+      {"Mesc", text("mesc"), false, 40},
+  };
+}
+
+}  // namespace
+
+VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("APUNTES");
+  setWindowTitle("INGRESO DE VOUCHER");
+  setModal(true);
+  opened_ = openVoucherEntry();
+
+  auto* top = new QGridLayout;
+  origin_ = new QComboBox;
+  origin_->setObjectName("179");
+  for (const auto& item : S().ARRTO) origin_->addItem(qs(item));
+  origin_->setCurrentIndex(S().CTO);
+  top->addWidget(new QLabel("Origen :"), 0, 0);
+  top->addWidget(origin_, 0, 1);
+  number_ = new QSpinBox;
+  number_->setObjectName("177");
+  number_->setRange(0, 99999);
+  number_->setAlignment(Qt::AlignRight);
+  top->addWidget(new QLabel("Número:"), 0, 2);
+  top->addWidget(number_, 0, 3);
+  date_ = addField(top, "178", "Fecha:", 0, 4, 10);
+  top->setColumnStretch(6, 1);
+
+  browse_ = new QTableView;
+  browse_->setObjectName("181");
+  model_ = new DbfTableModel([] { return workCopy(); }, browseColumns(), this);
+  browse_->setModel(model_);
+  browse_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  browse_->setSelectionMode(QAbstractItemView::SingleSelection);
+  browse_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  browse_->verticalHeader()->hide();
+  browse_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  for (size_t i = 0; i < model_->columns().size(); ++i)
+    browse_->setColumnWidth(static_cast<int>(i), model_->columns()[i].width);
+  browse_->installEventFilter(this);
+  connect(browse_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { editLine(); });
+
+  auto* totals = new QGridLayout;
+  const char* ids[6] = {"171", "172", "173", "174", "180", "182"};
+  for (int i = 0; i < 6; ++i) {
+    totals_[i] = amountField(new QLineEdit);
+    totals_[i]->setObjectName(ids[i]);
+    totals_[i]->setReadOnly(true);
+    totals_[i]->setFocusPolicy(Qt::NoFocus);
+  }
+  totals->addWidget(new QLabel("Totales Moneda Local"), 0, 0);
+  totals->addWidget(totals_[0], 0, 1);
+  totals->addWidget(totals_[1], 0, 2);
+  totals->addWidget(totals_[4], 0, 3);
+  totals->addWidget(new QLabel("Totales Dólares"), 1, 0);
+  totals->addWidget(totals_[2], 1, 1);
+  totals->addWidget(totals_[3], 1, 2);
+  totals->addWidget(totals_[5], 1, 3);
+  totals->setColumnStretch(4, 1);
+
+  start_ = addButton("175", "&Iniciar");
+  close_ = addButton("176", "&Salir");
+  newLine_ = addButton("170", "&Nueva Línea");
+  delete_ = addButton("260", "&Borrar Línea");
+  wizard_ = addButton("185", "&Asistente");
+  print_ = addButton("210", "&Imprimir");
+  copy_ = addButton("220", "&Copiar Voucher");
+  finish_ = addButton("240", "&Terminar");
+  // The wizard and the voucher copy come with their own work.
+  wizard_->setEnabled(false);
+  copy_->setEnabled(false);
+  auto* bar = new QHBoxLayout;
+  for (QPushButton* b : {start_, newLine_, delete_, wizard_, print_, copy_, finish_, close_}) bar->addWidget(b);
+  bar->addStretch(1);
+
+  auto* lay = new QVBoxLayout(this);
+  lay->addLayout(top);
+  lay->addWidget(browse_, 1);
+  lay->addLayout(totals);
+  lay->addLayout(bar);
+
+  connect(origin_, &QComboBox::activated, this, [this](int) { originLeft(); });
+  connect(number_, &QSpinBox::editingFinished, this, [this] { numberLeft(); });
+  connect(date_, &QLineEdit::textChanged, this, [this] { updateStart(); });
+  installExitCheck(date_, [this] {
+    auto d = Date::parse(date_->text().toStdString());
+    if (!d || !dateAccepted(*d)) return false;
+    S().WCFECHA = *d;
+    return true;
+  });
+  connect(start_, &QPushButton::clicked, this, [this] { startEntry(); });
+  connect(close_, &QPushButton::clicked, this, [this] { reject(); });
+  connect(newLine_, &QPushButton::clicked, this, [this] { newLine(); });
+  connect(delete_, &QPushButton::clicked, this, [this] { deleteLine(); });
+  connect(print_, &QPushButton::clicked, this, [this] { print(); });
+  connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
+
+  resize(1100, 560);
+  CUALNUM(chosenOrigin());
+  showHeader();
+  setLineMode(false);
+  refresh();
+}
+
+VoucherWindow::~VoucherWindow() { closeVoucherEntry(); }
+
+void VoucherWindow::showHeader() {
+  const QSignalBlocker b(number_);
+  number_->setValue(static_cast<int>(VV().NCOMP));
+  date_->setText(dateText(S().WCFECHA));
+  updateStart();
+}
+
+void VoucherWindow::refresh() {
+  const VoucherVars& v = VV();
+  const long rec = workCopy() && !workCopy()->eof() ? workCopy()->recno() : -1;
+  model_->reload();
+  const Money values[6] = {v.VDEBS, v.VHABS, v.VDEBD, v.VHABD, v.VSALS, v.VSALD};
+  for (int i = 0; i < 6; ++i) totals_[i]->setText(amount(values[i]));
+  int row = rec > 0 ? model_->rowOf(rec) : -1;
+  if (row < 0 && model_->rowCount() > 0) row = 0;
+  if (row >= 0) browse_->setCurrentIndex(model_->index(row, 0));
+}
+
+void VoucherWindow::setLineMode(bool on) {
+  lineMode_ = on;
+  for (QPushButton* b : {print_, finish_, delete_}) b->setVisible(on);
+  wizard_->setVisible(on && wizardOrigin(chosenOrigin()));
+  start_->setVisible(!on);
+  close_->setVisible(!on);
+  browse_->setEnabled(on);
+  origin_->setEnabled(VV().WDATO);
+  const bool originChosen = S().CTO > 0;
+  number_->setEnabled(VV().WDATO && originChosen);
+  date_->setEnabled(VV().WDATO && originChosen);
+}
+
+void VoucherWindow::updateStart() {
+  auto d = Date::parse(date_->text().toStdString());
+  start_->setEnabled(d && dateMonthFits(*d));
+}
+
+void VoucherWindow::originLeft() {
+  S().CTO = origin_->currentIndex();
+  CUALNUM(chosenOrigin());
+  showHeader();
+  setLineMode(lineMode_);
+  number_->setFocus();
+}
+
+void VoucherWindow::numberLeft() {
+  VV().NCOMP = number_->value();
+  setEnabled(false);
+  VOUCHER(VV().NCOMP);
+  setEnabled(true);
+  showHeader();
+  refresh();
+  date_->setFocus();
+}
+
+void VoucherWindow::startEntry() {
+  if (!exitChecksPass(this)) return;
+  HABILITAR(true);
+  setLineMode(true);
+  showHeader();
+  refresh();
+  browse_->setFocus();
+}
+
+bool VoucherWindow::positionOnCurrent() {
+  DbfTable* vou = workCopy();
+  const QModelIndex cur = browse_->currentIndex();
+  if (!vou || !cur.isValid()) return false;
+  model_->position(cur.row());
+  return !vou->eof();
+}
+
+void VoucherWindow::runLineDialog(bool isNew) {
+  if (!isNew && !positionOnCurrent()) return;
+  if (isNew && workCopy() && !positionOnCurrent()) workCopy()->goTop();
+  if (!beginLine(isNew)) return;
+  busy_ = true;
+  setEnabled(false);
+  {
+    LineDialog d(isNew, this);
+    d.exec();
+  }
+  setEnabled(true);
+  busy_ = false;
+  refresh();
+  if (isNew && model_->rowCount() > 0) browse_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+}
+
+void VoucherWindow::newLine() {
+  if (!lineMode_) {
+    // A line added in header mode goes under the number and date on screen.
+    VV().NCOMP = number_->value();
+    if (auto d = Date::parse(date_->text().toStdString()); d && dateAccepted(*d)) S().WCFECHA = *d;
+  }
+  runLineDialog(true);
+}
+
+void VoucherWindow::editLine() { runLineDialog(false); }
+
+void VoucherWindow::deleteLine() {
+  if (!positionOnCurrent()) return;
+  if (BORRAAPUNTE()) refresh();
+}
+
+void VoucherWindow::finish() {
+  if (!finishVoucher()) return;
+  setLineMode(false);
+  showHeader();
+  refresh();
+  origin_->setFocus();
+}
+
+void VoucherWindow::print() {
+  DbfTable* vou = workCopy();
+  if (!vou) return;
+  const long rec = vou->eof() ? -1 : vou->recno();
+  vou->flush();
+  vou->goTop();
+  const VoucherVars& v = VV();
+  std::string date = vou->eof() ? S().WCFECHA.toString() : vou->date("fecha").toString();
+  std::string glosa = vou->eof() ? "" : trim(vou->str("glosa"));
+  const std::string title = "COMPROBANTES DE " + leftChars(chosenOriginItem(), 17) + " # " +
+                            padLeft(std::to_string(v.NCOMP), 5) + " DEL " + date;
+  const std::string totals = "Tot. S/.: " + v.VDEBS.formatWidth(15) + v.VHABS.formatWidth(15) +
+                             "     Tot.US$: " + v.VDEBD.formatWidth(15) + v.VHABD.formatWidth(15);
+  REPORTE("impvou4", workFile("vkt_vou.dbf"), title, glosa, totals);
+  if (rec > 0) vou->goTo(rec);
+}
+
+bool VoucherWindow::eventFilter(QObject* o, QEvent* e) {
+  if (o == browse_ && e->type() == QEvent::KeyPress) {
+    switch (static_cast<QKeyEvent*>(e)->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter: editLine(); return true;
+      case Qt::Key_Insert: newLine(); return true;
+      case Qt::Key_Delete: deleteLine(); return true;
+      case Qt::Key_End: if (!busy_) QDialog::reject(); return true;
+      default: break;
+    }
+  }
+  return QDialog::eventFilter(o, e);
+}
+
+void VoucherWindow::reject() {
+  // In line mode the window closes from the browse's End key only.
+  if (busy_ || lineMode_) return;
+  QDialog::reject();
+}
+
+void VoucherWindow::closeEvent(QCloseEvent* e) {
+  if (busy_) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
+}
+
+void P_VOU() {
+  VoucherWindow w(QApplication::activeWindow());
+  w.exec();
+}
+
+}  // namespace talmero::app

@@ -1,0 +1,142 @@
+// Voucher entry on a large book: loading a voucher by its number, saving new lines, saving
+// changed lines (BV + IV in one transaction) and reserving voucher numbers, in a company
+// whose month already holds many lines.
+//
+//   bench_voucher [--lines N] [--voucher V]
+//
+// The book gets N stored lines (default 200000) spread over vouchers of 20 lines; the
+// voucher loaded holds V lines (default 500). Figures are medians of several rounds.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/db.h"
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "posting/voucher.h"
+#include "posting/voucherline.h"
+#include "session/company.h"
+#include "session/registry.h"
+#include "session/session.h"
+#include "timing.h"
+
+namespace fs = std::filesystem;
+using namespace talmero;
+using namespace talmero::bench;
+
+namespace {
+
+void fill(Database& db, int lines, int bigVoucher) {
+  Database::Transaction t(db);
+  db.execute("UPDATE vkt_var SET var5 = '2015', mes05 = 'N', fbackup = ?", {Date::today()});
+  db.execute("DELETE FROM vkt_plan");
+  db.execute("DELETE FROM vkt_pc");
+  db.execute("DELETE FROM vkt_to");
+  db.execute("INSERT INTO vkt_to (tov, origen, numero05) VALUES ('05', 'DIARIO', ?)", {int64_t(lines / 20 + 1)});
+  for (const char* c : {"42", "4212101", "60", "6011101"})
+    db.execute("INSERT INTO vkt_plan (cuenta, nombre, bd, cta) VALUES (?, ?, ?, ?)",
+               {std::string(c), "CUENTA " + std::string(c), std::strlen(c) == 2 ? "1" : "3",
+                std::string(c) == "4212101" ? "S" : ""});
+  for (int p = 0; p < 500; ++p)
+    db.execute("INSERT INTO vkt_pc (rut, rs) VALUES (?, ?)", {"20" + std::to_string(100000000 + p), "PARTE"});
+  char key[32];
+  for (int i = 0; i < lines; ++i) {
+    const int64_t vou = i < bigVoucher ? 1 : 2 + (i - bigVoucher) / 20;
+    std::snprintf(key, sizeof key, "DEMO 05%06d", 200001 + i);
+    const bool credit = i % 2;
+    db.execute(
+        "INSERT INTO vkt_vou (auser, moneda, t, mtv, vou, cuenta, debe, haber, tc, mesv, fecha, rut, doc, "
+        "numero, glosa) VALUES ('DEMO', 'S', '05', ?, ?, ?, ?, ?, 10000000, '05', '2015-05-10', ?, '01', ?, "
+        "'LINEA')",
+        {std::string(key), vou, credit ? "4212101" : "6011101", Money::fromCents(credit ? 0 : 11800),
+         Money::fromCents(credit ? 11800 : 0), "20" + std::to_string(100000000 + i % 500),
+         "F001-" + std::to_string(i)});
+  }
+  t.commit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int lines = 200000, bigVoucher = 500;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--lines")) lines = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--voucher")) bigVoucher = std::atoi(argv[i + 1]);
+  }
+  fs::path dir = fs::temp_directory_path() / ("talmero-bench-voucher-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
+  setenv("TALMERO_TEMPLATE_PATH", TALMERO_TEMPLATE_PATH, 1);
+  ScriptedPrompts prompts;
+  setUi(&prompts);
+  CREAEMP();
+  fs::path file = mapPath("C:\\KR520\\BENCH.MDB");
+  fs::create_directories(file.parent_path());
+  fs::copy_file(TALMERO_TEMPLATE_PATH, file, fs::copy_options::overwrite_existing);
+  {
+    Database db(file);
+    fill(db, lines, bigVoucher);
+  }
+  S().W_MES = 5;
+  S().W_MMES = "05";
+  if (!openCompany({"BENCH", "C:\\KR520\\", "BENCH.MDB"}, false) || !openVoucherEntry()) {
+    std::fprintf(stderr, "no se abrió la empresa\n");
+    return 1;
+  }
+  S().CTO = 1;
+  S().WCFECHA = Date(2015, 5, 10);
+
+  const int rounds = 15;
+  std::vector<double> load, reserve, add, change;
+  for (int r = 0; r < rounds; ++r) {
+    auto t0 = Clock::now();
+    VOUCHER(1);
+    load.push_back(ms(Clock::now() - t0));
+
+    t0 = Clock::now();
+    reserveVoucherNumber("05");
+    reserve.push_back(ms(Clock::now() - t0));
+
+    VOUCHER(VV().NCOMP);
+    VV().NCOMP2 = VV().NCOMP;
+    for (int k = 0; k < 10; ++k) {
+      beginLine(true);
+      LineVars& l = VV().L;
+      l.W_PLAN = k % 2 ? "4212101" : "6011101";
+      l.NDEBE = k % 2 ? Money() : Money::fromCents(5000);
+      l.NHABER = k % 2 ? Money::fromCents(5000) : Money();
+      l.W_RUT = "20100000007";
+      l.W_DOC = "01";
+      l.CNUMERO = "B-" + std::to_string(r);
+      t0 = Clock::now();
+      INGDATA(true);
+      add.push_back(ms(Clock::now() - t0));
+    }
+    workCopy()->goTop();
+    for (int k = 0; k < 10; ++k) {
+      beginLine(false);
+      VV().L.NDEBE += VV().L.NDEBE.isZero() ? Money() : Money::fromCents(100);
+      VV().L.NHABER += VV().L.NHABER.isZero() ? Money() : Money::fromCents(100);
+      t0 = Clock::now();
+      INGDATA(false);
+      change.push_back(ms(Clock::now() - t0));
+      workCopy()->skip(1);
+    }
+  }
+  std::printf("book of %d lines in the month, voucher of %d lines, %d rounds\n", lines, bigVoucher, rounds);
+  std::printf("load voucher (VOUCHER)        median %8.2f ms\n", median(load));
+  std::printf("reserve number (one txn)      median %8.2f ms\n", median(reserve));
+  std::printf("save new line (IV)            median %8.2f ms\n", median(add));
+  std::printf("save changed line (BV + IV)   median %8.2f ms\n", median(change));
+  closeVoucherEntry();
+  S().OCON.reset();
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,309 @@
+#include "posting/voucher.h"
+
+#include <optional>
+
+#include "platform/db.h"
+#include "platform/dbf.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "posting/posting.h"
+#include "posting/rates.h"
+#include "session/caches.h"
+#include "session/lookups.h"
+#include "session/session.h"
+#include "session/sql.h"
+#include "session/workareas.h"
+
+namespace talmero {
+
+const char* const kVoucherUnbalanced = "El Voucher se Encuentra Descuadrado en ";
+
+namespace {
+
+const char* const kWorkAlias = "vou";
+
+// The counter column of the working month ("numero05"); only a month code 00..13 gets here.
+std::optional<std::string> counterColumn() {
+  const std::string& mm = S().W_MMES;
+  if (mm.size() != 2 || mm < "00" || mm > "13" || mm[0] < '0' || mm[1] < '0' || mm[1] > '9')
+    return std::nullopt;
+  return "numero" + mm;
+}
+
+int monthOf(const std::string& mm) {
+  return mm.size() == 2 && mm[0] >= '0' && mm[0] <= '9' && mm[1] >= '0' && mm[1] <= '9'
+             ? (mm[0] - '0') * 10 + (mm[1] - '0')
+             : -1;
+}
+
+}  // namespace
+
+VoucherVars& VV() {
+  static VoucherVars v;
+  return v;
+}
+
+void resetVoucherVars() {
+  VV() = VoucherVars{};
+  S().WCFECHA = Date::today();
+  S().WMTV = " ";
+}
+
+DbfTable* workCopy() { return area(kWorkAlias); }
+
+void readVoucherSettings() {
+  VoucherVars& v = VV();
+  if (!CSQL("SELECT var5, pigv, pimp4, pimp42, origen1, origen2, origen3, cta11, cta12, cta13, "
+            "cta14, cta16, cta17, cta18 FROM vkt_var"))
+    return;
+  const Recordset& r = *S().ODBF;
+  if (r.eof()) return;
+  v.WVAR5 = r.str("var5");
+  v.WPIGV = r.rate("pigv");
+  v.WPIMP4 = r.rate("pimp4");
+  v.WPIMP42 = r.rate("pimp42");
+  v.WORIGEN1 = leftChars(r.str("origen1"), 2);
+  v.WORIGEN2 = leftChars(r.str("origen2"), 2);
+  v.WORIGEN3 = leftChars(r.str("origen3"), 2);
+  v.WCTA11 = leftChars(r.str("cta11"), 10);
+  v.WCTA12 = leftChars(r.str("cta12"), 10);
+  v.WCTA13 = leftChars(r.str("cta13"), 10);
+  v.WCTA14 = leftChars(r.str("cta14"), 10);
+  v.WCTA16 = leftChars(r.str("cta16"), 10);
+  v.WCTA17 = leftChars(r.str("cta17"), 10);
+  v.WCTA18 = leftChars(r.str("cta18"), 10);
+}
+
+bool openVoucherEntry() {
+  resetVoucherVars();
+  Session& s = S();
+  try {
+    s.ARRTO = LLENATO();
+  } catch (const DbfError&) {
+    s.ARRTO = {std::string(6, ' ') + "Sin Datos"};
+  }
+  s.CTO = s.ARRTO.size() > 1 ? 1 : 0;
+  TCAMBIO(s.WCFECHA);
+  readVoucherSettings();
+  try {
+    DbfTable& vou = useWorkTable("vkt_vou", DbfMode::Shared, kWorkAlias);
+    vou.zap();
+  } catch (const DbfError& e) {
+    CERRAR(kWorkAlias);
+    ui().stop(std::string("No se puede abrir la copia de trabajo del voucher: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+void closeVoucherEntry() { CERRAR(kWorkAlias); }
+
+std::string chosenOriginItem() {
+  const Session& s = S();
+  if (s.CTO < 0 || s.CTO >= static_cast<int>(s.ARRTO.size())) return "  ";
+  return s.ARRTO[s.CTO];
+}
+
+std::string chosenOrigin() { return padRight(leftChars(chosenOriginItem(), 2), 2); }
+
+bool CUALNUM(const std::string& origin) {
+  VoucherVars& v = VV();
+  auto col = counterColumn();
+  v.NCOMP = v.NCOMP2 = 0;
+  if (!col || !S().OCON) return true;
+  CSQL3("SELECT " + *col + " AS n FROM vkt_to WHERE tov = ?", {origin});
+  if (!S().ODBF3->eof()) v.NCOMP = v.NCOMP2 = S().ODBF3->integer("n") + 1;
+  return true;
+}
+
+bool reserveVoucherNumber(const std::string& origin) {
+  VoucherVars& v = VV();
+  auto col = counterColumn();
+  if (!col || !S().OCON) return false;
+  try {
+    Database& db = *S().OCON;
+    Database::Transaction txn(db);  // BEGIN IMMEDIATE: nobody else reads the counter meanwhile
+    auto r = db.query("SELECT " + *col + " AS n FROM vkt_to WHERE tov = ?", {origin});
+    if (r->eof()) {
+      v.NCOMP = v.NCOMP2 = 0;
+      txn.commit();
+      return false;
+    }
+    const int64_t next = r->integer("n") + 1;
+    r.reset();
+    db.execute("UPDATE vkt_to SET " + *col + " = ? WHERE tov = ?", {next, origin});
+    txn.commit();
+    v.NCOMP = v.NCOMP2 = next;
+    return true;
+  } catch (const DbError& e) {
+    ui().info(e.what());
+    return false;
+  }
+}
+
+void clearTotals() {
+  VoucherVars& v = VV();
+  v.VDEBS = v.VHABS = v.VDEBD = v.VHABD = v.VSALS = v.VSALD = Money();
+}
+
+void addToTotals(Money debe, Money haber, Rate tc, const std::string& moneda, int sign) {
+  VoucherVars& v = VV();
+  LineAmounts a = convertLine(debe, haber, tc, moneda);
+  if (sign < 0) a = {-a.debe, -a.haber, -a.debed, -a.haberd};
+  v.VDEBS += a.debe;
+  v.VHABS += a.haber;
+  v.VDEBD += a.debed;
+  v.VHABD += a.haberd;
+  v.VSALS = v.VDEBS - v.VHABS;
+  v.VSALD = v.VDEBD - v.VHABD;
+}
+
+Money equivalent(Money debe, Money haber, Rate tc, const std::string& moneda) {
+  const Money a = (debe - haber).abs();
+  return equalsPrefix(moneda, "D") ? mulRate(a, tc) : divRate(a, tc);
+}
+
+bool VOUCHER(int64_t number) {
+  Session& s = S();
+  VoucherVars& v = VV();
+  DbfTable* vou = workCopy();
+  if (!vou) return false;
+  vou->zap();
+  clearTotals();
+  if (!s.OCON) return true;
+  const bool ran = CSQL(
+      "SELECT v.tc, v.mtv, v.vou, v.mesv, v.t, v.cuenta, v.moneda, v.debe, v.haber, v.fecha, "
+      "v.fechad, v.fechav, v.glosa, v.doc, v.numero, v.rut, v.ecar, v.mesc, p.nombre AS nombre, "
+      "p.cta AS cta, c.rs AS rs, c.codigo AS codigo, v.neto, v.neto2, v.neto3, v.neto4, v.neto5, "
+      "v.neto6, v.neto7, v.neto8, v.igv, v.tl, v.rtdoc, v.rnumero, v.rfecha, v.rmonto, v.rigv, "
+      "v.rdoc, v.rcoddes, v.rnumdes, v.rcodtasa, v.rindret, v.mpago, v.snumero, v.sfecha, "
+      "v.serie, '' AS enlace FROM vkt_vou v LEFT JOIN vkt_pc c ON c.rut = v.rut "
+      "LEFT JOIN vkt_plan p ON p.cuenta = v.cuenta "
+      "WHERE v.mesv = ? AND v.t = ? AND v.vou = ? ORDER BY v.vou, v.mtv",
+      {s.W_MMES, chosenOrigin(), number});
+  if (!ran) return false;
+  Recordset& r = *s.ODBF;
+  bool first = true;
+  std::string lastDoc, lastRut, lastGlosa;
+  for (; !r.eof(); r.next()) {
+    if (first) {
+      s.WCFECHA = r.date("fecha");
+      v.L.CGLOSA = r.str("glosa");
+      first = false;
+    }
+    auto orBlank = [&r](const char* col) { return r.isNull(col) ? std::string(" ") : r.str(col); };
+    vou->appendFast();
+    for (const char* col : {"mtv", "mesv", "cuenta", "glosa", "numero", "doc", "rut", "moneda", "mesc",
+                            "tl", "rtdoc", "rnumero", "rdoc", "rcoddes", "mpago", "snumero", "enlace"})
+      vou->set(col, r.str(col));
+    for (const char* col : {"nombre", "cta", "rs", "codigo"}) vou->set(col, orBlank(col));
+    vou->set("vou", r.integer("vou"));
+    for (const char* col : {"debe", "haber", "neto", "neto2", "neto3", "neto4", "neto5", "neto6",
+                            "neto7", "neto8", "igv"})
+      vou->set(col, r.money(col));
+    vou->set("tc", r.rate("tc"));
+    for (const char* col : {"fecha", "fechad", "fechav", "rfecha", "sfecha"}) vou->set(col, r.date(col));
+    const std::string serie = padRight(r.str("serie"), 9);
+    vou->set("serie", r.str("serie"));
+    vou->set("tbien", serie.substr(0, 1));
+    vou->set("cdi", serie.substr(2, 2));
+    vou->set("trenta", serie.substr(5, 2));
+    vou->set("tmoda", serie.substr(8, 1));
+    addToTotals(r.money("debe"), r.money("haber"), r.rate("tc"), r.str("moneda"), +1);
+    lastDoc = r.str("doc");
+    lastRut = r.str("rut");
+    lastGlosa = r.str("glosa");
+  }
+  vou->flush();
+  if (!first) {
+    v.L.W_DOC = lastDoc;
+    v.L.W_RUT = lastRut;
+    v.W_GLOSA = lastGlosa;
+  }
+  vou->goTop();
+  return true;
+}
+
+bool dateMonthFits(const Date& d) {
+  if (d.isEmpty()) return false;
+  const int wm = monthOf(S().W_MMES);
+  return d.month() == wm || (d.month() == 1 && wm == 0) || (d.month() == 12 && wm == 13);
+}
+
+bool dateAccepted(const Date& d) {
+  if (!dateMonthFits(d)) return false;
+  int year = 0;
+  try {
+    year = std::stoi(trim(VV().WVAR5));
+  } catch (const std::exception&) {
+    return false;
+  }
+  return d.year() == year && d.year() < 2099;
+}
+
+bool wizardOrigin(const std::string& origin) {
+  const VoucherVars& v = VV();
+  return origin == v.WORIGEN1 || origin == v.WORIGEN2 || origin == v.WORIGEN3;
+}
+
+void HABILITAR(bool lineMode) {
+  VoucherVars& v = VV();
+  TCAMBIO(S().WCFECHA);
+  if (DbfTable* vou = workCopy()) vou->goTop();
+  if (!lineMode) {
+    v.WDATO = true;
+    v.L.CNUMERO.clear();
+    v.L.CFECHAD = Date::today();
+    v.L.CFECHAV = Date::today();
+    v.L.CMONEDA = 1;
+    return;
+  }
+  v.WDATO = false;
+  if (v.NCOMP == v.NCOMP2) reserveVoucherNumber(chosenOrigin());
+}
+
+bool entryRefused() {
+  const Session& s = S();
+  return equalsPrefix(s.FLAGMES, "S") || s.W_DATOS.size() < 2 || s.W_DATOS[1] != 'S';
+}
+
+bool finishVoucher() {
+  VoucherVars& v = VV();
+  if (v.VDEBS != v.VHABS) {
+    ui().info(kVoucherUnbalanced + trim(S().CMONEDAS), "Alerta");
+    return false;
+  }
+  CUALNUM(chosenOrigin());
+  VOUCHER(v.NCOMP);
+  HABILITAR(false);
+  return true;
+}
+
+bool BORRAAPUNTE() {
+  DbfTable* vou = workCopy();
+  if (!vou || vou->eof() || vou->bof()) return false;
+  if (entryRefused()) return false;
+  const std::string key = vou->str("mtv");
+  const Money debe = vou->money("debe"), haber = vou->money("haber");
+  const Rate tc = vou->rate("tc");
+  const std::string moneda = vou->str("moneda");
+  const std::string text = "Atención:\n¿ Está seguro de querer borrar este registro ?\n\n" +
+                           vou->raw("cuenta") + " " + vou->str("nombre") +
+                           (debe + haber).formatWidth(17);
+  if (!ui().yesNo(text, " ")) return false;
+  BV(key, vou->str("cuenta"), vou->str("rut"), vou->str("doc"), vou->str("numero"), debe, haber, tc,
+     moneda, vou->str("mesc"), vou->str("cta"));
+  // The screen follows the database: a line that could not be removed stays.
+  if (S().OCON) {
+    auto r = S().OCON->query("SELECT COUNT(*) AS n FROM vkt_vou WHERE mtv = ?", {key});
+    if (r->integer("n") > 0) return false;
+  }
+  addToTotals(debe, haber, tc, moneda, -1);
+  vou->deleteRecord();
+  vou->flush();
+  vou->skip(1);
+  if (vou->eof()) vou->goBottom();
+  return true;
+}
+
+}  // namespace talmero

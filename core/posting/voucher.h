@@ -1,0 +1,78 @@
+#pragma once
+// Voucher entry (P_VOU) without its window: the origin list, the number proposal and its
+// reservation, loading a stored voucher into the work copy "vou", the date rule, the running
+// totals, the finish check, line deletion and the month lock.
+#include <cstdint>
+#include <string>
+
+#include "platform/dates.h"
+#include "platform/money.h"
+#include "posting/voucher_state.h"
+
+namespace talmero {
+
+class DbfTable;
+
+// Message of the finish check; the local currency's short sign follows.
+extern const char* const kVoucherUnbalanced;
+
+// Opening: the window's variables from their start values, the origin list (ARRTO, CTO on
+// the first origin), the settings row, and the work copy opened under "vou" and emptied.
+// False (with a message) when the work copy cannot be opened.
+bool openVoucherEntry();
+// Closes the work copy.
+void closeVoucherEntry();
+// Reads the settings row of vkt_var into VV().
+void readVoucherSettings();
+
+// Origin code of the chosen item of ARRTO (its first two characters; "  " for "Sin Datos").
+std::string chosenOrigin();
+// The chosen item's whole text.
+std::string chosenOriginItem();
+
+// CUALNUM: NCOMP and NCOMP2 become the origin's counter of the working month + 1 (0 when
+// the origin has no row).
+bool CUALNUM(const std::string& origin);
+// Start of entry on the proposal: reads the counter again and writes the new number back in
+// one transaction, so two workstations never get the same number. NCOMP and NCOMP2 take it.
+// Answers whether a counter row was written.
+bool reserveVoucherNumber(const std::string& origin);
+
+// VOUCHER: empties the work copy and loads the stored lines of that number, origin and the
+// working month; totals recomputed; date and description from the first line.
+bool VOUCHER(int64_t number);
+
+// Date rule of the voucher date: the month fits the working month (January for "00",
+// December for "13") ...
+bool dateMonthFits(const Date& d);
+// ... and the year is the company's and below 2099.
+bool dateAccepted(const Date& d);
+
+// HABILITAR: header mode (false) or line mode (true). Line mode reserves the number when
+// it is the last proposal. Both set NTC to the rate of the voucher date.
+void HABILITAR(bool lineMode);
+// Line mode shows the wizard only for the wizard origins.
+bool wizardOrigin(const std::string& origin);
+
+// The working month is locked, or right 2 is missing: nothing may be written.
+bool entryRefused();
+
+// Running totals: adds (sign +1) or removes (-1) a line, then the differences.
+void addToTotals(Money debe, Money haber, Rate tc, const std::string& moneda, int sign);
+void clearTotals();
+// The line in the other currency, as the browse's "Equivalente" column shows it.
+Money equivalent(Money debe, Money haber, Rate tc, const std::string& moneda);
+
+// Finish check: unbalanced soles totals show the "Alerta" box and answer false; otherwise
+// the next number is proposed and loaded, header mode, true.
+bool finishVoucher();
+
+// BORRAAPUNTE: deletes the current work-copy line after the question (removed from the
+// database first; the work copy and totals follow only when it is gone). False when
+// refused, declined or nothing is current.
+bool BORRAAPUNTE();
+
+// The work copy of the voucher on screen (nullptr while entry is closed).
+DbfTable* workCopy();
+
+}  // namespace talmero

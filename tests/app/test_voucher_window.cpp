@@ -1,0 +1,225 @@
+// The voucher entry window and its line and register dialogs, driven through their control ids.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "platform/report_template.h"
+#include "posting/voucher_window.h"
+#include "voucher_fixture.h"
+
+namespace talmero::test {
+namespace {
+
+// Runs `act` on the modal dialog named `name` as soon as it is the active one.
+void whenDialog(const QString& name, std::function<void(QWidget*)> act) {
+  auto tries = std::make_shared<int>(0);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [name, act, tries, poll] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->objectName() == name) {
+      act(w);
+      return;
+    }
+    if (++*tries < 400) QTimer::singleShot(5, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+template <class T = QLineEdit>
+T* ctl(QWidget* w, const char* id) {
+  T* c = w->findChild<T*>(id);
+  EXPECT_NE(c, nullptr) << id;
+  return c;
+}
+
+void type(QWidget* w, const char* id, const QString& text) { ctl(w, id)->setText(text); }
+void click(QWidget* w, const char* id) { ctl<QPushButton>(w, id)->click(); }
+
+class VoucherWindowTest : public VoucherTest {
+ protected:
+  void SetUp() override {
+    VoucherTest::SetUp();
+    closeVoucherEntry();
+    win = std::make_unique<app::VoucherWindow>();
+    win->show();
+    auto* origin = ctl<QComboBox>(win.get(), "179");
+    const int i = origin->findText("05", Qt::MatchStartsWith);
+    origin->setCurrentIndex(i);
+    emit origin->activated(i);
+    type(win.get(), "178", "10/05/2015");
+  }
+  void TearDown() override {
+    win.reset();
+    VoucherTest::TearDown();
+  }
+
+  // Opens the line dialog with `open` and fills it with `fill` before "Grabar".
+  void lineDialog(const std::function<void()>& open, const std::function<void(QWidget*)>& fill) {
+    bool seen = false;
+    whenDialog("DATOSVOU2", [&](QWidget* d) {
+      seen = true;
+      fill(d);
+      click(d, "111");
+      if (d->isVisible()) {  // a field check kept the dialog open
+        QWidget* f = QApplication::focusWidget();
+        ADD_FAILURE() << "line dialog stayed open at " << (f ? f->objectName().toStdString() : "?");
+        static_cast<QDialog*>(d)->reject();
+      }
+    });
+    open();
+    EXPECT_TRUE(seen);
+  }
+  QString total(const char* id) { return ctl(win.get(), id)->text(); }
+  QTableView* browse() { return ctl<QTableView>(win.get(), "181"); }
+
+  std::unique_ptr<app::VoucherWindow> win;
+};
+
+TEST_F(VoucherWindowTest, EntersUnbalancesBalancesReloadsChangesAndDeletesAVoucher) {
+  EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 8);
+  click(win.get(), "175");
+  ASSERT_TRUE(win->lineMode());
+  EXPECT_EQ(counter("05"), 8);
+  EXPECT_FALSE(ctl<QPushButton>(win.get(), "185")->isEnabled());
+  EXPECT_FALSE(ctl<QPushButton>(win.get(), "220")->isEnabled());
+
+  // Soles debit of 315.00.
+  lineDialog([&] { click(win.get(), "170"); }, [](QWidget* d) {
+    type(d, "178", "6011101");
+    type(d, "177", "315.00");
+    type(d, "183", "3.15");
+    type(d, "186", "COMPRA AL CONTADO");
+  });
+  // Dollar credit of 90.00 at 3.15 on the suppliers' account, kept by document.
+  lineDialog([&] { click(win.get(), "170"); }, [](QWidget* d) {
+    EXPECT_EQ(ctl(d, "183")->text(), "3.1500000");  // carried over
+    EXPECT_EQ(ctl(d, "177")->text(), "");
+    type(d, "178", "4212101");
+    type(d, "179", "90.00");
+    ctl<QRadioButton>(d, "182")->setChecked(true);
+    type(d, "116", "20100070970");
+    type(d, "4036", "01");
+    type(d, "4038", "F001-1");
+  });
+  EXPECT_EQ(storedLines(), 2);
+  EXPECT_EQ(total("171"), "315.00");
+  EXPECT_EQ(total("172"), "283.50");
+  EXPECT_EQ(total("173"), "100.00");
+  EXPECT_EQ(total("174"), "90.00");
+  EXPECT_EQ(total("180"), "31.50");
+  EXPECT_EQ(browse()->model()->rowCount(), 2);
+  EXPECT_EQ(browse()->model()->index(1, 10).data().toString(), "EMPRESA 20100070970");
+  EXPECT_EQ(party("20100070970", "saldod"), M("-90.00"));
+
+  click(win.get(), "240");
+  EXPECT_TRUE(prompts.saw("El Voucher se Encuentra Descuadrado en S/"));
+  EXPECT_TRUE(win->lineMode());
+
+  // Change the dollar line to 100.00: balanced.
+  browse()->setCurrentIndex(browse()->model()->index(1, 0));
+  lineDialog([&] { QTest::keyClick(browse(), Qt::Key_Return); }, [](QWidget* d) {
+    EXPECT_EQ(ctl(d, "178")->text(), "4212101");
+    EXPECT_EQ(ctl<QLabel>(d, "202")->text(), "EMPRESA 20100070970");
+    type(d, "179", "100.00");
+  });
+  EXPECT_EQ(storedLines(), 2);
+  EXPECT_EQ(total("172"), "315.00");
+  EXPECT_EQ(total("180"), "");
+  EXPECT_EQ(planCol("4212101", "haberd05"), M("100.00"));
+  EXPECT_EQ(planCol("42", "haber05"), M("315.00"));
+  EXPECT_EQ(party("20100070970", "saldod"), M("-100.00"));
+
+  prompts.clear();
+  click(win.get(), "240");
+  EXPECT_FALSE(prompts.saw("Descuadrado"));
+  EXPECT_FALSE(win->lineMode());
+  EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 9);
+  EXPECT_EQ(browse()->model()->rowCount(), 0);
+  EXPECT_EQ(ctl(win.get(), "178")->text(), "10/05/2015");
+
+  // Reload voucher 8 by its number.
+  auto* number = ctl<QSpinBox>(win.get(), "177");
+  number->setValue(8);
+  emit number->editingFinished();
+  EXPECT_EQ(browse()->model()->rowCount(), 2);
+  EXPECT_EQ(total("171"), "315.00");
+  EXPECT_EQ(total("172"), "315.00");
+
+  // Delete the soles line (a stored voucher: the counter stays).
+  click(win.get(), "175");
+  EXPECT_EQ(counter("05"), 8);
+  browse()->setCurrentIndex(browse()->model()->index(0, 0));
+  prompts.answers = {1};
+  click(win.get(), "260");
+  EXPECT_EQ(storedLines(), 1);
+  EXPECT_EQ(browse()->model()->rowCount(), 1);
+  EXPECT_EQ(total("171"), "");
+  EXPECT_EQ(planCol("6011101", "debe05"), Money());
+  EXPECT_EQ(planCol("60", "debe05"), Money());
+}
+
+TEST_F(VoucherWindowTest, RegisterDialogCancelledStillSavesTheLine) {
+  click(win.get(), "175");
+  bool registerSeen = false;
+  lineDialog([&] { click(win.get(), "170"); }, [&](QWidget* d) {
+    type(d, "178", "4017201");
+    type(d, "179", "80.00");
+    whenDialog("DATOSLIBRO", [&](QWidget* r) {
+      registerSeen = true;
+      EXPECT_EQ(ctl<QComboBox>(r, "178")->currentText(), "  Sin Libro");
+      EXPECT_EQ(ctl<QLabel>(r, "186")->text(), "B.I.A.G.");
+      EXPECT_EQ(ctl(r, "181")->text(), "920.00");
+      EXPECT_EQ(ctl(r, "183")->text(), "80.00");
+      click(r, "112");
+    });
+  });
+  EXPECT_TRUE(registerSeen);
+  EXPECT_EQ(storedLines(), 1);
+  EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "92000");
+  EXPECT_EQ(lineCol(S().WWWMTV, "neto3"), "8000");
+  EXPECT_EQ(lineCol(S().WWWMTV, "tl"), "");
+}
+
+TEST_F(VoucherWindowTest, RegisterDialogCaptionsFollowTheChosenRegister) {
+  click(win.get(), "175");
+  lineDialog([&] { click(win.get(), "170"); }, [&](QWidget* d) {
+    type(d, "178", "4011301");
+    type(d, "177", "60.00");
+    whenDialog("DATOSLIBRO", [&](QWidget* r) {
+      EXPECT_EQ(ctl(r, "181")->text(), "1,000.00");
+      EXPECT_EQ(ctl(r, "182")->text(), "60.00");
+      auto* kind = ctl<QComboBox>(r, "178");
+      kind->setCurrentIndex(3);  // H Libro Honorarios
+      EXPECT_EQ(ctl<QLabel>(r, "186")->text(), "Pago");
+      EXPECT_EQ(ctl<QLabel>(r, "188")->text(), "Ret.  8%");
+      EXPECT_TRUE(ctl(r, "184")->isEnabled());  // fixed by the kind it opened on
+      kind->setCurrentIndex(4);  // R Libro de Retenciones
+      type(r, "4010", "ab");
+      click(r, "111");
+    });
+  });
+  EXPECT_EQ(lineCol(S().WWWMTV, "tl"), "R");
+  EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "100000");
+  EXPECT_EQ(lineCol(S().WWWMTV, "igv"), "6000");
+}
+
+TEST(VoucherPrintout, TemplateReadsTheWorkCopyFields) {
+  app::ReportTemplate tpl;
+  std::string error;
+  ASSERT_TRUE(app::loadTemplate(resourcesPath() / "reportes" / "impvou4.rpt", tpl, &error)) << error;
+}
+
+}  // namespace
+}  // namespace talmero::test

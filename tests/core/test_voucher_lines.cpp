@@ -1,0 +1,222 @@
+// The line dialog's engine: register amounts, register dialog, duplicate warning, pending
+// documents, and a changed line saved as one transaction that loses nothing.
+#include <gtest/gtest.h>
+
+#include "posting/posting.h"
+#include "posting_fixture.h"
+#include "voucher_fixture.h"
+
+namespace talmero::test {
+namespace {
+
+TEST_F(VoucherTest, NewLineRegisterAmounts) {
+  struct Case {
+    const char* cuenta;
+    const char* debe;
+    const char* haber;
+    const char *neto, *neto3, *igv;
+  } cases[] = {
+      {"4017201", "0", "80.00", "920.00", "80.00", "0.00"},   // fees withholding 8 %
+      {"4011301", "60.00", "0", "1000.00", "0.00", "60.00"},  // withholding account
+      {"6011101", "18.00", "0", "100.00", "0.00", "18.00"},   // any other: amount / IGV
+  };
+  HABILITAR(true);
+  for (const Case& c : cases) {
+    ASSERT_TRUE(newLine(c.cuenta, M(c.debe), M(c.haber)));
+    const std::string key = S().WWWMTV;
+    EXPECT_EQ(lineCol(key, "neto"), std::to_string(M(c.neto).cents())) << c.cuenta;
+    EXPECT_EQ(lineCol(key, "neto3"), std::to_string(M(c.neto3).cents())) << c.cuenta;
+    EXPECT_EQ(lineCol(key, "igv"), std::to_string(M(c.igv).cents())) << c.cuenta;
+    EXPECT_EQ(lineCol(key, "neto2"), "0") << c.cuenta;
+  }
+  // The work copy shows register amounts only for register accounts.
+  workCopy()->goBottom();
+  EXPECT_EQ(workCopy()->money("neto"), Money());
+  workCopy()->goTop();
+  EXPECT_EQ(workCopy()->money("neto"), M("920.00"));
+}
+
+TEST_F(VoucherTest, RegisterDialogOpensForRegisterAccountsAndCancelStillSaves) {
+  HABILITAR(true);
+  int opened = 0;
+  auto cancel = [&](LineVars&, bool) { ++opened; return false; };
+  ASSERT_TRUE(newLine("4011101", M("18.00"), Money(), 1, Rate::fromInt(1), "", "", "", cancel));
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(lineCol(S().WWWMTV, "tl"), "");
+  EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "10000");
+  ASSERT_TRUE(newLine("6011101", M("100.00"), Money(), 1, Rate::fromInt(1), "", "", "", cancel));
+  EXPECT_EQ(opened, 1);
+
+  // Accepted: the dialog's values go to the line; a second new line of the same document warns.
+  auto accept = [](LineVars& l, bool) {
+    l.CTL = "C";
+    l.CNETO[0] = M("100.00");
+    l.CRDOC = "1";
+    l.WCDI = "AB";
+    return true;
+  };
+  ASSERT_TRUE(newLine("4011101", M("18.00"), Money(), 1, Rate::fromInt(1), "20512345678", "01", "F001-9", accept));
+  EXPECT_EQ(lineCol(S().WWWMTV, "tl"), "C");
+  EXPECT_EQ(lineCol(S().WWWMTV, "rdoc"), "1");
+  EXPECT_EQ(lineCol(S().WWWMTV, "serie"), "  AB");
+  EXPECT_FALSE(prompts.saw("DOCUMENTO DUPLICADO EN LIBROS"));
+  ASSERT_TRUE(newLine("4011101", M("18.00"), Money(), 1, Rate::fromInt(1), "20512345678", "01", "F001-9", accept));
+  EXPECT_TRUE(prompts.saw("DOCUMENTO DUPLICADO EN LIBROS"));
+  EXPECT_EQ(storedLines(), 4);  // a warning only
+}
+
+TEST(RegisterCaptions, ByKind) {
+  VV().WPIMP4 = Rate::parseOr0("0.08");
+  EXPECT_EQ(DATOSTXT("H")[3], "Ret.  8%");
+  EXPECT_EQ(DATOSTXT("C")[5], "A.G. sin Der. a Credito Fiscal");
+  EXPECT_EQ(DATOSTXT(" ")[0], "B.I.A.G.");
+  EXPECT_EQ(DATOSTXT("R")[1], "IMP.RET.");
+  EXPECT_EQ(registerItemIndex(" "), 0);
+  EXPECT_EQ(registerItemIndex("V"), 2);
+  // neto, igv, neto2, neto3, neto4, neto5, neto6, neto7, neto8
+  using A = std::array<bool, 9>;
+  EXPECT_EQ(usableAmounts("R"), (A{true, true, false, false, false, false, false, false, false}));
+  EXPECT_EQ(usableAmounts("H"), (A{true, true, false, true, true, false, false, true, false}));
+  EXPECT_EQ(usableAmounts("V"), (A{true, true, true, false, false, true, true, true, true}));
+  EXPECT_EQ(usableAmounts(" "), (A{true, true, true, true, true, true, true, true, true}));
+}
+
+// A line stored by another process with fields no dialog shows.
+std::string storeRichLine(const std::string& cuenta, Money debe, Money haber, const std::string& rut) {
+  IvArgs a;
+  a.vou = 8;
+  a.t = "05";
+  a.tc = Rate::fromInt(1);
+  a.cuenta = cuenta;
+  a.debe = debe;
+  a.haber = haber;
+  a.moneda = "S";
+  a.cta = "S";
+  a.ecar = "1";
+  a.rut = rut;
+  a.doc = "01";
+  a.numero = "F001-5";
+  a.cc = "CC1";
+  a.pre = "P1";
+  a.fe = "F1";
+  a.rmonto = Money::parseOr0("500.00");
+  a.rigv = Money::parseOr0("90.00");
+  a.rcoddes = "X";
+  a.rnumdes = "Y";
+  a.rcodtasa = "T1";
+  a.rindret = "Z";
+  a.rdoc = "1";
+  a.mpago = "008";
+  a.tbien = "5";
+  a.glosa = "PAGO";
+  S().WMTV = " ";
+  EXPECT_TRUE(IV(a));
+  return S().WWWMTV;
+}
+
+TEST_F(VoucherTest, ChangedLineKeepsHiddenFieldsAndReversesWithItsAnalysisKind) {
+  const std::string key = storeRichLine("4212101", M("118.00"), Money(), "20100070970");
+  EXPECT_EQ(party("20100070970", "saldos"), M("118.00"));
+  VV().NCOMP = 8;
+  ASSERT_TRUE(VOUCHER(8));
+  ASSERT_TRUE(beginLine(false));
+  EXPECT_EQ(VV().L.CRDOC, "1");
+  VV().L.NDEBE = M("100.00");
+  ASSERT_TRUE(INGDATA(false));
+  EXPECT_EQ(lineCol(key, "debe"), "10000");
+  for (auto [col, value] : std::vector<std::pair<const char*, const char*>>{
+           {"mpago", "008"}, {"cc", "CC1"}, {"pre", "P1"}, {"fe", "F1"}, {"rmonto", "50000"},
+           {"rigv", "9000"}, {"rcoddes", "X"}, {"rnumdes", "Y"}, {"rcodtasa", "T1"}, {"rindret", "Z"},
+           {"rdoc", "1"}, {"ecar", "1"}, {"serie", "5"}})
+    EXPECT_EQ(lineCol(key, col), value) << col;
+  EXPECT_EQ(party("20100070970", "saldos"), M("100.00"));
+  EXPECT_EQ(storedLines(), 1);
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(VoucherTest, ChangeOfARegisterLineOnAnAccountKeptByDocumentIsNotCountedTwice) {
+  // Every account is a sales-register account, also one kept by document.
+  S().VALIVAV = "";
+  HABILITAR(true);
+  ASSERT_TRUE(newLine("1212101", M("118.00"), Money(), 1, Rate::fromInt(1), "20512345678", "01", "F001-1"));
+  EXPECT_EQ(party("20512345678", "saldos"), M("118.00"));
+  ASSERT_TRUE(beginLine(false));
+  VV().L.NDEBE = M("50.00");
+  ASSERT_TRUE(INGDATA(false));
+  EXPECT_EQ(party("20512345678", "saldos"), M("50.00"));
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(VoucherTest, ChangeBreakingASettlementClearsTheSettlementMonth) {
+  HABILITAR(true);
+  ASSERT_TRUE(newLine("4212101", Money(), M("118.00"), 1, Rate::fromInt(1), "20100070970", "01", "F001-2"));
+  const std::string invoice = S().WWWMTV;
+  ASSERT_TRUE(newLine("4212101", M("118.00"), Money(), 1, Rate::fromInt(1), "20100070970", "01", "F001-2"));
+  const std::string payment = S().WWWMTV;
+  EXPECT_EQ(lineCol(invoice, "mesc"), "05");
+  EXPECT_EQ(lineCol(payment, "mesc"), "05");
+  workCopy()->goBottom();
+  EXPECT_EQ(workCopy()->str("mesc"), "05");
+  ASSERT_TRUE(beginLine(false));
+  VV().L.NDEBE = M("100.00");
+  ASSERT_TRUE(INGDATA(false));
+  EXPECT_EQ(lineCol(invoice, "mesc"), "");
+  EXPECT_EQ(lineCol(payment, "mesc"), "");
+  EXPECT_EQ(party("20100070970", "saldos"), M("-18.00"));
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(VoucherTest, FailedChangeLeavesTheFormerLineAndBalances) {
+  HABILITAR(true);
+  ASSERT_TRUE(newLine("4212101", M("118.00"), Money(), 1, Rate::fromInt(1), "20100070970", "01", "F001-3"));
+  const std::string key = S().WWWMTV;
+  db().exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON vkt_vou WHEN NEW.glosa = 'FALLA' "
+      "BEGIN SELECT RAISE(ABORT, 'linea rechazada'); END");
+  ASSERT_TRUE(beginLine(false));
+  VV().L.NDEBE = M("50.00");
+  VV().L.CGLOSA = "FALLA";
+  EXPECT_FALSE(INGDATA(false));
+  EXPECT_TRUE(prompts.saw("linea rechazada"));
+  EXPECT_EQ(lineCol(key, "debe"), "11800");
+  EXPECT_EQ(party("20100070970", "saldos"), M("118.00"));
+  EXPECT_EQ(VV().VDEBS, M("118.00"));
+  workCopy()->goTop();
+  EXPECT_EQ(workCopy()->money("debe"), M("118.00"));
+  expectBalancesMatchLines(db());
+
+  // A new line the database refuses is logged and not shown as saved.
+  const long logged = workFileRows("nopaso.dbf");  // the failed change is logged too
+  prompts.clear();
+  ASSERT_TRUE(beginLine(true));
+  VV().L.W_PLAN = "6011101";
+  VV().L.NDEBE = M("10.00");
+  VV().L.CGLOSA = "FALLA";
+  EXPECT_FALSE(INGDATA(true));
+  EXPECT_TRUE(prompts.saw("linea rechazada"));
+  EXPECT_EQ(workRows(), 1);
+  EXPECT_EQ(VV().VDEBS, M("118.00"));
+  EXPECT_EQ(storedLines(), 1);
+  EXPECT_EQ(workFileRows("nopaso.dbf"), logged + 1);
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(VoucherTest, PendingDocumentsOfAPartyOnAnAccount) {
+  HABILITAR(true);
+  ASSERT_TRUE(newLine("4212101", Money(), M("300.00"), 1, Rate::fromInt(1), "20100070970", "01", "F001-7"));
+  ASSERT_TRUE(newLine("4212101", Money(), M("200.00"), 1, Rate::fromInt(1), "20100070970", "01", "F001-8"));
+  ASSERT_TRUE(newLine("4212101", M("200.00"), Money(), 1, Rate::fromInt(1), "20100070970", "01", "F001-8"));
+  ASSERT_TRUE(newLine("4212101", Money(), M("5.00"), 1, Rate(), "20100070970", "01", "F001-9"));
+  EXPECT_EQ(fillPendingDocuments("4212101", "20100070970"), 1);  // settled and rate-0 lines left out
+  DbfTable* t = area("tmpldg");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->str("numero"), "F001-7");
+  takePendingDocument(*t);
+  EXPECT_EQ(VV().L.CNUMERO, "F001-7");
+  EXPECT_EQ(VV().L.W_RUT, "20100070970");
+  EXPECT_EQ(fillPendingDocuments("4212101", "20512345678"), 0);
+  CERRAR("tmpldg");
+}
+
+}  // namespace
+}  // namespace talmero::test
