@@ -15,16 +15,6 @@
 
 namespace talmero::app {
 
-void upperAsTyped(QLineEdit* e) {
-  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
-    const QString up = qs(upperEs(ss(t)));
-    if (up == t) return;
-    const int pos = e->cursorPosition();
-    e->setText(up);
-    e->setCursorPosition(pos);
-  });
-}
-
 CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("DatosEmpresa");
   setWindowTitle("Datos Generales de la Empresa");
@@ -48,7 +38,7 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent) {
     e->setObjectName(f.id);
     e->setMaxLength(f.width);
     f.edit = e;
-    if (f.upper) upperAsTyped(e);
+    if (f.upper) upperCaseAsTyped(e);
     // The edit changes its session variable as the person leaves it.
     std::string* var = f.var;
     connect(e, &QLineEdit::editingFinished, e, [e, var] { *var = ss(e->text()); });

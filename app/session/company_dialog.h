@@ -34,9 +34,6 @@ class CompanyDialog : public QDialog {
   std::vector<Field> fields_;
 };
 
-// Makes an edit upper-case its text as it is typed (Spanish rules).
-void upperAsTyped(QLineEdit* e);
-
 // U_EMP: shows the dialog with the session's values; "Grabar" saves them (ACTEMP) and,
 // outside the set-up of a new company, retitles the main window; "Cancelar" restores the
 // session values the dialog opened with. Answers whether it was saved.

@@ -6,10 +6,13 @@
 #include <QTranslator>
 
 #include "platform/qt_prompts.h"
+#include "posting/voucher_window.h"
 #include "session/company.h"
 #include "session/company_dialog.h"
+#include "session/company_list.h"
 #include "session/mainwindow.h"
 #include "session/menu.h"
+#include "session/qt_pickers.h"
 #include "session/session.h"
 #include "session/startup.h"
 
@@ -19,7 +22,12 @@ void registerDialogs(QtPrompts& prompts) {
   prompts.registerDialog("DatosEmpresa", [] { return U_EMP(OWND()); });
 }
 
-void registerSessionEntries() {}
+// Entry functions of the menu and the button bar, by name. An entry whose module has not
+// registered here stays disabled.
+void registerSessionEntries() {
+  registerEntry("U_RUTA22", [] { U_RUTA22(OWND()); });
+  registerEntry("P_VOU", [] { P_VOU(); });
+}
 
 int runProgram(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -30,6 +38,7 @@ int runProgram(int argc, char** argv) {
     app.installTranslator(&qtbase);
   static QtPrompts prompts;
   setUi(&prompts);
+  installListDialog();
   registerDialogs(prompts);
   registerSessionEntries();
 
