@@ -213,6 +213,19 @@ TEST_F(CompanyWindowTest, CancelWritesNothingAndKeepsTheSession) {
   EXPECT_EQ(S().NOMCIA, "ANTES");
 }
 
+TEST_F(CompanyWindowTest, FailedUpdateIsReportedAndTheSessionKeepsTheValues) {
+  S().OCON->execute("ALTER TABLE vkt_var RENAME TO vkt_var_fuera");
+  whenModal([](QWidget* d) {
+    d->findChild<QLineEdit*>("187")->setText("OTRO NOMBRE");
+    d->findChild<QPushButton*>("111")->click();
+  });
+  EXPECT_TRUE(app::U_EMP(window.get()));
+  EXPECT_EQ(S().NOMCIA, "OTRO NOMBRE");
+  EXPECT_FALSE(prompts.of(BoxKind::Info).empty());  // the error
+  EXPECT_TRUE(prompts.saw("UPDATE vkt_var SET var1"));  // then the statement
+  S().OCON->execute("ALTER TABLE vkt_var_fuera RENAME TO vkt_var");
+}
+
 TEST_F(CompanyWindowTest, NewCompanySetUpSavesWithoutRetitling) {
   window->setWindowTitle("SIN CAMBIO");
   S().EMPNUEVA = true;
