@@ -73,6 +73,10 @@ CompanyData CompanyDialog::values() const {
 }
 
 bool U_EMP(MainWindow* mainWindow) {
+  if (!S().companyOpen) {
+    ui().warning("No hay una empresa abierta: seleccione una en Selección de Empresas.", "Alert");
+    return false;
+  }
   const CompanyData before = companyDataFromSession();
   CompanyDialog dlg(mainWindow ? static_cast<QWidget*>(mainWindow) : boxParent());
   if (dlg.exec() != QDialog::Accepted) {

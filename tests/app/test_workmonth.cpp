@@ -226,6 +226,13 @@ TEST_F(CompanyWindowTest, FailedUpdateIsReportedAndTheSessionKeepsTheValues) {
   S().OCON->execute("ALTER TABLE vkt_var_fuera RENAME TO vkt_var");
 }
 
+TEST_F(CompanyWindowTest, WithoutAnOpenCompanyNothingIsShownOrSaved) {
+  S().companyOpen = false;
+  EXPECT_FALSE(app::U_EMP(window.get()));
+  ASSERT_EQ(prompts.of(BoxKind::Warning).size(), 1u);
+  EXPECT_EQ(prompts.of(BoxKind::Warning)[0].title, "Alert");
+}
+
 TEST_F(CompanyWindowTest, NewCompanySetUpSavesWithoutRetitling) {
   window->setWindowTitle("SIN CAMBIO");
   S().EMPNUEVA = true;
