@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <exception>
 #include <map>
 
+#include "platform/prompts.h"
 #include "platform/qt_prompts.h"
 #include "session/session.h"
 
@@ -188,7 +190,12 @@ bool runEntry(const std::string& function) {
   auto it = entries().find(function);
   if (it == entries().end()) return false;
   EntryFn fn = it->second;  // a copy: the function may re-register entries
-  fn();
+  // A failure that escapes an entry function is shown; the main window goes on.
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo completar la opción: ") + e.what());
+  }
   return true;
 }
 

@@ -360,6 +360,16 @@ TEST_F(MainWindowTest, SalirClosesAndAboutBoxHasItsTitle) {
   EXPECT_EQ(app::OWND(), nullptr);
 }
 
+TEST_F(MainWindowTest, AFailingEntryFunctionIsReportedAndTheWindowGoesOn) {
+  app::registerEntry("R_LDT", [] { throw std::runtime_error("disco lleno"); });
+  MainWindow w;
+  w.show();
+  EXPECT_TRUE(app::runEntry("R_LDT"));
+  ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
+  EXPECT_NE(prompts.of(BoxKind::Stop)[0].text.find("disco lleno"), std::string::npos);
+  EXPECT_TRUE(w.isVisible());
+}
+
 TEST_F(MainWindowTest, BackUpEndsTheProgramAfterItsAttempt) {
   bool ran = false, closedAfter = false;
   app::registerEntry("BACKUP", [&] { ran = true; });
