@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
@@ -38,6 +39,7 @@ int runProgram(int argc, char** argv) {
     app.installTranslator(&qtbase);
   static QtPrompts prompts;
   setUi(&prompts);
+  installDesktopHooks();
   installListDialog();
   registerDialogs(prompts);
   registerSessionEntries();
