@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "books/journal_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -16,6 +17,7 @@
 #include "session/qt_pickers.h"
 #include "session/session.h"
 #include "session/startup.h"
+#include "statements/trialbalance_window.h"
 
 namespace talmero::app {
 
@@ -28,6 +30,8 @@ void registerDialogs(QtPrompts& prompts) {
 void registerSessionEntries() {
   registerEntry("U_RUTA22", [] { U_RUTA22(OWND()); });
   registerEntry("P_VOU", [] { P_VOU(); });
+  registerEntry("R_LDT", [] { R_LDT(); });
+  registerEntry("C_SPLAN", [] { C_SPLAN(); });
 }
 
 int runProgram(int argc, char** argv) {
