@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "books/fees_window.h"
 #include "books/journal_window.h"
+#include "books/register_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -31,6 +33,9 @@ void registerSessionEntries() {
   registerEntry("U_RUTA22", [] { U_RUTA22(OWND()); });
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
+  registerEntry("R_LC2", [] { R_LC2(); });
+  registerEntry("R_LV2", [] { R_LV2(); });
+  registerEntry("R_LH", [] { R_LH(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
 }
 
