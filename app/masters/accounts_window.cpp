@@ -171,45 +171,29 @@ QDialog* makeAccountDialog(Account& a, bool adding, QWidget* parent) {
 
 ListWindow* A_PLAN() {
   openMasterCache("vkt_plan");
-  ListWindowConfig c;
-  c.title = c.simpleTitle = "PLAN DE CUENTAS";
-  c.message = " Plan de Cuentas ";
-  c.alias = "plan";
-  c.variant = ListVariant::Master;
+  ListWindowConfig c = masterConfig("PLAN DE CUENTAS", "PLAN DE CUENTAS", " Plan de Cuentas ", "plan", "Cuenta", 10);
   auto level = [](const DbfTable& t) {
     const std::string bd = t.str("bd");
     return std::string(bd == "1" ? "B" : bd == "2" ? "S" : "R");
   };
   c.columns = {textColumn("Cuenta", "cuenta"),     textColumn("Nombre de la Cuenta", "nombre"),
                {"N", "", level, "", false, 0},     textColumn("T", "rnf"),
-               textColumn("A", "cta"),             textColumn("AMARRE DEBE", "tdebe"),
-               textColumn("AMARRE HABER", "thaber"), textColumn("M.E.", "sd")};
+               textColumn("A", "cta"),             {"AMARRE DEBE", "tdebe", {}, "", false, 120},
+               {"AMARRE HABER", "thaber", {}, "", false, 120}, textColumn("M.E.", "sd")};
   c.printer = LISTPLAN;
   c.edit = [](ListWindow& w, bool adding) { EDITPLAN(w, adding); };
   c.remove = DELPLAN;
   c.search = SEEKPLAN;
-  c.searchLabel = "Cuenta";
-  c.searchWidth = 10;
   c.closeTableOnExit = false;  // the chart stays open under "plan"
   c.objectName = "A_PLAN";
   return ListWindow::open(c);
 }
 
 void EDITPLAN(ListWindow& w, bool adding) {
-  MasterSpec spec;
-  spec.rightsPos = 5;
-  spec.keyField = "cuenta";
-  spec.emptyKeyMessage = "Debe ingresar una Cuenta para que el registro se valide";
-  spec.dialog = [&w](Record& rec, bool add) {
-    Account a = fromRecord(rec);
-    std::unique_ptr<QDialog> d(makeAccountDialog(a, add, &w));
-    if (d->exec() != QDialog::Accepted) return false;
-    toRecord(a, rec);
-    return true;
-  };
-  editMaster(
-      w, adding, spec, [](const Record& r, bool add) { return saveAccountRow(fromRecord(r), add); },
-      [](DbfTable& t, const Record& r) { writeAccountCache(t, fromRecord(r)); });
+  static const MasterBinding<Account> binding{
+      5, "cuenta", "Debe ingresar una Cuenta para que el registro se valide", fromRecord, toRecord,
+      makeAccountDialog, saveAccountRow, writeAccountCache};
+  editRecord(w, adding, binding);
 }
 
 void DELPLAN(ListWindow& w) {

@@ -12,6 +12,11 @@ namespace {
 
 DocType fromRecord(const Record& r) { return {recordField(r, "td"), recordField(r, "doc")}; }
 
+void toRecord(const DocType& d, Record& r) {
+  r["td"] = d.td;
+  r["doc"] = d.doc;
+}
+
 }  // namespace
 
 QDialog* makeDocTypeDialog(DocType& dt, bool adding, QWidget* parent) {
@@ -41,39 +46,22 @@ QDialog* makeDocTypeDialog(DocType& dt, bool adding, QWidget* parent) {
 ListWindow* A_TD() {
   LLENAXTD();
   openMasterCache("vkt_td");
-  ListWindowConfig c;
-  c.title = "TIPO DE DOCUMENTO";
-  c.simpleTitle = "TIPO DE DOCUMENTOS";
-  c.message = " Tipo de Docuemntos ";
-  c.alias = "td";
-  c.variant = ListVariant::Master;
+  ListWindowConfig c =
+      masterConfig("TIPO DE DOCUMENTO", "TIPO DE DOCUMENTOS", " Tipo de Docuemntos ", "td", "Código", 2);
   c.columns = {textColumn("Código", "td"), textColumn("Documento", "doc")};
   c.printer = LISTTD;
   c.edit = [](ListWindow& w, bool adding) { EDITTD(w, adding); };
   c.remove = DELTD;
   c.search = SEEKTD;
-  c.searchLabel = "Código";
-  c.searchWidth = 2;
   c.objectName = "A_TD";
   return ListWindow::open(c);
 }
 
 void EDITTD(ListWindow& w, bool adding) {
-  MasterSpec spec;
-  spec.rightsPos = 7;
-  spec.keyField = "td";
-  spec.emptyKeyMessage = "Debe ingresar una Código para que el registro se valide";
-  spec.dialog = [&w](Record& rec, bool add) {
-    DocType dt = fromRecord(rec);
-    std::unique_ptr<QDialog> d(makeDocTypeDialog(dt, add, &w));
-    if (d->exec() != QDialog::Accepted) return false;
-    rec["td"] = dt.td;
-    rec["doc"] = dt.doc;
-    return true;
-  };
-  editMaster(
-      w, adding, spec, [](const Record& r, bool add) { return saveDocTypeRow(fromRecord(r), add); },
-      [](DbfTable& t, const Record& r) { writeDocTypeCache(t, fromRecord(r)); });
+  static const MasterBinding<DocType> binding{
+      7, "td", "Debe ingresar una Código para que el registro se valide", fromRecord, toRecord,
+      makeDocTypeDialog, saveDocTypeRow, writeDocTypeCache};
+  editRecord(w, adding, binding);
 }
 
 void DELTD(ListWindow& w) {

@@ -31,6 +31,19 @@ DbfTable& openMasterCache(const std::string& cache) {
   return t;
 }
 
+ListWindowConfig masterConfig(const QString& title, const QString& simpleTitle, const QString& message,
+                              const std::string& alias, const QString& searchLabel, int searchWidth) {
+  ListWindowConfig c;
+  c.title = title;
+  c.simpleTitle = simpleTitle;
+  c.message = message;
+  c.alias = alias;
+  c.variant = ListVariant::Master;
+  c.searchLabel = searchLabel;
+  c.searchWidth = searchWidth;
+  return c;
+}
+
 void editMaster(ListWindow& w, bool adding, MasterSpec spec,
                 std::function<bool(const Record& rec, bool adding)> writeDatabase,
                 std::function<void(DbfTable& cache, const Record& rec)> writeCache) {

@@ -2,7 +2,9 @@
 // What the master-table windows (chart of accounts, daily rates, document types, origins)
 // share around the list window's record and delete functions.
 #include <QString>
+#include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +36,43 @@ DbfTable& openMasterCache(const std::string& cache);
 void editMaster(ListWindow& w, bool adding, MasterSpec spec,
                 std::function<bool(const Record& rec, bool adding)> writeDatabase,
                 std::function<void(DbfTable& cache, const Record& rec)> writeCache);
+
+// How one master table's screen binds its record type to the list window.
+template <class T>
+struct MasterBinding {
+  int rightsPos = 7;
+  std::string keyField;
+  std::string emptyKeyMessage = "Debe ingresar una Código para que el registro se valide";
+  std::function<T(const Record&)> fromRecord;
+  std::function<void(const T&, Record&)> toRecord;
+  std::function<QDialog*(T&, bool adding, QWidget* parent)> makeDialog;
+  std::function<bool(const T&, bool adding)> save;  // the database row
+  std::function<void(DbfTable&, const T&)> writeCache;
+};
+
+// EDITxx: the record dialog over the current record (blank when adding), then the writes.
+template <class T>
+void editRecord(ListWindow& w, bool adding, const MasterBinding<T>& b) {
+  MasterSpec spec;
+  spec.rightsPos = b.rightsPos;
+  spec.keyField = b.keyField;
+  spec.emptyKeyMessage = b.emptyKeyMessage;
+  spec.dialog = [&w, &b](Record& rec, bool add) {
+    T value = b.fromRecord(rec);
+    std::unique_ptr<QDialog> d(b.makeDialog(value, add, &w));
+    if (d->exec() != QDialog::Accepted) return false;
+    b.toRecord(value, rec);
+    return true;
+  };
+  editMaster(
+      w, adding, spec, [&b](const Record& r, bool add) { return b.save(b.fromRecord(r), add); },
+      [&b](DbfTable& t, const Record& r) { b.writeCache(t, b.fromRecord(r)); });
+}
+
+// The master window's configuration: titles, alias, search label and width; the caller
+// adds the columns and the record functions.
+ListWindowConfig masterConfig(const QString& title, const QString& simpleTitle, const QString& message,
+                              const std::string& alias, const QString& searchLabel, int searchWidth);
 
 // The key field of a record dialog: editable only when adding, and then it refuses a key
 // the cache open under `alias` already holds ("Cuenta Repetida"). `seekKey` turns the

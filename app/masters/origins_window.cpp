@@ -70,38 +70,22 @@ QDialog* makeOriginDialog(Origin& o, bool adding, QWidget* parent) {
 ListWindow* U_TL() {
   LLENAXTL();
   openMasterCache("vkt_to");
-  ListWindowConfig c;
-  c.title = c.simpleTitle = "ORIGENES";
-  c.message = " Origenes ";
-  c.alias = "to";
-  c.variant = ListVariant::Master;
-  c.columns = {textColumn("Código", "tov"), textColumn("Descripción", "origen")};
-  for (int m = 0; m < 14; ++m) c.columns.push_back({kCounters[m].caption, counterColumn(m), {}, "99999", true, 0});
+  ListWindowConfig c = masterConfig("ORIGENES", "ORIGENES", " Origenes ", "to", "Código", 2);
+  c.columns = {{"Código", "tov", {}, "", false, 70}, textColumn("Descripción", "origen")};
+  for (int m = 0; m < 14; ++m) c.columns.push_back({kCounters[m].caption, counterColumn(m), {}, "99999", true, 80});
   c.printer = LISTTO;
   c.edit = [](ListWindow& w, bool adding) { EDITTO(w, adding); };
   c.remove = DELTO;
   c.search = SEEKTO;
-  c.searchLabel = "Código";
-  c.searchWidth = 2;
   c.objectName = "U_TL";
   return ListWindow::open(c);
 }
 
 void EDITTO(ListWindow& w, bool adding) {
-  MasterSpec spec;
-  spec.rightsPos = 7;
-  spec.keyField = "tov";
-  spec.emptyKeyMessage = "Debe ingresar una Código para que el registro se valide";
-  spec.dialog = [&w](Record& rec, bool add) {
-    Origin o = fromRecord(rec);
-    std::unique_ptr<QDialog> d(makeOriginDialog(o, add, &w));
-    if (d->exec() != QDialog::Accepted) return false;
-    toRecord(o, rec);
-    return true;
-  };
-  editMaster(
-      w, adding, spec, [](const Record& r, bool add) { return saveOriginRow(fromRecord(r), add); },
-      [](DbfTable& t, const Record& r) { writeOriginCache(t, fromRecord(r)); });
+  static const MasterBinding<Origin> binding{
+      7, "tov", "Debe ingresar una Código para que el registro se valide", fromRecord, toRecord,
+      makeOriginDialog, saveOriginRow, writeOriginCache};
+  editRecord(w, adding, binding);
 }
 
 void DELTO(ListWindow& w) {

@@ -19,6 +19,12 @@ DailyRate fromRecord(const Record& r) {
           Rate::parseOr0(recordField(r, "tv"))};
 }
 
+void toRecord(const DailyRate& r, Record& rec) {
+  rec["fecha"] = r.fecha.toString();
+  rec["tc"] = r.tc.toString();
+  rec["tv"] = r.tv.toString();
+}
+
 // A rate typed through the picture "99.999": two integer digits, three decimals. The field
 // keeps the stored value while its text is left as shown.
 QLineEdit* rateField(QGridLayout* g, const char* id, const QString& label, int row, Rate value) {
@@ -63,11 +69,7 @@ QDialog* makeDailyRateDialog(DailyRate& r, bool adding, QWidget* parent) {
 ListWindow* A_TC() {
   LLENAXTC();
   openMasterCache("vkt_tc");
-  ListWindowConfig c;
-  c.title = c.simpleTitle = "TIPO DE CAMBIO";
-  c.message = " Tipo de Cambio ";
-  c.alias = "tc";
-  c.variant = ListVariant::Master;
+  ListWindowConfig c = masterConfig("TIPO DE CAMBIO", "TIPO DE CAMBIO", " Tipo de Cambio ", "tc", "Fecha", 10);
   c.columns = {textColumn("Fecha", "fecha"),
                {"Compra", "tc", {}, S().CDIGITO7, true, 0},
                {"Venta", "tv", {}, S().CDIGITO7, true, 0},
@@ -76,28 +78,15 @@ ListWindow* A_TC() {
   c.edit = [](ListWindow& w, bool adding) { EDITTC(w, adding); };
   c.remove = DELTC;
   c.search = SEEKTC;
-  c.searchLabel = "Fecha";
   c.objectName = "A_TC";
   return ListWindow::open(c);
 }
 
 void EDITTC(ListWindow& w, bool adding) {
-  MasterSpec spec;
-  spec.rightsPos = 7;
-  spec.keyField = "fecha";
-  spec.emptyKeyMessage = "Debe ingresar una Código para que el registro se valide";
-  spec.dialog = [&w](Record& rec, bool add) {
-    DailyRate r = fromRecord(rec);
-    std::unique_ptr<QDialog> d(makeDailyRateDialog(r, add, &w));
-    if (d->exec() != QDialog::Accepted) return false;
-    rec["fecha"] = r.fecha.toString();
-    rec["tc"] = r.tc.toString();
-    rec["tv"] = r.tv.toString();
-    return true;
-  };
-  editMaster(
-      w, adding, spec, [](const Record& r, bool add) { return saveDailyRateRow(fromRecord(r), add); },
-      [](DbfTable& t, const Record& r) { writeDailyRateCache(t, fromRecord(r)); });
+  static const MasterBinding<DailyRate> binding{
+      7, "fecha", "Debe ingresar una Código para que el registro se valide", fromRecord, toRecord,
+      makeDailyRateDialog, saveDailyRateRow, writeDailyRateCache};
+  editRecord(w, adding, binding);
 }
 
 void DELTC(ListWindow& w) {

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "books/journal_window.h"
+#include "masters/masters.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -32,6 +33,10 @@ void registerSessionEntries() {
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("A_PLAN", [] { A_PLAN(); });
+  registerEntry("A_TC", [] { A_TC(); });
+  registerEntry("A_TD", [] { A_TD(); });
+  registerEntry("U_TL", [] { U_TL(); });
 }
 
 int runProgram(int argc, char** argv) {

@@ -39,31 +39,20 @@ Account accountShown(Account a) {
 }
 
 bool saveAccountRow(const Account& a, bool adding) {
-  if (adding)
-    return insertMasterRow("vkt_plan", {{"cuenta", a.cuenta},
-                                        {"cuenta2", std::string(" ")},
-                                        {"nombre", a.nombre},
-                                        {"bd", a.bd},
-                                        {"rnf", a.rnf},
-                                        {"cta", a.cta},
-                                        {"tdebe", a.tdebe},
-                                        {"thaber", a.thaber},
-                                        {"sd", a.sd},
-                                        {"bbanco", std::string(" ")},
-                                        {"bmoneda", std::string(" ")},
-                                        {"bctacte", std::string(" ")},
-                                        {"bancoef", std::string(" ")}});
-  return updateMasterRow("vkt_plan",
-                         {{"cuenta2", a.cuenta2},
-                          {"bmoneda", a.bmoneda},
-                          {"nombre", a.nombre},
-                          {"bd", a.bd},
-                          {"rnf", a.rnf},
-                          {"cta", a.cta},
-                          {"tdebe", a.tdebe},
-                          {"thaber", a.thaber},
-                          {"sd", a.sd}},
-                         "cuenta", a.cuenta);
+  const RowValues shown = {{"nombre", a.nombre}, {"bd", a.bd},         {"rnf", a.rnf}, {"cta", a.cta},
+                           {"tdebe", a.tdebe},   {"thaber", a.thaber}, {"sd", a.sd}};
+  const std::string blank = " ";
+  RowValues row;
+  if (adding) {
+    // a new account: blank second code, currency and bank fields
+    row = {{"cuenta", a.cuenta}, {"cuenta2", blank}};
+    row.insert(row.end(), shown.begin(), shown.end());
+    row.insert(row.end(), {{"bbanco", blank}, {"bmoneda", blank}, {"bctacte", blank}, {"bancoef", blank}});
+    return insertMasterRow("vkt_plan", row);
+  }
+  row = {{"cuenta2", a.cuenta2}, {"bmoneda", a.bmoneda}};
+  row.insert(row.end(), shown.begin(), shown.end());
+  return updateMasterRow("vkt_plan", row, "cuenta", a.cuenta);
 }
 
 void writeAccountCache(DbfTable& t, const Account& a) {
