@@ -100,22 +100,25 @@ QDialog* makeAccountDialog(Account& a, bool adding, QWidget* parent) {
   QButtonGroup* type = radioBox(d, g, 2, 184, "Tipo de Cuenta", kTypes, shown.rnf);
   QButtonGroup* analysis = radioBox(d, g, 3, 179, "Tipo de Análisis", kAnalysis, shown.cta);
 
-  g->addWidget(new QLabel("Cuenta para Amarre al Debe"), 4, 0, 1, 3);
-  auto* debit = new QLineEdit(qs(shown.tdebe));
-  debit->setObjectName("178");
-  debit->setMaxLength(10);
-  auto* debitName = new QLabel(qs(pick->P_TEXTO));
-  debitName->setObjectName("124");
-  g->addWidget(debit, 5, 0, 1, 2);
-  g->addWidget(debitName, 5, 2);
-  g->addWidget(new QLabel("Cuenta para Amarre al Haber"), 6, 0, 1, 3);
-  auto* credit = new QLineEdit(qs(shown.thaber));
-  credit->setObjectName("123");
-  credit->setMaxLength(10);
-  auto* creditName = new QLabel(qs(pick->P_TEXTO2));
-  creditName->setObjectName("125");
-  g->addWidget(credit, 7, 0, 1, 2);
-  g->addWidget(creditName, 7, 2);
+  // A transfer account: its caption, the code field (blank, or a posting account accepted by
+  // HELPPLAN into the slot) and the label with the account's name.
+  auto transfer = [&](int row, const char* caption, const char* id, const char* labelId, const std::string& value,
+                      const std::string& nameText, const char* slot) {
+    g->addWidget(new QLabel(caption), row, 0, 1, 3);
+    auto* e = new QLineEdit(qs(value));
+    e->setObjectName(id);
+    e->setMaxLength(10);
+    auto* label = new QLabel(qs(nameText));
+    label->setObjectName(labelId);
+    g->addWidget(e, row + 1, 0, 1, 2);
+    g->addWidget(label, row + 1, 2);
+    installExitCheck(e, [e, label, pick, slot] {
+      return fieldText(e).empty() || HELPPLAN(e, label, "2", slot, *pick);
+    });
+    return e;
+  };
+  QLineEdit* debit = transfer(4, "Cuenta para Amarre al Debe", "178", "124", shown.tdebe, pick->P_TEXTO, "0");
+  QLineEdit* credit = transfer(6, "Cuenta para Amarre al Haber", "123", "125", shown.thaber, pick->P_TEXTO2, "2");
 
   auto* dollars = new QCheckBox("Ajuste por Diferencia de Cambio, a nivel de saldos, para cuentas en Dólares");
   dollars->setObjectName("121");
@@ -129,12 +132,6 @@ QDialog* makeAccountDialog(Account& a, bool adding, QWidget* parent) {
   installKeyField(code, adding, "plan", "plan1",
                   [](const std::string& t) -> std::optional<std::string> { return padRight(t, 10); });
   installNotBlank(name);
-  installExitCheck(debit, [debit, debitName, pick] {
-    return fieldText(debit).empty() || HELPPLAN(debit, debitName, "2", "0", *pick);
-  });
-  installExitCheck(credit, [credit, creditName, pick] {
-    return fieldText(credit).empty() || HELPPLAN(credit, creditName, "2", "2", *pick);
-  });
 
   // What each control may be edited after: a code, then the level "Registro".
   auto update = [=] {

@@ -116,6 +116,23 @@ TEST_F(MastersWindowTest, StoredAccountLoadsNormalisedWithItsTransferNames) {
   EXPECT_EQ(a.rnf + a.cta, " S");
 }
 
+TEST_F(MastersWindowTest, TransferAccountsMustBePostingAccounts) {
+  app::openMasterCache("vkt_plan");
+  Account a{"4011101", "", "IGV", "3", "P", "", "", "", "", ""};
+  std::unique_ptr<QDialog> d(app::makeAccountDialog(a, false));
+  d->show();
+  ctl(d.get(), "178")->setText("60");  // a balance account: the picker's list opens, nothing is chosen
+  click(d.get(), "111");
+  EXPECT_NE(d->result(), QDialog::Accepted);
+  ctl(d.get(), "178")->setText("6011101");
+  ctl(d.get(), "123")->setText("1041101");
+  click(d.get(), "111");
+  ASSERT_EQ(d->result(), QDialog::Accepted);
+  EXPECT_EQ(ctl<QLabel>(d.get(), "124")->text(), "MERCADERIAS");
+  EXPECT_EQ(ctl<QLabel>(d.get(), "125")->text(), "BANCO CUENTA CORRIENTE");
+  EXPECT_EQ(a.tdebe + "/" + a.thaber, "6011101/1041101");
+}
+
 TEST_F(MastersWindowTest, ChartWindowAddsAnAccountToDatabaseAndCache) {
   win = app::A_PLAN();
   EXPECT_EQ(win->windowTitle(), "PLAN DE CUENTAS");
