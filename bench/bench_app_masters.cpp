@@ -4,24 +4,20 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "masters/accounts.h"
 #include "masters/masters.h"
 #include "platform/db.h"
-#include "platform/paths.h"
 #include "platform/prompts.h"
 #include "session/company.h"
 #include "session/listwindow.h"
-#include "session/registry.h"
 #include "session/session.h"
 #include "session/sql.h"
 #include "session/workareas.h"
+#include "bench_company.h"
 #include "timing.h"
 
 using namespace talmero;
@@ -36,17 +32,9 @@ constexpr int kRuns = 15;
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  fs::path dir = fs::temp_directory_path() / ("talmero-bench-masters-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
-  setenv("TALMERO_TEMPLATE_PATH", TALMERO_TEMPLATE_PATH, 1);
   ScriptedPrompts prompts;
-  setUi(&prompts);
-  CREAEMP();
-  fs::path file = mapPath("C:\\KR520\\BENCH.MDB");
-  fs::create_directories(file.parent_path());
-  fs::copy_file(TALMERO_TEMPLATE_PATH, file, fs::copy_options::overwrite_existing);
+  const fs::path file = prepareBenchCompany("masters", prompts);
+  const fs::path dir = fs::current_path();
   {
     Database db(file);
     Database::Transaction tx(db);
