@@ -168,7 +168,8 @@ QDialog* makeAccountDialog(Account& a, bool adding, QWidget* parent) {
 
 ListWindow* A_PLAN() {
   openMasterCache("vkt_plan");
-  ListWindowConfig c = masterConfig("PLAN DE CUENTAS", "PLAN DE CUENTAS", " Plan de Cuentas ", "plan", "Cuenta", 10);
+  ListWindowConfig c = masterConfig("PLAN DE CUENTAS", "PLAN DE CUENTAS", " Plan de Cuentas ", "plan", "Cuenta", 10,
+                   {LISTPLAN, [](ListWindow& w, bool adding) { EDITPLAN(w, adding); }, DELPLAN, SEEKPLAN}, "A_PLAN");
   auto level = [](const DbfTable& t) {
     const std::string bd = t.str("bd");
     return std::string(bd == "1" ? "B" : bd == "2" ? "S" : "R");
@@ -177,12 +178,7 @@ ListWindow* A_PLAN() {
                {"N", "", level, "", false, 0},     textColumn("T", "rnf"),
                textColumn("A", "cta"),             {"AMARRE DEBE", "tdebe", {}, "", false, 120},
                {"AMARRE HABER", "thaber", {}, "", false, 120}, textColumn("M.E.", "sd")};
-  c.printer = LISTPLAN;
-  c.edit = [](ListWindow& w, bool adding) { EDITPLAN(w, adding); };
-  c.remove = DELPLAN;
-  c.search = SEEKPLAN;
   c.closeTableOnExit = false;  // the chart stays open under "plan"
-  c.objectName = "A_PLAN";
   return ListWindow::open(c);
 }
 

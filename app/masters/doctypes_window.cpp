@@ -47,13 +47,9 @@ ListWindow* A_TD() {
   LLENAXTD();
   openMasterCache("vkt_td");
   ListWindowConfig c =
-      masterConfig("TIPO DE DOCUMENTO", "TIPO DE DOCUMENTOS", " Tipo de Docuemntos ", "td", "Código", 2);
+      masterConfig("TIPO DE DOCUMENTO", "TIPO DE DOCUMENTOS", " Tipo de Docuemntos ", "td", "Código", 2,
+                   {LISTTD, [](ListWindow& w, bool adding) { EDITTD(w, adding); }, DELTD, SEEKTD}, "A_TD");
   c.columns = {textColumn("Código", "td"), textColumn("Documento", "doc")};
-  c.printer = LISTTD;
-  c.edit = [](ListWindow& w, bool adding) { EDITTD(w, adding); };
-  c.remove = DELTD;
-  c.search = SEEKTD;
-  c.objectName = "A_TD";
   return ListWindow::open(c);
 }
 

@@ -32,7 +32,8 @@ DbfTable& openMasterCache(const std::string& cache) {
 }
 
 ListWindowConfig masterConfig(const QString& title, const QString& simpleTitle, const QString& message,
-                              const std::string& alias, const QString& searchLabel, int searchWidth) {
+                              const std::string& alias, const QString& searchLabel, int searchWidth,
+                              const MasterFunctions& fns, const QString& objectName) {
   ListWindowConfig c;
   c.title = title;
   c.simpleTitle = simpleTitle;
@@ -41,6 +42,11 @@ ListWindowConfig masterConfig(const QString& title, const QString& simpleTitle, 
   c.variant = ListVariant::Master;
   c.searchLabel = searchLabel;
   c.searchWidth = searchWidth;
+  c.printer = fns.printer;
+  c.edit = fns.edit;
+  c.remove = fns.remove;
+  c.search = fns.search;
+  c.objectName = objectName;
   return c;
 }
 

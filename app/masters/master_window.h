@@ -69,10 +69,18 @@ void editRecord(ListWindow& w, bool adding, const MasterBinding<T>& b) {
       [&b](DbfTable& t, const Record& r) { b.writeCache(t, b.fromRecord(r)); });
 }
 
-// The master window's configuration: titles, alias, search label and width; the caller
-// adds the columns and the record functions.
+// The module functions of a master window: printer, record, delete and search.
+struct MasterFunctions {
+  std::function<void(ListWindow&)> printer;
+  std::function<void(ListWindow&, bool adding)> edit;
+  std::function<void(ListWindow&)> remove, search;
+};
+
+// The master window's configuration: titles, alias, search label and width, the module's
+// functions and the window's objectName (its entry's name); the caller adds the columns.
 ListWindowConfig masterConfig(const QString& title, const QString& simpleTitle, const QString& message,
-                              const std::string& alias, const QString& searchLabel, int searchWidth);
+                              const std::string& alias, const QString& searchLabel, int searchWidth,
+                              const MasterFunctions& fns, const QString& objectName);
 
 // The key field of a record dialog: editable only when adding, and then it refuses a key
 // the cache open under `alias` already holds ("Cuenta Repetida"). `seekKey` turns the

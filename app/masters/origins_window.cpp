@@ -70,14 +70,10 @@ QDialog* makeOriginDialog(Origin& o, bool adding, QWidget* parent) {
 ListWindow* U_TL() {
   LLENAXTL();
   openMasterCache("vkt_to");
-  ListWindowConfig c = masterConfig("ORIGENES", "ORIGENES", " Origenes ", "to", "Código", 2);
+  ListWindowConfig c = masterConfig("ORIGENES", "ORIGENES", " Origenes ", "to", "Código", 2,
+                   {LISTTO, [](ListWindow& w, bool adding) { EDITTO(w, adding); }, DELTO, SEEKTO}, "U_TL");
   c.columns = {{"Código", "tov", {}, "", false, 70}, textColumn("Descripción", "origen")};
   for (int m = 0; m < 14; ++m) c.columns.push_back({kCounters[m].caption, counterColumn(m), {}, "99999", true, 80});
-  c.printer = LISTTO;
-  c.edit = [](ListWindow& w, bool adding) { EDITTO(w, adding); };
-  c.remove = DELTO;
-  c.search = SEEKTO;
-  c.objectName = "U_TL";
   return ListWindow::open(c);
 }
 

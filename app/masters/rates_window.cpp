@@ -69,16 +69,12 @@ QDialog* makeDailyRateDialog(DailyRate& r, bool adding, QWidget* parent) {
 ListWindow* A_TC() {
   LLENAXTC();
   openMasterCache("vkt_tc");
-  ListWindowConfig c = masterConfig("TIPO DE CAMBIO", "TIPO DE CAMBIO", " Tipo de Cambio ", "tc", "Fecha", 10);
+  ListWindowConfig c = masterConfig("TIPO DE CAMBIO", "TIPO DE CAMBIO", " Tipo de Cambio ", "tc", "Fecha", 10,
+                   {LISTTC, [](ListWindow& w, bool adding) { EDITTC(w, adding); }, DELTC, SEEKTC}, "A_TC");
   c.columns = {textColumn("Fecha", "fecha"),
                {"Compra", "tc", {}, S().CDIGITO7, true, 0},
                {"Venta", "tv", {}, S().CDIGITO7, true, 0},
                {" ", "", [](const DbfTable&) { return std::string(" "); }, "", false, 0}};
-  c.printer = LISTTC;
-  c.edit = [](ListWindow& w, bool adding) { EDITTC(w, adding); };
-  c.remove = DELTC;
-  c.search = SEEKTC;
-  c.objectName = "A_TC";
   return ListWindow::open(c);
 }
 
