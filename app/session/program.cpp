@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <QTranslator>
 
+#include "masters/party_window.h"
 #include "platform/qt_prompts.h"
 #include "session/company.h"
 #include "session/qt_pickers.h"
@@ -23,6 +24,7 @@ int runProgram(int argc, char** argv) {
   static QtPrompts prompts;
   setUi(&prompts);
   installListDialog();
+  installPartyEditor();
   if (!startSession(argc, argv)) return 1;
   SELEEMP(false);  // the registry's first company, without windows
 
