@@ -163,8 +163,8 @@ ListWindow* A_PRO() {
   c.columns = {{"Código", "rut"},
                {"Cod.Tributario", "codigo"},
                {"Razón Social", "rs"},
-               {"Nombre", "", [](const DbfTable& t) { return partyNames(t); }},
-               {"Tipo", "", [](const DbfTable& t) { return partyClassLabel(t.str("tipo")); }},
+               {"Nombre", "", [](const DbfTable& t) { return partyNames(t); }, "", false, 260},
+               {"Tipo", "", [](const DbfTable& t) { return partyClassLabel(t.str("tipo")); }, "", false, 120},
                {"Dirección", "di"},
                {"Teléfono", "fono"}};
   c.printer = [](ListWindow& w) { LISTPC(w); };

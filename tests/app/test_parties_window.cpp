@@ -18,6 +18,7 @@
 #include "modal.h"
 #include "party_fixture.h"
 #include "platform/dbf.h"
+#include "platform/report_template.h"
 #include "session/listwindow.h"
 #include "session/pickers.h"
 #include "session/qt_pickers.h"
@@ -231,6 +232,13 @@ TEST_F(PartiesWindowTest, SearchByNameListsByNameAndPrintsInThatOrder) {
   for (t->goTop(); !t->eof(); t->skip()) ruts.push_back(t->str("rut"));
   EXPECT_EQ(ruts, (std::vector<std::string>{"20512345678", "10203040"}));
   EXPECT_EQ(currentRut(), "20512345678") << "back on the row of before";
+
+  // The shipped template reads fields of the printout's table.
+  app::ReportTemplate tpl;
+  std::string error;
+  ASSERT_TRUE(app::loadTemplate(resourcesPath() / "reportes" / "tapro.rpt", tpl, &error)) << error;
+  for (const auto& c : tpl.columns)
+    if (!c.field.empty()) EXPECT_GE(t->fieldIndex(c.field), 0) << c.field;
 }
 
 class PartyStarTest : public PartyCompanyTest {
