@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <cstdlib>
 #include <fstream>
 
@@ -101,8 +102,16 @@ TEST_F(PartiesWindowTest, AddsAPartyFromTheDialog) {
     EXPECT_TRUE(ctl<QComboBox>(d, "193")->isEnabled());
     EXPECT_EQ(ctl<QComboBox>(d, "193")->count(), 6);
     EXPECT_EQ(ctl<QComboBox>(d, "180")->count(), 9);
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    ctl(d, "173")->setFocus();
     ctl(d, "173")->setText("20600000001");
     EXPECT_TRUE(ctl(d, "178")->isEnabled());
+    // Leaving the code runs its check on a frozen dialog; the focus then is where it went.
+    ctl(d, "178")->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::clipboard()->text(), "20600000001");
+    EXPECT_EQ(QApplication::focusWidget(), ctl(d, "178"));
     ctl(d, "178")->setText("10000000006");
     ctl(d, "177")->setText("NUEVA SAC");
     ctl(d, "189")->setText("ANA");
@@ -118,7 +127,6 @@ TEST_F(PartiesWindowTest, AddsAPartyFromTheDialog) {
   EXPECT_EQ(stored("20600000001", "ciudad"), " 0");
   EXPECT_EQ(w->rowCount(), 5);
   EXPECT_EQ(currentRut(), "20600000001");
-  EXPECT_EQ(QApplication::clipboard()->text(), "20600000001") << "leaving the code copies it";
 }
 
 TEST_F(PartiesWindowTest, RefusedSavesKeepTheDialogOpen) {
