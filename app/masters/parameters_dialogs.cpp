@@ -47,6 +47,13 @@ void acceptBar(QDialog* d, QGridLayout* g) {
   });
 }
 
+// A modal dialog with its template's name and empty caption.
+void initDialog(QDialog* d, const char* name) {
+  d->setObjectName(name);
+  d->setWindowTitle("");
+  d->setModal(true);
+}
+
 void centre(QDialog* d) {
   d->adjustSize();
   if (QWidget* p = d->parentWidget()) d->move(p->geometry().center() - d->rect().center());
@@ -58,9 +65,7 @@ void centre(QDialog* d) {
 
 AccountParamsDialog::AccountParamsDialog(const AccountParams& p, QWidget* parent)
     : QDialog(parent ? parent : QApplication::activeWindow()), stored_(p) {
-  setObjectName("DATOSCUENTA");
-  setWindowTitle("");
-  setModal(true);
+  initDialog(this, "DATOSCUENTA");
   auto* g = new QGridLayout;
 
   toa_ = addField(g, "178", "Origen Automáticos", 0, 0, 2);
@@ -188,9 +193,7 @@ AccountParams AccountParamsDialog::values() const {
 
 MonthRatesDialog::MonthRatesDialog(const MonthEndRates& r, QWidget* parent)
     : QDialog(parent ? parent : QApplication::activeWindow()), stored_(r) {
-  setObjectName("DATOSI");
-  setWindowTitle("");
-  setModal(true);
+  initDialog(this, "DATOSI");
   auto* g = new QGridLayout;
   g->addWidget(new QLabel("  Ingresar Tipos de Cambio de Cierre de Mes"), 0, 0, 1, 3);
   g->addWidget(new QLabel("Compra         Venta"), 1, 1, 1, 2);
@@ -214,24 +217,22 @@ MonthRatesDialog::MonthRatesDialog(const MonthEndRates& r, QWidget* parent)
 
   auto* accounts = new QGroupBox("Ingresar Cuentas de Ajuste por Diferencia de Cambio");
   auto* ag = new QGridLayout(accounts);
-  ag->addWidget(new QLabel("Cuenta de Ganancia por Diferencia de Cambio"), 0, 0, 1, 2);
-  gain_ = new QLineEdit(qs(r.var81));
-  gain_->setObjectName("180");
-  gain_->setMaxLength(10);
-  ag->addWidget(gain_, 1, 0);
-  QLabel* gainName = nameLabel(ag, "185", accountCacheName(r.var81), 1, 1);
-  ag->addWidget(new QLabel("Cuenta de Pérdida por Diferencia de Cambio"), 2, 0, 1, 2);
-  loss_ = new QLineEdit(qs(r.var82));
-  loss_->setObjectName("181");
-  loss_->setMaxLength(10);
-  ag->addWidget(loss_, 3, 0);
-  QLabel* lossName = nameLabel(ag, "186", accountCacheName(r.var82), 3, 1);
+  // An account under its caption, with its name beside it; checked by HELPPLAN "2" on `slot`.
+  auto account = [&](int row, const char* caption, const char* id, const char* nameId, const std::string& code,
+                     const std::string& slot) {
+    ag->addWidget(new QLabel(caption), row, 0, 1, 2);
+    auto* e = new QLineEdit(qs(code));
+    e->setObjectName(id);
+    e->setMaxLength(10);
+    ag->addWidget(e, row + 1, 0);
+    accountCheck(e, nameLabel(ag, nameId, accountCacheName(code), row + 1, 1), "2", slot, sl_);
+    return e;
+  };
+  gain_ = account(0, "Cuenta de Ganancia por Diferencia de Cambio", "180", "185", r.var81, "0");
+  loss_ = account(2, "Cuenta de Pérdida por Diferencia de Cambio", "181", "186", r.var82, "2");
   ag->setRowStretch(4, 1);
   g->addWidget(accounts, 2, 3, 13, 1);
   acceptBar(this, g);
-
-  accountCheck(gain_, gainName, "2", "0", sl_);
-  accountCheck(loss_, lossName, "2", "2", sl_);
   centre(this);
 }
 

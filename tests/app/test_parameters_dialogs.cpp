@@ -9,18 +9,12 @@
 #include <QTest>
 
 #include "masters/parameters_dialogs.h"
+#include "controls.h"
 #include "modal.h"
 #include "party_fixture.h"
 
 namespace talmero::test {
 namespace {
-
-template <class T = QLineEdit>
-T* ctl(QWidget* w, const char* id) {
-  T* c = w->findChild<T*>(id);
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
 
 class ParameterDialogsTest : public PartyCompanyTest {
  protected:

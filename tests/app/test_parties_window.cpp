@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "masters/party_window.h"
+#include "controls.h"
 #include "modal.h"
 #include "party_fixture.h"
 #include "platform/dbf.h"
@@ -27,13 +28,6 @@
 
 namespace talmero::test {
 namespace {
-
-template <class T = QLineEdit>
-T* ctl(QWidget* w, const char* id) {
-  T* c = w->findChild<T*>(id);
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
 
 void choose(QWidget* d, const char* id, const QString& text) {
   auto* c = ctl<QComboBox>(d, id);
