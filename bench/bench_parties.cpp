@@ -6,8 +6,6 @@
 //
 // The company gets P parties (default 20000) and N voucher lines (default 200000) naming them.
 // Figures are medians of several rounds.
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,13 +16,12 @@
 #include "masters/parties.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
-#include "platform/paths.h"
 #include "platform/prompts.h"
 #include "session/caches.h"
 #include "session/company.h"
-#include "session/registry.h"
 #include "session/session.h"
 #include "session/workareas.h"
+#include "bench_company.h"
 #include "timing.h"
 
 namespace fs = std::filesystem;
@@ -62,17 +59,9 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--lines")) lines = std::atoi(argv[i + 1]);
   }
   if (parties < 2) parties = 2;
-  fs::path dir = fs::temp_directory_path() / ("talmero-bench-parties-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
-  setenv("TALMERO_TEMPLATE_PATH", TALMERO_TEMPLATE_PATH, 1);
   ScriptedPrompts prompts;
-  setUi(&prompts);
-  CREAEMP();
-  fs::path file = mapPath("C:\\KR520\\BENCH.MDB");
-  fs::create_directories(file.parent_path());
-  fs::copy_file(TALMERO_TEMPLATE_PATH, file, fs::copy_options::overwrite_existing);
+  fs::path file = prepareBenchCompany("parties", prompts);
+  fs::path dir = fs::current_path();
   {
     Database db(file);
     fill(db, parties, lines);
