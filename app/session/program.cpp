@@ -8,6 +8,9 @@
 #include "books/fees_window.h"
 #include "books/journal_window.h"
 #include "books/register_window.h"
+#include "masters/masters.h"
+#include "masters/parameters_dialogs.h"
+#include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -37,6 +40,13 @@ void registerSessionEntries() {
   registerEntry("R_LV2", [] { R_LV2(); });
   registerEntry("R_LH", [] { R_LH(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("A_PLAN", [] { A_PLAN(); });
+  registerEntry("A_TC", [] { A_TC(); });
+  registerEntry("A_TD", [] { A_TD(); });
+  registerEntry("U_TL", [] { U_TL(); });
+  registerEntry("A_PRO", [] { A_PRO(); });
+  registerEntry("U_PARA", [] { U_PARA(); });
+  registerEntry("A_MTC", [] { A_MTC(); });
 }
 
 int runProgram(int argc, char** argv) {
@@ -50,6 +60,7 @@ int runProgram(int argc, char** argv) {
   setUi(&prompts);
   installDesktopHooks();
   installListDialog();
+  installPartyEditor();
   registerDialogs(prompts);
   registerSessionEntries();
 
