@@ -28,6 +28,19 @@ ListColumn rateColumn(const std::string& picture) {
   return c;
 }
 
+// The document, its reference and the party, as both registers show them.
+std::vector<ListColumn> documentColumns() {
+  return {textColumn("Doc", "DOC"),       textColumn("Serie", "SERIE"),
+          textColumn("Número", "NUMERO"), dateColumn("R.Fecha", "RFECHA"),
+          textColumn("R.Doc", "RTDOC"),   referenceColumn(),
+          textColumn("Doc", "TDOC"),      textColumn("Numero", "RUT"),
+          textColumn("Razón Social", "RS", 300)};
+}
+
+void append(std::vector<ListColumn>& cols, std::vector<ListColumn> more) {
+  for (ListColumn& c : more) cols.push_back(std::move(c));
+}
+
 ListWindow* openRegister(RegisterKind kind, int currency, int period, int order,
                          std::vector<ListColumn> columns,
                          std::function<std::vector<ListFooter>()> footers, const char* tpl1,
@@ -65,16 +78,9 @@ void runDialog(const QString& title, ListWindow* (*pant)(int, int, int)) {
 ListWindow* PANTLC(int currency, int period, int order) {
   std::vector<ListColumn> cols = {textColumn("O.", "T"),
                                   vouColumn(),
-                                  dateColumn("Fecha", "FECHAD"),
-                                  textColumn("Doc", "DOC"),
-                                  textColumn("Serie", "SERIE"),
-                                  textColumn("Número", "NUMERO"),
-                                  dateColumn("R.Fecha", "RFECHA"),
-                                  textColumn("R.Doc", "RTDOC"),
-                                  referenceColumn(),
-                                  textColumn("Doc", "TDOC"),
-                                  textColumn("Numero", "RUT"),
-                                  textColumn("Razón Social", "RS", 300),
+                                  dateColumn("Fecha", "FECHAD")};
+  append(cols, documentColumns());
+  append(cols, {
                                   amountColumn("B.I. A", "NETO1", kAmount),
                                   amountColumn("B.I. B", "NETO2", kAmount),
                                   amountColumn("B.I. C", "NETO5", kAmount),
@@ -90,7 +96,7 @@ ListWindow* PANTLC(int currency, int period, int order) {
                                   dateColumn("D. Fecha", "SFECHA"),
                                   textColumn("D. Numero", "SNUMERO"),
                                   dateColumn("Fecha Ven.", "FECHAV"),
-                                  textColumn("Glosa", "GLOSA", 340)};
+                                  textColumn("Glosa", "GLOSA", 340)});
   auto footers = [] {
     const Session& s = S();
     return std::vector<ListFooter>{{"B.I. A", s.T_NETO1, {}},   {"B.I. B", s.T_NETO2, {}},
@@ -107,16 +113,9 @@ ListWindow* PANTLV2(int currency, int period, int order) {
   std::vector<ListColumn> cols = {textColumn("O.", "T"),
                                   vouColumn(),
                                   dateColumn("Fecha D.", "FECHAD"),
-                                  dateColumn("Fecha V.", "FECHAV"),
-                                  textColumn("Doc", "DOC"),
-                                  textColumn("Serie", "SERIE"),
-                                  textColumn("Número", "NUMERO"),
-                                  dateColumn("R.Fecha", "RFECHA"),
-                                  textColumn("R.Doc", "RTDOC"),
-                                  referenceColumn(),
-                                  textColumn("Doc", "TDOC"),
-                                  textColumn("Numero", "RUT"),
-                                  textColumn("Razón Social", "RS", 300),
+                                  dateColumn("Fecha V.", "FECHAV")};
+  append(cols, documentColumns());
+  append(cols, {
                                   amountColumn("Valor Exp.", "NETO2", kAmount),
                                   amountColumn("B.Imp.", "NETO1", kAmount),
                                   amountColumn("Inafecto", "NETO6", kAmount),
@@ -126,7 +125,7 @@ ListWindow* PANTLV2(int currency, int period, int order) {
                                   amountColumn("Exonerado", "NETO5", kAmount),
                                   amountColumn("Total", "TOTAL", kAmount),
                                   amountColumn("T/C", "TC", "999.99999"),
-                                  textColumn("Glosa", "GLOSA", 340)};
+                                  textColumn("Glosa", "GLOSA", 340)});
   auto footers = [] {
     const Session& s = S();
     return std::vector<ListFooter>{{"Valor Exp.", s.T_NETO2, {}}, {"B.Imp.", s.T_NETO1, {}},
