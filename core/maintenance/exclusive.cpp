@@ -1,0 +1,29 @@
+#include "maintenance/exclusive.h"
+
+#include "platform/db.h"
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "session/session.h"
+#include "session/sql.h"
+
+namespace talmero {
+
+std::filesystem::path companyFile() { return mapPath(S().W_RUTAACC); }
+
+std::unique_ptr<UseLock> takeExclusiveUse() {
+  closeCompanyDatabase();
+  return UseLock::acquire(companyFile(), UseLock::Kind::Exclusive);
+}
+
+bool reconnectCompany() {
+  try {
+    S().OCON = std::make_shared<Database>(companyFile());
+    return true;
+  } catch (const std::exception&) {
+    S().OCON.reset();
+    ui().info("No se puede habrir la base de datos");
+    return false;
+  }
+}
+
+}  // namespace talmero

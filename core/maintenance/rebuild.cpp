@@ -1,0 +1,234 @@
+#include "maintenance/rebuild.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "maintenance/exclusive.h"
+#include "platform/db.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "posting/posting.h"
+#include "session/registry.h"
+#include "session/session.h"
+
+namespace talmero {
+
+namespace {
+
+constexpr int kMonths = 14;  // "00" .. "13"
+const char* const kKinds[4] = {"debe", "haber", "debed", "haberd"};
+
+std::string monthCode(int m) {
+  char mm[3];
+  std::snprintf(mm, sizeof mm, "%02d", m);
+  return mm;
+}
+
+// The 56 month columns: debe00..debe13, haber00..haber13, debed00.., haberd00..
+std::vector<std::string> monthColumns() {
+  std::vector<std::string> cols;
+  for (const char* k : kKinds)
+    for (int m = 0; m < kMonths; ++m) cols.push_back(k + monthCode(m));
+  return cols;
+}
+
+// Month totals of one chart row, in the order of monthColumns().
+using Totals = std::array<Money, 4 * kMonths>;
+
+bool nonZero(const Totals& t) {
+  for (const Money& m : t)
+    if (!m.isZero()) return true;
+  return false;
+}
+
+void addLine(Totals& t, int month, const LineAmounts& v) {
+  t[month] += v.debe;
+  t[kMonths + month] += v.haber;
+  t[2 * kMonths + month] += v.debed;
+  t[3 * kMonths + month] += v.haberd;
+}
+
+// Malformed lines: no voucher number, month or origin, no account and no amount, or a
+// month outside "00" to "13".
+void purge(Database& db) {
+  db.execute(
+      "DELETE FROM vkt_vou WHERE vou = 0 OR TRIM(mesv) = '' OR TRIM(t) = '' "
+      "OR (TRIM(cuenta) = '' AND debe = 0 AND haber = 0) OR mesv < '00' OR mesv > '13'");
+  db.execute("UPDATE vkt_pc SET saldos = 0, saldod = 0 WHERE saldos <> 0 OR saldod <> 0");
+  // Bank lines keep their reconciliation month, lines of unknown accounts their mesc.
+  db.execute(
+      "UPDATE vkt_vou SET mesc = '' WHERE mesc <> '' AND cuenta IN "
+      "(SELECT cuenta FROM vkt_plan WHERE cta <> 'B')");
+  std::string zero;
+  for (const std::string& c : monthColumns()) zero += (zero.empty() ? "" : ", ") + c + " = 0";
+  db.execute("UPDATE vkt_plan SET " + zero);
+}
+
+struct Chart {
+  std::vector<std::string> order;                // accounts of level 1 and 3, in code order
+  std::unordered_map<std::string, size_t> index;  // account -> position in order / totals
+  std::vector<Totals> totals;
+};
+
+Chart loadChart(Database& db) {
+  Chart c;
+  SQLite::Statement st(db.raw(), "SELECT cuenta FROM vkt_plan WHERE bd IN ('1', '3') ORDER BY cuenta");
+  while (st.executeStep()) {
+    std::string cuenta = st.getColumn(0).getString();
+    if (c.index.emplace(cuenta, c.order.size()).second) c.order.push_back(std::move(cuenta));
+  }
+  c.totals.assign(c.order.size(), Totals{});
+  return c;
+}
+
+using PartyTotals = std::unordered_map<std::string, std::pair<Money, Money>>;  // soles, dollars
+
+const Rate kPartyRateFloor = Rate::fromUnits(10000);  // 0.001
+
+void accumulateMonth(Database& db, int month, Chart& chart, PartyTotals& parties) {
+  SQLite::Statement st(db.raw(),
+                       "SELECT v.cuenta, v.rut, v.debe, v.haber, v.moneda, v.tc, p.cta FROM vkt_vou v "
+                       "LEFT JOIN vkt_plan p ON p.cuenta = v.cuenta WHERE v.mesv = ?");
+  st.bind(1, monthCode(month));
+  while (st.executeStep()) {
+    const std::string cuenta = st.getColumn(0).getString();
+    const Money debe = Money::fromCents(st.getColumn(2).getInt64());
+    const Money haber = Money::fromCents(st.getColumn(3).getInt64());
+    const std::string moneda = st.getColumn(4).getString();
+    const Rate tc = Rate::fromUnits(st.getColumn(5).getInt64());
+    const LineAmounts v = convertLine(debe, haber, tc, moneda);
+    // The account's own row, then its two-character parent (a two-character account of
+    // level 1 thus counts twice, as posting does).
+    for (const std::string& row : {cuenta, leftChars(cuenta, 2)}) {
+      auto it = chart.index.find(row);
+      if (it != chart.index.end()) addLine(chart.totals[it->second], month, v);
+    }
+    const std::string rut = st.getColumn(1).getString();
+    if (!trim(rut).empty() && st.getColumn(6).getString() == "S" && tc > kPartyRateFloor) {
+      auto& p = parties[rut];
+      (moneda == "S" ? p.first : p.second) += debe - haber;
+    }
+  }
+}
+
+void writeBack(Database& db, const Chart& chart, const PartyTotals& parties) {
+  std::string set;
+  for (const std::string& c : monthColumns()) set += (set.empty() ? "" : ", ") + c + " = ?";
+  const std::string sql = "UPDATE vkt_plan SET " + set + " WHERE cuenta = ?";
+  for (size_t i = 0; i < chart.order.size(); ++i) {
+    if (!nonZero(chart.totals[i])) continue;  // zeroed by the purge already
+    SqlParams params(chart.totals[i].begin(), chart.totals[i].end());
+    params.push_back(chart.order[i]);
+    db.execute(sql, params);
+  }
+  ui().progress(" Procesando Proveedores y Clientes");
+  for (const auto& [rut, p] : parties)
+    if (!p.first.isZero() || !p.second.isZero())
+      db.execute("UPDATE vkt_pc SET saldos = ?, saldod = ? WHERE rut = ?", {p.first, p.second, rut});
+}
+
+// Settled documents of one currency: every line of a document whose lines of that currency
+// (on accounts kept by document, rate not 0) sum to zero gets the document's latest month.
+void settlementPass(Database& db, bool dollars) {
+  ui().progress(dollars ? " Cancelando Documentos ME" : " Cancelando Documentos MN ");
+  const std::string from =
+      " FROM vkt_vou v JOIN vkt_plan p ON p.cuenta = v.cuenta WHERE p.cta = 'S' AND v.tc <> 0 "
+      "AND v.moneda = ? GROUP BY v.rut, v.cuenta, v.doc, v.numero";
+  const char* moneda = dollars ? "D" : "S";
+  auto count = db.query("SELECT COUNT(*) AS n FROM (SELECT 1" + from + ")", {moneda});
+  long remaining = count->eof() ? 0 : static_cast<long>(count->integer("n"));
+  count.reset();
+
+  struct Settled {
+    std::string rut, cuenta, doc, numero, mesc;
+  };
+  std::vector<Settled> settled;
+  {
+    SQLite::Statement st(db.raw(), "SELECT v.rut, v.cuenta, v.doc, v.numero, MAX(v.mesv), SUM(v.debe - v.haber)" + from);
+    st.bind(1, moneda);
+    long counter = 0;
+    while (st.executeStep()) {
+      --remaining;
+      if (++counter > 5000) {
+        ui().progress(remainingNote(remaining, dollars));
+        counter = 0;
+      }
+      if (st.getColumn(5).getInt64() == 0)
+        settled.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
+                           st.getColumn(3).getString(), st.getColumn(4).getString()});
+    }
+  }
+  for (const Settled& s : settled)
+    db.execute("UPDATE vkt_vou SET mesc = ? WHERE rut = ? AND cuenta = ? AND doc = ? AND numero = ?",
+               {s.mesc, s.rut, s.cuenta, s.doc, s.numero});
+}
+
+}  // namespace
+
+std::string remainingNote(long remaining, bool dollars) {
+  return " Faltan procesar " + padLeft(std::to_string(remaining), 10) +
+         (dollars ? " registros ME" : " registros  MN");
+}
+
+void rebuildBalances(Database& db) {
+  Database::Transaction txn(db);
+  ui().progress(" Limpiando Saldos");
+  purge(db);
+  ui().progress(" Procesando Plan de Cuentas");
+  Chart chart = loadChart(db);
+  PartyTotals parties;
+  try {
+    for (int m = 0; m < kMonths; ++m) accumulateMonth(db, m, chart, parties);
+    writeBack(db, chart, parties);
+    settlementPass(db, false);
+    settlementPass(db, true);
+  } catch (const SQLite::Exception& e) {
+    throw DbError(e.what());
+  }
+  txn.commit();
+}
+
+bool MANT3(const MaintenanceDialog& dialog) {
+  if (trim(S().W_RUTAACC).empty()) {
+    ui().stop("No hay una empresa abierta.");
+    return false;
+  }
+  auto lock = takeExclusiveUse();
+  if (!lock) {
+    ui().alert("DEBEN SALIR TODOS LOS USUARIOS, la BD no se encuentra en forma exclusiva");
+    reconnectCompany();
+    if (dialog.close) dialog.close();
+    return false;
+  }
+  S().softSeek = false;
+  if (dialog.busy) dialog.busy(true);
+  bool done = false;
+  try {
+    // A connection of the run's own, while this program holds the exclusive lock.
+    Database work(companyFile(), true);
+    rebuildBalances(work);
+    done = true;
+  } catch (const std::exception& e) {
+    ui().info(e.what());
+    ui().stop("El mantenimiento de archivos no se completó: los saldos quedan como estaban.");
+  }
+  lock.reset();
+  const bool connected = reconnectCompany();
+  if (dialog.busy) dialog.busy(false);
+  if (!connected) return false;
+  if (done) ui().progress(" Proceso concluido.");
+  if (dialog.close) dialog.close();
+  if (std::filesystem::exists(registryPath())) openRegistry();
+  return done;
+}
+
+}  // namespace talmero
