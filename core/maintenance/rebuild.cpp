@@ -3,6 +3,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -92,13 +93,28 @@ Chart loadChart(Database& db) {
 
 using PartyTotals = std::unordered_map<std::string, std::pair<Money, Money>>;  // soles, dollars
 
+// A document (party, account, type, number) of one currency on an account kept by
+// document: its latest month and the sum of debit minus credit of its lines (rate not 0).
+struct Document {
+  std::string rut, cuenta, doc, numero;
+  int latest = 0;
+  Money total;
+};
+using Documents = std::unordered_map<std::string, Document>;  // by the four codes
+
 const Rate kPartyRateFloor = Rate::fromUnits(10000);  // 0.001
 
-void accumulateMonth(Database& db, int month, Chart& chart, PartyTotals& parties) {
+struct Found {
+  PartyTotals parties;
+  Documents soles, dollars;
+};
+
+void accumulateMonth(Database& db, int month, Chart& chart, Found& out) {
   SQLite::Statement st(db.raw(),
-                       "SELECT v.cuenta, v.rut, v.debe, v.haber, v.moneda, v.tc, p.cta FROM vkt_vou v "
-                       "LEFT JOIN vkt_plan p ON p.cuenta = v.cuenta WHERE v.mesv = ?");
+                       "SELECT v.cuenta, v.rut, v.debe, v.haber, v.moneda, v.tc, p.cta, v.doc, v.numero "
+                       "FROM vkt_vou v LEFT JOIN vkt_plan p ON p.cuenta = v.cuenta WHERE v.mesv = ?");
   st.bind(1, monthCode(month));
+  std::string key;
   while (st.executeStep()) {
     const std::string cuenta = st.getColumn(0).getString();
     const Money debe = Money::fromCents(st.getColumn(2).getInt64());
@@ -112,11 +128,21 @@ void accumulateMonth(Database& db, int month, Chart& chart, PartyTotals& parties
       auto it = chart.index.find(row);
       if (it != chart.index.end()) addLine(chart.totals[it->second], month, v);
     }
+    if (st.getColumn(6).getString() != "S") continue;
     const std::string rut = st.getColumn(1).getString();
-    if (!trim(rut).empty() && st.getColumn(6).getString() == "S" && tc > kPartyRateFloor) {
-      auto& p = parties[rut];
+    if (!trim(rut).empty() && tc > kPartyRateFloor) {
+      auto& p = out.parties[rut];
       (moneda == "S" ? p.first : p.second) += debe - haber;
     }
+    if (tc.isZero() || (moneda != "S" && moneda != "D")) continue;
+    const std::string doc = st.getColumn(7).getString(), numero = st.getColumn(8).getString();
+    key.assign(rut).append(1, '\x1f').append(cuenta).append(1, '\x1f').append(doc).append(1, '\x1f').append(numero);
+    Documents& docs = moneda == "S" ? out.soles : out.dollars;
+    auto [it, added] = docs.try_emplace(key);
+    Document& d = it->second;
+    if (added) d = {rut, cuenta, doc, numero, month, Money()};
+    d.latest = std::max(d.latest, month);
+    d.total += debe - haber;
   }
 }
 
@@ -136,40 +162,21 @@ void writeBack(Database& db, const Chart& chart, const PartyTotals& parties) {
       db.execute("UPDATE vkt_pc SET saldos = ?, saldod = ? WHERE rut = ?", {p.first, p.second, rut});
 }
 
-// Settled documents of one currency: every line of a document whose lines of that currency
-// (on accounts kept by document, rate not 0) sum to zero gets the document's latest month.
-void settlementPass(Database& db, bool dollars) {
+// Settled documents of one currency: every line (of any currency) of a document whose lines
+// of this currency sum to zero gets the document's latest month.
+void settlementPass(Database& db, const Documents& docs, bool dollars) {
   ui().progress(dollars ? " Cancelando Documentos ME" : " Cancelando Documentos MN ");
-  const std::string from =
-      " FROM vkt_vou v JOIN vkt_plan p ON p.cuenta = v.cuenta WHERE p.cta = 'S' AND v.tc <> 0 "
-      "AND v.moneda = ? GROUP BY v.rut, v.cuenta, v.doc, v.numero";
-  const char* moneda = dollars ? "D" : "S";
-  auto count = db.query("SELECT COUNT(*) AS n FROM (SELECT 1" + from + ")", {moneda});
-  long remaining = count->eof() ? 0 : static_cast<long>(count->integer("n"));
-  count.reset();
-
-  struct Settled {
-    std::string rut, cuenta, doc, numero, mesc;
-  };
-  std::vector<Settled> settled;
-  {
-    SQLite::Statement st(db.raw(), "SELECT v.rut, v.cuenta, v.doc, v.numero, MAX(v.mesv), SUM(v.debe - v.haber)" + from);
-    st.bind(1, moneda);
-    long counter = 0;
-    while (st.executeStep()) {
-      --remaining;
-      if (++counter > 5000) {
-        ui().progress(remainingNote(remaining, dollars));
-        counter = 0;
-      }
-      if (st.getColumn(5).getInt64() == 0)
-        settled.push_back({st.getColumn(0).getString(), st.getColumn(1).getString(), st.getColumn(2).getString(),
-                           st.getColumn(3).getString(), st.getColumn(4).getString()});
+  long remaining = static_cast<long>(docs.size()), counter = 0;
+  for (const auto& [key, d] : docs) {
+    --remaining;
+    if (++counter > 5000) {
+      ui().progress(remainingNote(remaining, dollars));
+      counter = 0;
     }
+    if (d.total.isZero())
+      db.execute("UPDATE vkt_vou SET mesc = ? WHERE rut = ? AND cuenta = ? AND doc = ? AND numero = ?",
+                 {monthCode(d.latest), d.rut, d.cuenta, d.doc, d.numero});
   }
-  for (const Settled& s : settled)
-    db.execute("UPDATE vkt_vou SET mesc = ? WHERE rut = ? AND cuenta = ? AND doc = ? AND numero = ?",
-               {s.mesc, s.rut, s.cuenta, s.doc, s.numero});
 }
 
 }  // namespace
@@ -185,19 +192,19 @@ void rebuildBalances(Database& db) {
   purge(db);
   ui().progress(" Procesando Plan de Cuentas");
   Chart chart = loadChart(db);
-  PartyTotals parties;
+  Found found;
   try {
-    for (int m = 0; m < kMonths; ++m) accumulateMonth(db, m, chart, parties);
-    writeBack(db, chart, parties);
-    settlementPass(db, false);
-    settlementPass(db, true);
+    for (int m = 0; m < kMonths; ++m) accumulateMonth(db, m, chart, found);
+    writeBack(db, chart, found.parties);
+    settlementPass(db, found.soles, false);
+    settlementPass(db, found.dollars, true);
   } catch (const SQLite::Exception& e) {
     throw DbError(e.what());
   }
   txn.commit();
 }
 
-bool MANT3(const MaintenanceDialog& dialog) {
+bool MANT3(const RebuildHooks& dialog) {
   if (trim(S().W_RUTAACC).empty()) {
     ui().stop("No hay una empresa abierta.");
     return false;

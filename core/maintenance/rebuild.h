@@ -11,7 +11,7 @@ namespace talmero {
 class Database;
 
 // What the rebuild does to its dialog.
-struct MaintenanceDialog {
+struct RebuildHooks {
   std::function<void(bool busy)> busy;  // true: frozen with the wait cursor; false: released
   std::function<void()> close;
 };
@@ -21,7 +21,7 @@ struct MaintenanceDialog {
 // has the company open ("DEBEN SALIR TODOS LOS USUARIOS..."), when the rebuild failed (its
 // changes rolled back) or when the connection cannot be opened again. The dialog is closed
 // except when reconnecting fails.
-bool MANT3(const MaintenanceDialog& dialog = {});
+bool MANT3(const RebuildHooks& dialog = {});
 
 // The rebuild proper on a connection that has the database alone, in one transaction, with
 // its progress notes. Throws DbError (nothing is changed then).
