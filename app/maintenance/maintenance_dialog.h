@@ -6,7 +6,6 @@
 namespace talmero::app {
 
 class MaintenanceDialog : public QDialog {
-  Q_OBJECT
  public:
   explicit MaintenanceDialog(QWidget* parent = nullptr);
   // True once "Procesar" ran a complete rebuild.
