@@ -126,7 +126,8 @@ int ALERT(const QString& message, const QStringList& options, const QString& tit
   QPalette pal = text->palette();
   pal.setColor(QPalette::Base, box.palette().color(QPalette::Button));
   text->setPalette(pal);
-  text->document()->setDocumentMargin(2);
+  text->setLineWidth(1);
+  text->document()->setDocumentMargin(1);
 
   int result = 0;
   QPushButton* first = nullptr;

@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
 #include <QStyle>
@@ -21,8 +20,11 @@
 #include <QVBoxLayout>
 
 #include "platform/dbf.h"
+#include "platform/picture.h"
 #include "platform/prompts.h"
 #include "platform/qt_prompts.h"
+#include "platform/report_render.h"
+#include "platform/report_template.h"
 #include "platform/text.h"
 #include "session/dbfmodel.h"
 #include "session/session.h"
@@ -32,18 +34,6 @@ namespace talmero::app {
 
 namespace {
 
-
-// Groups the integer digits of a plain number text with commas.
-std::string groupThousands(const std::string& digits) {
-  std::string out;
-  int n = static_cast<int>(digits.size());
-  for (int i = 0; i < n; ++i) {
-    out += digits[i];
-    int rest = n - 1 - i;
-    if (rest > 0 && rest % 3 == 0) out += ',';
-  }
-  return out;
-}
 
 // The value of one column on the table's current record, as the browse shows it.
 std::string cellText(const DbfTable& t, const ListColumn& c) {
@@ -66,54 +56,30 @@ std::string cellText(const DbfTable& t, const ListColumn& c) {
 }  // namespace
 
 QString formatPicture(const std::string& picture, const std::string& value) {
-  std::string pic = picture;
-  bool blankZero = false;
-  if (pic.rfind("@Z", 0) == 0) {
-    blankZero = true;
-    pic = trim(pic.substr(2));
-  }
+  Picture pic = parsePicture(picture);
   std::string v = trim(value);
-  // Not a number: shown as it is.
-  size_t k = (!v.empty() && (v[0] == '-' || v[0] == '+')) ? 1 : 0;
-  if (v.empty()) v = "0";
-  bool numeric = k < v.size();
-  for (size_t i = k; i < v.size(); ++i)
-    if (!(isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.' || v[i] == ',')) numeric = false;
-  if (!numeric) return qs(value);
-  bool hasNine = pic.find('9') != std::string::npos;
-  if (!hasNine) return qs(v);
-  size_t dot = pic.find('.');
-  int decimals = dot == std::string::npos ? 0 : static_cast<int>(pic.size() - dot - 1);
-  bool grouping = pic.find(',') != std::string::npos;
-  // Exact decimal rounding, half away from zero.
-  std::string s = v;
-  s.erase(std::remove(s.begin(), s.end(), ','), s.end());
-  bool neg = !s.empty() && s[0] == '-';
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) s.erase(0, 1);
-  size_t p = s.find('.');
-  std::string ip = p == std::string::npos ? s : s.substr(0, p);
-  std::string fp = p == std::string::npos ? "" : s.substr(p + 1);
-  if (ip.empty()) ip = "0";
-  bool roundUp = static_cast<int>(fp.size()) > decimals && fp[decimals] >= '5';
-  fp = fp.substr(0, std::min<size_t>(fp.size(), decimals));
-  while (static_cast<int>(fp.size()) < decimals) fp += '0';
-  std::string all = ip + fp;
-  if (roundUp) {
-    int i = static_cast<int>(all.size()) - 1;
-    while (i >= 0) {
-      if (all[i] == '9') { all[i] = '0'; --i; }
-      else { ++all[i]; break; }
+  if (!pic.numeric) return qs(value);
+  if (v.empty()) return qs(formatFixed(0, 0, pic));
+  // A decimal text as a fixed-point number; anything else is shown as it is.
+  size_t i = (v[0] == '-' || v[0] == '+') ? 1 : 0;
+  bool neg = v[0] == '-';
+  int64_t fixed = 0;
+  int scale = -1;
+  bool digits = false;
+  for (; i < v.size(); ++i) {
+    char ch = v[i];
+    if (ch == ',' && scale < 0) continue;
+    if (ch == '.' && scale < 0) {
+      scale = 0;
+      continue;
     }
-    if (i < 0) all.insert(all.begin(), '1');
+    if (ch < '0' || ch > '9' || (scale >= 0 && scale >= 15)) return qs(value);
+    fixed = fixed * 10 + (ch - '0');
+    digits = true;
+    if (scale >= 0) ++scale;
   }
-  ip = all.substr(0, all.size() - decimals);
-  fp = all.substr(all.size() - decimals);
-  while (ip.size() > 1 && ip[0] == '0') ip.erase(0, 1);
-  bool zero = all.find_first_not_of('0') == std::string::npos;
-  if (zero && blankZero) return QString();
-  std::string out = (neg && !zero ? "-" : "") + (grouping ? groupThousands(ip) : ip);
-  if (decimals > 0) out += "." + fp;
-  return qs(out);
+  if (!digits) return qs(value);
+  return qs(formatFixed(neg ? -fixed : fixed, std::max(scale, 0), pic));
 }
 
 // --- model and footer ---
@@ -201,7 +167,10 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
     if (w <= 0) {
       int chars = static_cast<int>(std::max(c.picture.size(), static_cast<size_t>(c.caption.size())));
       int fi = table() ? table()->fieldIndex(c.field) : -1;
-      if (fi >= 0) chars = std::max(chars, std::min(table()->fields()[fi].len, 60));
+      if (fi >= 0) {
+        const DbfField& f = table()->fields()[fi];
+        chars = std::max(chars, f.type == 'D' ? 10 : std::min(f.len, 60));
+      }
       w = fm.averageCharWidth() * (chars + 2);
     }
     view_->setColumnWidth(static_cast<int>(i), w);
@@ -327,6 +296,11 @@ void ListWindow::updateFooters() {
   f->update();
 }
 
+void ListWindow::setFooters(std::vector<ListFooter> footers) {
+  cfg_.footers = std::move(footers);
+  updateFooters();
+}
+
 void ListWindow::refresh() {
   model_->reload();
   updateFooters();
@@ -378,6 +352,8 @@ void ListWindow::seekValue(const std::string& value) {
 
 int ListWindow::rowCount() const { return model_->rowCount(); }
 
+QStringList ListWindow::footerTexts() const { return static_cast<FooterBar*>(footer_)->texts; }
+
 QStringList ListWindow::headers() const {
   QStringList h;
   for (int i = 0; i < model_->columnCount(); ++i)
@@ -397,78 +373,50 @@ std::vector<QStringList> ListWindow::displayRows() const {
   return rows;
 }
 
-void ListWindow::printSimple(QPrinter* printer) {
-  QPainter p(printer);
-  QFont font("DejaVu Sans");
-  font.setPointSizeF(8);
-  p.setFont(font);
-  QFontMetrics fm(p.font(), printer);
-  QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-  page.moveTo(0, 0);
-  const int line = fm.height() + 2;
-  QString title = cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle;
-
-  // Column widths in proportion to the browse's, scaled to the page width.
-  std::vector<int> idx;
-  for (int i = 0; i < model_->columnCount(); ++i)
-    if (!view_->isColumnHidden(i)) idx.push_back(i);
-  double total = 0;
-  for (int i : idx) total += std::max(1, view_->columnWidth(i));
-  std::vector<int> widths;
-  for (int i : idx) widths.push_back(static_cast<int>(page.width() * std::max(1, view_->columnWidth(i)) / total));
-
-  auto drawRow = [&](int y, const QStringList& texts, bool bold) {
-    QFont f = font;
-    f.setBold(bold);
-    p.setFont(f);
-    int x = 0;
-    for (size_t k = 0; k < idx.size(); ++k) {
-      bool right = cfg_.columns[idx[k]].right;
-      QRect r(x + 2, y, widths[k] - 4, line);
-      p.drawText(r, Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft),
-                 fm.elidedText(texts.value(static_cast<int>(k)), Qt::ElideRight, r.width()));
-      x += widths[k];
-    }
-    p.setFont(font);
-  };
-
-  std::vector<QStringList> rows = displayRows();
-  QStringList head = headers();
-  int pageNo = 1;
-  size_t r = 0;
-  while (true) {
-    QFont tf = font;
-    tf.setBold(true);
-    tf.setPointSizeF(11);
-    p.setFont(tf);
-    p.drawText(QRect(0, 0, page.width(), line * 2), Qt::AlignHCenter | Qt::AlignVCenter, title);
-    p.setFont(font);
-    int y = line * 2 + line / 2;
-    drawRow(y, head, true);
-    y += line;
-    p.drawLine(0, y, page.width(), y);
-    y += 2;
-    int bottom = page.height() - line * 2;
-    while (r < rows.size() && y + line <= bottom) {
-      drawRow(y, rows[r++], false);
-      y += line;
-    }
-    p.drawText(QRect(0, page.height() - line, page.width(), line), Qt::AlignRight | Qt::AlignVCenter,
-               QString("Page : %1").arg(pageNo));
-    if (r >= rows.size()) break;
-    printer->newPage();
-    ++pageNo;
+// "Reporte Simple" as a report of the renderer: the title on every page, the visible columns
+// with their displayed texts, and the page number at the foot.
+static void simpleReportOf(const ListWindow& w, const QString& title, ReportTemplate& tpl, ReportData& data) {
+  tpl = ReportTemplate();
+  tpl.headers.push_back({"", title.toStdString(), "", true, 1.3, true});
+  tpl.footerText = "Page : {page}";
+  QStringList head = w.headers();
+  std::vector<QStringList> rows = w.displayRows();
+  std::vector<bool> right;
+  for (size_t i = 0; i < w.config().columns.size(); ++i)
+    if (!w.browse()->isColumnHidden(static_cast<int>(i))) right.push_back(w.config().columns[i].right);
+  int total = 0;
+  for (int k = 0; k < head.size(); ++k) {
+    int chars = static_cast<int>(head[k].size());
+    for (const QStringList& r : rows) chars = std::max(chars, static_cast<int>(r.value(k).size()));
+    chars = std::min(chars, 60) + 2;  // room for wide letters
+    total += chars + 1;
+    std::string field = "c" + std::to_string(k);
+    data.fieldNames.push_back(field);
+    tpl.columns.push_back({field, "", head[k].toStdString(), chars, right[k] ? Align::Right : Align::Left, "", false});
   }
+  tpl.landscape = total > 130;
+  for (const QStringList& r : rows) {
+    std::vector<ReportData::Cell> cells;
+    for (int k = 0; k < head.size(); ++k) cells.push_back({r.value(k).toStdString(), false, 0, 0});
+    data.rows.push_back(std::move(cells));
+  }
+}
+
+void ListWindow::printSimple(QPrinter* printer) {
+  ReportTemplate tpl;
+  ReportData data;
+  simpleReportOf(*this, cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle, tpl, data);
+  setupPage(tpl, *printer);
+  renderReport(tpl, data, *printer);
 }
 
 void ListWindow::simpleReport() {
   if (model_->rowCount() == 0) return;
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintPreviewDialog preview(&printer, this);
-  preview.setObjectName("simplePreview");
-  preview.setWindowTitle(cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle);
-  connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* pr) { printSimple(pr); });
-  preview.exec();
+  QString title = cfg_.simpleTitle.isEmpty() ? cfg_.title : cfg_.simpleTitle;
+  ReportTemplate tpl;
+  ReportData data;
+  simpleReportOf(*this, title, tpl, data);
+  showReportPreview(tpl, data, title, this);
 }
 
 void ListWindow::runPrinter() {

@@ -5,7 +5,15 @@
 //   master  - Reporte, Excel, then Agregar, Modificar, Borrar, Buscar (those configured), Salir;
 //             Enter/double click edit, Insert adds, Delete deletes.
 // A module configures one with ListWindowConfig and opens it with ListWindow::open; the
-// window is modeless and lives until Salir.
+// window is modeless and lives until Salir. A report window, for example:
+//   buildReportTable("tmpbc", "TMPBC", [&](DbfTable& t) { CALBC(t, ...); });  // session/listtable.h
+//   ListWindowConfig c;
+//   c.title = QString::fromStdString(reportTitle("BALANCE DE COMPROBACION", moneda, periodo));
+//   c.alias = "TMPBC";
+//   c.columns = {{"Cuenta", "cuenta"}, {"Debe", "debe", {}, "9999,999,999.99", true}};
+//   c.footers = {{"Debe", S().W_TD, {}}};
+//   c.printer = [=](ListWindow&) { REPORTE("icbc", workFile("tmpbc.dbf"), " ", " ", moneda == 1 ? ... : "Dolares"); };
+//   ListWindow::open(c);
 #include <QMainWindow>
 #include <QString>
 #include <functional>
@@ -93,6 +101,8 @@ class ListWindow : public QMainWindow {
 
   // Re-reads the table and shows its current record; takes the focus.
   void refresh();
+  // Replaces the footers (totals changed by a record function).
+  void setFooters(std::vector<ListFooter> footers);
   // Makes the browse's highlighted row the table's current record (eof when none).
   void syncTableToBrowse();
   // Highlights the table's current record (nothing at eof).
@@ -124,6 +134,8 @@ class ListWindow : public QMainWindow {
   QStringList headers() const;
   std::vector<QStringList> displayRows() const;
   int rowCount() const;
+  // The footer texts under each column ("" where none).
+  QStringList footerTexts() const;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;

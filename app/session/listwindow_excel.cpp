@@ -8,15 +8,11 @@
 #include "platform/text.h"
 #include "session/listwindow.h"
 
-#if __has_include("platform/xlsx.h")
 #include "platform/desktop.h"
 #include "platform/xlsx.h"
-#define TALMERO_HAVE_XLSX 1
-#endif
 
 namespace talmero::app {
 
-#ifdef TALMERO_HAVE_XLSX
 namespace {
 // A cell of the current record: numbers of numeric fields as numbers, dates as dates.
 XlsxCell cellOf(const DbfTable& t, const ListColumn& c) {
@@ -45,10 +41,8 @@ XlsxCell cellOf(const DbfTable& t, const ListColumn& c) {
   }
 }
 }  // namespace
-#endif
 
 bool ListWindow::writeExcel(const QString& file, std::string* error) {
-#ifdef TALMERO_HAVE_XLSX
   std::vector<int> idx;
   std::vector<XlsxColumn> cols;
   for (int i = 0; i < static_cast<int>(cfg_.columns.size()); ++i) {
@@ -74,10 +68,6 @@ bool ListWindow::writeExcel(const QString& file, std::string* error) {
     t.skip(1);
   }
   return writeXlsx(file.toStdString(), "Hoja1", cols, rows, error);
-#else
-  if (error) *error = "No se puede escribir el libro";
-  return false;
-#endif
 }
 
 QString ListWindow::exportExcel() {
@@ -93,9 +83,7 @@ QString ListWindow::exportExcel() {
     ui().stop(error);
     return {};
   }
-#ifdef TALMERO_HAVE_XLSX
   openWithDesktop(file.toStdString());
-#endif
   return file;
 }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/qt_prompts.h"
+#include "session/lookups.h"
 #include "session/qt_pickers.h"
 #include "session/session.h"
 
@@ -45,7 +46,7 @@ ReportDialog::ReportDialog(const QString& templ, const QString& title, ReportCho
     addGroup(&c_.modo, {{182, "Analítico"}, {183, "Por origen"}, {184, "Resumen"}}, "Tipo");
     origin_ = new QComboBox(this);
     origin_->setObjectName("181");
-    origin_->addItem(QString(6, ' ') + "Sin Datos");
+    for (const std::string& item : LLENATO()) origin_->addItem(qs(item));
     connect(origin_, &QComboBox::currentTextChanged, this,
             [this](const QString& t) { c_.origen = t.left(2).toStdString(); });
     body_->addWidget(origin_);

@@ -53,7 +53,7 @@ class ReportDialog : public QDialog {
 
   ReportChoices& choices() { return c_; }
   QPushButton* acceptButton() const { return ok_; }
-  // seleimp3: the origin combo 181 (the caller fills it with LLENATO's list).
+  // seleimp3: the origin combo 181 (LLENATO's list; the first element gives a blank origin).
   QComboBox* originCombo() const { return origin_; }
 
  private:

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "fixture.h"
+#include "zip_entry.h"
 #include "platform/dbf.h"
 #include "session/listwindow.h"
 #include "session/session.h"
@@ -75,6 +76,19 @@ class ListWindowTest : public test::TempFolderTest {
     for (QToolButton* b : w->findChildren<QToolButton*>())
       if (!b->objectName().isEmpty() && !b->objectName().startsWith("qt_")) names << b->objectName();
     return names;
+  }
+  // The simple report of the window as the text of its PDF pages.
+  QString simplePdfText(const char* name) {
+    fs::path pdf = dir / name;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    w->printSimple(&printer);
+    if (!fs::exists(pdf)) return "<no pdf>";
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+    if (!p.waitForFinished(20000)) return "<pdftotext failed>";
+    return QString::fromUtf8(p.readAllStandardOutput());
   }
   fs::path file;
   ListWindow* w = nullptr;
@@ -144,6 +158,11 @@ TEST_F(ListWindowTest, BrowseShowsPicturesAndFooters) {
   EXPECT_EQ(rows[1][2], "-50.50");
   EXPECT_EQ(rows[3][2], "");  // @Z: zero shows blank
   EXPECT_EQ(w->headers(), (QStringList{"Cuenta", "Nombre", "Debe", "Fecha"}));
+  // An amount footer goes through the column's picture; under a text column it is the plain
+  // number; a text footer shows as it is.
+  EXPECT_EQ(w->footerTexts(), (QStringList{"", "TOTALES", "1,233,518.39", ""}));
+  w->setFooters({{"Cuenta", Money::fromCents(-5), {}}, {"Debe", Money(), {}}});
+  EXPECT_EQ(w->footerTexts(), (QStringList{"-0.05", "", "", ""}));
 }
 
 TEST_F(ListWindowTest, PrinterStartsOnTheFirstRecordAndComesBack) {
@@ -165,16 +184,7 @@ TEST_F(ListWindowTest, PrinterStartsOnTheFirstRecordAndComesBack) {
 
 TEST_F(ListWindowTest, SimpleReportRendersTitleHeaderAndRows) {
   w = ListWindow::open(config());
-  fs::path pdf = dir / "simple.pdf";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  w->printSimple(&printer);
-  ASSERT_TRUE(fs::exists(pdf));
-  QProcess p;
-  p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
-  ASSERT_TRUE(p.waitForFinished(20000));
-  QString text = QString::fromUtf8(p.readAllStandardOutput());
+  QString text = simplePdfText("simple.pdf");
   for (const char* s : {"BALANCE DE COMPROBACION SOLES DEL MES DE MARZO", "Cuenta", "Nombre", "CAJA Y BANCOS",
                         "1,234,567.89", "MERCADERIAS", "TRIBUTOS", "Page : 1"})
     EXPECT_TRUE(text.contains(s)) << s << "\n" << text.toStdString();
@@ -191,15 +201,7 @@ TEST_F(ListWindowTest, SimpleReportPagesALongList) {
     }
   }
   w = ListWindow::open(config());
-  fs::path pdf = dir / "long.pdf";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf.string()));
-  w->printSimple(&printer);
-  QProcess p;
-  p.start("pdftotext", {QString::fromStdString(pdf.string()), "-"});
-  ASSERT_TRUE(p.waitForFinished(20000));
-  QString text = QString::fromUtf8(p.readAllStandardOutput());
+  QString text = simplePdfText("long.pdf");
   EXPECT_TRUE(text.contains("Page : 2"));
   EXPECT_TRUE(text.contains("FILA 149"));
   EXPECT_EQ(text.count("BALANCE DE COMPROBACION"), text.count("Page : "));
@@ -217,6 +219,29 @@ TEST_F(ListWindowTest, EmptyBrowseMakesNoReportAndNoWorkbook) {
   EXPECT_EQ(w->rowCount(), 0);
   EXPECT_TRUE(w->exportExcel().isEmpty());
   w->simpleReport();  // returns at once: no preview is opened
+  EXPECT_TRUE(prompts.log.empty());
+}
+
+TEST_F(ListWindowTest, ExcelWritesTheVisibleColumnsWithHeadersAndValues) {
+  setenv("TALMERO_OPEN_COMMAND", "true", 1);
+  w = ListWindow::open(config());
+  w->browse()->setColumnHidden(1, true);  // a hidden column is not exported
+  QString file = w->exportExcel();
+  unsetenv("TALMERO_OPEN_COMMAND");
+  ASSERT_FALSE(file.isEmpty());
+  fs::path xlsx = file.toStdString();
+  ASSERT_TRUE(fs::exists(xlsx));
+  std::string strings = test::zipEntry(xlsx, "xl/sharedStrings.xml");
+  for (const char* s : {"Cuenta", "Debe", "Fecha", "10", "40"})
+    EXPECT_NE(strings.find(std::string(">") + s + "<"), std::string::npos) << s;
+  EXPECT_EQ(strings.find("Nombre"), std::string::npos);
+  EXPECT_EQ(strings.find("CAJA Y BANCOS"), std::string::npos);
+  std::string sheet = test::zipEntry(xlsx, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<v>1234567.89</v>"), std::string::npos);
+  EXPECT_NE(sheet.find("<v>-50.5</v>"), std::string::npos);
+  EXPECT_NE(sheet.find("<v>45356</v>"), std::string::npos);  // 05/03/2024 as a date serial
+  EXPECT_NE(test::zipEntry(xlsx, "xl/styles.xml").find("#,##0.00"), std::string::npos);
+  fs::remove(xlsx);
   EXPECT_TRUE(prompts.log.empty());
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "plan_cache.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
+#include "session/caches.h"
 #include "session/pickers.h"
 #include "session/session.h"
 #include "session/workfolder.h"
@@ -14,9 +16,6 @@ namespace fs = std::filesystem;
 namespace talmero {
 namespace {
 
-struct Account {
-  const char *cuenta, *nombre, *bd, *cta, *sd;
-};
 
 // A list chooser that records the rows it was shown (first field of each column set),
 // optionally types a search text, then chooses or presses Esc.
@@ -51,45 +50,19 @@ class PickersTest : public test::TempFolderTest {
  protected:
   void SetUp() override {
     TempFolderTest::SetUp();
-    fs::create_directories(dir / "drives" / "c" / "kr520" / "DEMO");
     fs::copy_file(test::templatePath(), dir / "empresa.mdb");
     S().OCON = std::make_shared<Database>(dir / "empresa.mdb");
     setListChooser(list.chooser());
-    makePlan({{"10", "CAJA Y BANCOS", "2", " ", " "},
-              {"101", "CAJA", "3", " ", "S"},
-              {"104", "BANCO DE CREDITO", "3", "B", "D"},
-              {"1041", "BANCO NACION", "3", "B", " "},
-              {"12", "CLIENTES", "2", " ", " "},
-              {"121", "FACTURAS POR COBRAR", "3", "S", "D"},
-              {"40", "TRIBUTOS", "2", " ", " "},
-              {"401", "IGV", "3", " ", " "},
-              {"4011", "IGV CUENTA PROPIA", "3", " ", " "}});
+    test::makePlanCache(test::samplePlan());
   }
   void TearDown() override {
     setListChooser(nullptr);
     TempFolderTest::TearDown();
   }
-  void makePlan(const std::vector<Account>& rows) {
-    fs::path f = workFile("vkt_plan.dbf");
-    DbfTable::create(f, {{"cuenta", 'C', 10, 0}, {"nombre", 'C', 30, 0}, {"rnf", 'C', 1, 0},
-                         {"bd", 'C', 1, 0}, {"cta", 'C', 1, 0}, {"sd", 'C', 1, 0}});
-    auto t = DbfTable::open(f, DbfMode::Exclusive);
-    for (const Account& a : rows) {
-      t->appendFast();
-      t->set("cuenta", a.cuenta);
-      t->set("nombre", a.nombre);
-      t->set("rnf", "A");
-      t->set("bd", a.bd);
-      t->set("cta", a.cta);
-      t->set("sd", a.sd);
-    }
-    t->close();
-  }
   void makeSmallCache(const std::string& name, const std::string& key, const std::string& desc,
                       const std::vector<std::pair<std::string, std::string>>& rows) {
-    fs::path f = workFile(name + ".dbf");
-    DbfTable::create(f, {{key, 'C', 2, 0}, {desc, 'C', 20, 0}});
-    auto t = DbfTable::open(f, DbfMode::Exclusive);
+    createWorkTable(name);
+    auto t = openWorkTable(name, DbfMode::Exclusive);
     for (const auto& [k, d] : rows) {
       t->appendFast();
       t->set(key, k);
@@ -263,6 +236,31 @@ TEST_F(PickersTest, PartyTextWithWildcardsIsTakenLiterally) {
   EXPECT_EQ(list.shown, (Rows{"12%45"}));
   HELPRUCN("1_3", sl);
   EXPECT_EQ(list.shown, Rows{});
+}
+
+TEST_F(PickersTest, PartyCachePickerReloadsAndListsByCodeOrName) {
+  createWorkTable("vkt_pc");
+  party("20100000002", "comercial beta");
+  party("20100000001", "COMERCIAL ALFA");
+  party("10400000001", "PEREZ JUAN");
+  // Direct acceptance reads the cache, reloaded from the database first.
+  PickResult r = HELPRUC("20100000001", sl);
+  EXPECT_TRUE(r.accepted);
+  EXPECT_EQ(sl.R_TEXTO, "COMERCIAL ALFA");
+  struct Case {
+    const char* text;
+    Rows rows;
+  };
+  const Case cases[] = {{"201", {"20100000001", "20100000002"}},
+                        {" ", {"10400000001", "20100000001", "20100000002"}},
+                        {"comercial", {"20100000001", "20100000002"}},
+                        {"perez", {"10400000001"}},
+                        {"9", {}}};
+  for (const Case& c : cases) {
+    PickerSlots s;
+    EXPECT_FALSE(HELPRUC(c.text, s).accepted) << c.text;
+    EXPECT_EQ(list.shown, c.rows) << "'" << c.text << "'";
+  }
 }
 
 TEST_F(PickersTest, DueDateFollowsTheCityDays) {

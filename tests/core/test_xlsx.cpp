@@ -1,30 +1,17 @@
 // Workbooks: read back through the zip container (sheet1.xml, sharedStrings.xml, styles.xml).
 #include <gtest/gtest.h>
-#include <minizip/unzip.h>
 
 #include <regex>
 
 #include "fixture.h"
+#include "zip_entry.h"
 #include "platform/picture.h"
 #include "platform/xlsx.h"
 
 namespace talmero {
 namespace {
 
-std::string zipEntry(const std::filesystem::path& zip, const std::string& name) {
-  unzFile z = unzOpen(zip.c_str());
-  if (!z) return "<no zip>";
-  std::string out = "<missing>";
-  if (unzLocateFile(z, name.c_str(), 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
-    out.clear();
-    char buf[4096];
-    int n;
-    while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0) out.append(buf, n);
-    unzCloseCurrentFile(z);
-  }
-  unzClose(z);
-  return out;
-}
+using test::zipEntry;
 
 TEST(Picture, FormatsFixedPointValues) {
   struct Case { int64_t v; int scale; const char* pic; const char* want; } cases[] = {
