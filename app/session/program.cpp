@@ -6,6 +6,8 @@
 #include <QTranslator>
 
 #include "books/journal_window.h"
+#include "maintenance/maintenance_dialog.h"
+#include "maintenance/utilities.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -32,6 +34,10 @@ void registerSessionEntries() {
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("U_MANT", [] { U_MANT(); });
+  registerEntry("BACKUP", [] { U_BACKUP(OWND()); });
+  registerEntry("REPAIRUM", [] { U_REPARAR(); });
+  registerEntry("B_DATO", [] { U_CARACTER(); });
 }
 
 int runProgram(int argc, char** argv) {
