@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
   Database db(file, true);
   auto q = db.query("SELECT COUNT(*) AS n FROM vkt_vou WHERE mesc <> ''");
   std::printf("lines with a settlement or reconciliation month: %lld\n", static_cast<long long>(q->integer("n")));
+  std::printf("first rebuild (writes every settlement month): %.0f ms\n", rebuild.front());
   const double med = median(rebuild), ref = median(scan);
   std::printf("rebuild of %d lines: median %.0f ms over %d rounds (%.0f lines/s)\n", lines, med, rounds,
               lines / (med / 1000.0));

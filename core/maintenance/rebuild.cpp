@@ -65,10 +65,6 @@ void purge(Database& db) {
       "DELETE FROM vkt_vou WHERE vou = 0 OR TRIM(mesv) = '' OR TRIM(t) = '' "
       "OR (TRIM(cuenta) = '' AND debe = 0 AND haber = 0) OR mesv < '00' OR mesv > '13'");
   db.execute("UPDATE vkt_pc SET saldos = 0, saldod = 0 WHERE saldos <> 0 OR saldod <> 0");
-  // Bank lines keep their reconciliation month, lines of unknown accounts their mesc.
-  db.execute(
-      "UPDATE vkt_vou SET mesc = '' WHERE mesc <> '' AND cuenta IN "
-      "(SELECT cuenta FROM vkt_plan WHERE cta <> 'B')");
   std::string zero;
   for (const std::string& c : monthColumns()) zero += (zero.empty() ? "" : ", ") + c + " = 0";
   db.execute("UPDATE vkt_plan SET " + zero);
@@ -101,6 +97,11 @@ struct Document {
   Money total;
 };
 using Documents = std::unordered_map<std::string, Document>;  // by the four codes
+
+void documentKey(std::string& key, const std::string& rut, const std::string& cuenta, const std::string& doc,
+                 const std::string& numero) {
+  key.assign(rut).append(1, '\x1f').append(cuenta).append(1, '\x1f').append(doc).append(1, '\x1f').append(numero);
+}
 
 const Rate kPartyRateFloor = Rate::fromUnits(10000);  // 0.001
 
@@ -136,7 +137,7 @@ void accumulateMonth(Database& db, int month, Chart& chart, Found& out) {
     }
     if (tc.isZero() || (moneda != "S" && moneda != "D")) continue;
     const std::string doc = st.getColumn(7).getString(), numero = st.getColumn(8).getString();
-    key.assign(rut).append(1, '\x1f').append(cuenta).append(1, '\x1f').append(doc).append(1, '\x1f').append(numero);
+    documentKey(key, rut, cuenta, doc, numero);
     Documents& docs = moneda == "S" ? out.soles : out.dollars;
     auto [it, added] = docs.try_emplace(key);
     Document& d = it->second;
@@ -162,10 +163,11 @@ void writeBack(Database& db, const Chart& chart, const PartyTotals& parties) {
       db.execute("UPDATE vkt_pc SET saldos = ?, saldod = ? WHERE rut = ?", {p.first, p.second, rut});
 }
 
-// Settled documents of one currency: every line (of any currency) of a document whose lines
-// of this currency sum to zero gets the document's latest month.
-void settlementPass(Database& db, const Documents& docs, bool dollars) {
+// Walks the documents of one currency with the remaining-groups notes; answers the
+// settled ones (their lines sum to zero).
+std::vector<const Document*> settlementPass(const Documents& docs, bool dollars) {
   ui().progress(dollars ? " Cancelando Documentos ME" : " Cancelando Documentos MN ");
+  std::vector<const Document*> settled;
   long remaining = static_cast<long>(docs.size()), counter = 0;
   for (const auto& [key, d] : docs) {
     --remaining;
@@ -173,10 +175,39 @@ void settlementPass(Database& db, const Documents& docs, bool dollars) {
       ui().progress(remainingNote(remaining, dollars));
       counter = 0;
     }
-    if (d.total.isZero())
-      db.execute("UPDATE vkt_vou SET mesc = ? WHERE rut = ? AND cuenta = ? AND doc = ? AND numero = ?",
-                 {monthCode(d.latest), d.rut, d.cuenta, d.doc, d.numero});
+    if (d.total.isZero()) settled.push_back(&d);
   }
+  return settled;
+}
+
+// Settlement months: every line of an account in the chart other than a bank account loses
+// its month, then every line of a settled document takes the document's latest month (a
+// document settled in dollars too ends with its dollar month). Bank lines keep their
+// reconciliation month, lines of accounts missing from the chart keep theirs. Only the
+// lines whose month changes are written.
+void writeSettlementMonths(Database& db, const Found& found) {
+  std::unordered_map<std::string, int> latest;  // document -> month
+  std::string key;
+  for (bool dollars : {false, true})
+    for (const Document* d : settlementPass(dollars ? found.dollars : found.soles, dollars)) {
+      documentKey(key, d->rut, d->cuenta, d->doc, d->numero);
+      latest[key] = d->latest;
+    }
+  std::vector<std::pair<int64_t, std::string>> changes;  // rowid, new month
+  {
+    SQLite::Statement st(db.raw(),
+                         "SELECT v.rowid, v.rut, v.cuenta, v.doc, v.numero, v.mesc FROM vkt_vou v "
+                         "JOIN vkt_plan p ON p.cuenta = v.cuenta WHERE p.cta <> 'B' AND (v.mesc <> '' OR p.cta = 'S')");
+    while (st.executeStep()) {
+      documentKey(key, st.getColumn(1).getString(), st.getColumn(2).getString(), st.getColumn(3).getString(),
+                  st.getColumn(4).getString());
+      auto it = latest.find(key);
+      std::string mesc = it == latest.end() ? "" : monthCode(it->second);
+      if (mesc != st.getColumn(5).getString()) changes.emplace_back(st.getColumn(0).getInt64(), std::move(mesc));
+    }
+  }
+  for (const auto& [rowid, mesc] : changes)
+    db.execute("UPDATE vkt_vou SET mesc = ? WHERE rowid = ?", {mesc, rowid});
 }
 
 }  // namespace
@@ -196,8 +227,7 @@ void rebuildBalances(Database& db) {
   try {
     for (int m = 0; m < kMonths; ++m) accumulateMonth(db, m, chart, found);
     writeBack(db, chart, found.parties);
-    settlementPass(db, found.soles, false);
-    settlementPass(db, found.dollars, true);
+    writeSettlementMonths(db, found);
   } catch (const SQLite::Exception& e) {
     throw DbError(e.what());
   }
