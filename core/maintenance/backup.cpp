@@ -148,6 +148,7 @@ bool COMPRIME(const fs::path& archive, const fs::path& file, const CompressProgr
 BackupResult BACKUP(const CompressProgress& progress) {
   Session& s = S();
   BackupResult result;
+  if (!companyIsOpen()) return result;
   result.archive = fs::current_path() / backupArchiveName(s.NOMCIA, Date::today());
   const bool complete = checkpointCompany();
   closeAllTables();
@@ -167,6 +168,7 @@ BackupResult BACKUP(const CompressProgress& progress) {
 }
 
 bool REPAIRUM() {
+  if (!companyIsOpen()) return false;
   if (!ui().noYes("Atención:\n¿ Esta seguro de querer compactar y reparar la base de datos ?")) return false;
   const fs::path db = companyFile();
   const fs::path temp = mapPath("C:\\KR520\\bdtemporal.mdb");

@@ -3,12 +3,19 @@
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
+#include "platform/text.h"
 #include "session/session.h"
 #include "session/sql.h"
 
 namespace talmero {
 
 std::filesystem::path companyFile() { return mapPath(S().W_RUTAACC); }
+
+bool companyIsOpen() {
+  if (!trim(S().W_RUTAACC).empty()) return true;
+  ui().stop("No hay una empresa abierta.");
+  return false;
+}
 
 std::unique_ptr<UseLock> takeExclusiveUse() {
   closeCompanyDatabase();

@@ -12,6 +12,10 @@ namespace talmero {
 // Real path of the open company's database (W_RUTAACC mapped).
 std::filesystem::path companyFile();
 
+// True when a company database is named in the session; else shows
+// "No hay una empresa abierta." (stop box).
+bool companyIsOpen();
+
 // Closes the shared connection and takes the exclusive lock of the company database.
 // nullptr when another connection (this or another program) still holds the database.
 std::unique_ptr<UseLock> takeExclusiveUse();

@@ -235,10 +235,7 @@ void rebuildBalances(Database& db) {
 }
 
 bool MANT3(const RebuildHooks& dialog) {
-  if (trim(S().W_RUTAACC).empty()) {
-    ui().stop("No hay una empresa abierta.");
-    return false;
-  }
+  if (!companyIsOpen()) return false;
   auto lock = takeExclusiveUse();
   if (!lock) {
     ui().alert("DEBEN SALIR TODOS LOS USUARIOS, la BD no se encuentra en forma exclusiva");

@@ -187,5 +187,16 @@ TEST_F(BackupTest, CleanUpReplacesLineBreaksInTheMonthAndInPartyNames) {
   EXPECT_TRUE(prompts.saw("Proceso terminado para el mes de MAYO     "));
 }
 
+TEST_F(BackupTest, NothingToDoWithoutACompany) {
+  S().W_RUTAACC = "  ";
+  EXPECT_FALSE(BACKUP().written);
+  for (const auto& f : fs::directory_iterator(dir)) EXPECT_NE(f.path().extension(), ".ZIP");
+  prompts.answers = {1};
+  EXPECT_FALSE(REPAIRUM());
+  EXPECT_EQ(prompts.of(BoxKind::Stop).size(), 2u);
+  EXPECT_TRUE(prompts.saw("No hay una empresa abierta."));
+  EXPECT_FALSE(fs::exists(dir / "drives"));
+}
+
 }  // namespace
 }  // namespace talmero::test
