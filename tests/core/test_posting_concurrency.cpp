@@ -135,7 +135,13 @@ TEST_F(PostingConcurrency, APostingProcessKilledAtARandomMoment) {
     SCOPED_TRACE(round);
     pid_t pid = spawn(rd(), -1);
     openGate();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 + rd() % 300));
+    // Kill it at a random moment after its first line landed (a loaded machine starts it late).
+    for (int waited = 0; waited < 200; ++waited) {
+      Database probe(dbFile);
+      if (probe.query("SELECT COUNT(*) AS n FROM vkt_vou")->integer("n") > 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(rd() % 300));
     ASSERT_EQ(kill(pid, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
