@@ -13,7 +13,7 @@
 namespace talmero::app {
 
 MaintenanceDialog::MaintenanceDialog(QWidget* parent) : QDialog(parent) {
-  setObjectName("SELEIMP96");
+  setObjectName(kMaintenanceDialog);
   setWindowTitle(QStringLiteral("Mantenimiento de Archivos"));
   auto* layout = new QVBoxLayout(this);
   auto* heading = new QLabel(QStringLiteral("MANTENIMIENTO DE ARCHIVOS"), this);

@@ -7,6 +7,7 @@
 
 #include "books/journal_window.h"
 #include "maintenance/maintenance_dialog.h"
+#include "maintenance/rebuild.h"
 #include "maintenance/utilities.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
@@ -25,6 +26,11 @@ namespace talmero::app {
 
 void registerDialogs(QtPrompts& prompts) {
   prompts.registerDialog("DatosEmpresa", [] { return U_EMP(OWND()); });
+  prompts.registerDialog(kMaintenanceDialog, [] {
+    MaintenanceDialog d(OWND());
+    d.exec();
+    return d.rebuilt();
+  });
 }
 
 // Entry functions of the menu and the button bar, by name. An entry whose module has not

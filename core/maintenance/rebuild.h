@@ -10,6 +10,10 @@ namespace talmero {
 
 class Database;
 
+// Name of the file-maintenance dialog for ui().dialog(): the routines that end with a
+// rebuild (year opening, import) show it; it answers true when "Procesar" rebuilt.
+inline constexpr const char* kMaintenanceDialog = "SELEIMP96";
+
 // What the rebuild does to its dialog.
 struct RebuildHooks {
   std::function<void(bool busy)> busy;  // true: frozen with the wait cursor; false: released

@@ -11,6 +11,9 @@
 #include "maintenance/maintenance_dialog.h"
 #include "maintenance/utilities.h"
 #include "maintenance/backup.h"
+#include "maintenance/rebuild.h"
+#include "platform/qt_prompts.h"
+#include "session/program.h"
 #include "platform/paths.h"
 #include "session/sql.h"
 
@@ -60,6 +63,23 @@ TEST_F(MaintenanceDialogTest, ProcesarRebuildsAndClosesCancelarLeavesAlone) {
   EXPECT_EQ(one("SELECT COUNT(*) AS v FROM vkt_vou"), 1);
   EXPECT_EQ(one("SELECT debe03 AS v FROM vkt_plan WHERE cuenta = '60'"), 1000);
   EXPECT_EQ(one("SELECT debed03 AS v FROM vkt_plan WHERE cuenta = '6011101'"), 1000);
+}
+
+// The year opening and the import end with the dialog, opened by name from the engine.
+TEST_F(MaintenanceDialogTest, EngineOpensTheDialogByName) {
+  app::QtPrompts qt;
+  app::registerDialogs(qt);
+  setUi(&qt);
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->objectName(), kMaintenanceDialog);
+    d->findChild<QPushButton*>("175")->click();
+  });
+  const bool rebuilt = ui().dialog(kMaintenanceDialog);
+  setUi(&prompts);
+  EXPECT_TRUE(rebuilt);
+  EXPECT_EQ(one("SELECT debe03 AS v FROM vkt_plan WHERE cuenta = '60'"), 1000);
 }
 
 TEST_F(MaintenanceDialogTest, BackupClosesTheMainWindowAfterwards) {
