@@ -83,19 +83,33 @@ bool writeArchive(const fs::path& target, const fs::path& file, const CompressPr
   return ok && done == size;
 }
 
-// Writes the database's journal back into its file, so that the file alone holds every
-// committed change. False (with the reason shown) when another connection kept it from
-// completing.
-bool checkpointCompany() {
-  if (!S().OCON) return true;
+// Holds the database file still while it is copied: the journal is written back into the
+// file, and a read snapshot taken while the journal is empty reads the file alone, so that
+// no connection (of any workstation) writes pages back into the file until it ends.
+// nullptr (with the reason shown) when the journal could not be emptied.
+std::unique_ptr<SQLite::Database> holdFileStill(const fs::path& file) {
   try {
-    auto r = S().OCON->query("PRAGMA wal_checkpoint(TRUNCATE)");
-    if (!r->eof() && r->integer("busy") == 0) return true;
-    ui().info("La base de datos está siendo usada: no se pudo completar su diario (wal_checkpoint).");
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      auto db = std::make_unique<SQLite::Database>(file.string(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+      {
+        SQLite::Statement cp(*db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        if (!cp.executeStep() || cp.getColumn(0).getInt() != 0) continue;
+      }
+      db->exec("BEGIN");
+      {
+        SQLite::Statement read(*db, "SELECT COUNT(*) FROM sqlite_master");
+        read.executeStep();
+      }
+      std::error_code ec;
+      const uintmax_t journal = fs::file_size(file.string() + "-wal", ec);
+      if (ec || journal == 0) return db;
+      db->exec("ROLLBACK");  // written meanwhile: once more
+    }
+    ui().info("La base de datos está siendo modificada por otro usuario: no se pudo completar su diario.");
   } catch (const std::exception& e) {
     ui().info(e.what());
   }
-  return false;
+  return nullptr;
 }
 
 // Moves a file, copying it when the two paths lie on different file systems.
@@ -150,15 +164,16 @@ BackupResult BACKUP(const CompressProgress& progress) {
   BackupResult result;
   if (!companyIsOpen()) return result;
   result.archive = fs::current_path() / backupArchiveName(s.NOMCIA, Date::today());
-  const bool complete = checkpointCompany();
   closeAllTables();
+  auto still = holdFileStill(companyFile());
   closeCompanyDatabase();
   std::error_code ec;
   fs::remove(result.archive, ec);
-  if (complete)
+  if (still)
     result.written = COMPRIME(result.archive, companyFile(), progress);
   else
     ui().stop("No pudo realizarse la compresión");
+  still.reset();
   if (reconnectCompany() && result.written) {
     if (!CSQL("UPDATE vkt_var SET fbackup = ?", {Date::today()})) result.written = false;
     else s.WFBACKUP = Date::today();

@@ -121,6 +121,26 @@ TEST_F(BackupTest, ArchiveHoldsTheWholeDatabaseByteForByte) {
   EXPECT_FALSE(fs::exists(archive().string() + ".parcial"));
 }
 
+// Another workstation writing during the compression leaves the file being read untouched.
+TEST_F(BackupTest, FileStaysStillWhileAnotherCopyWrites) {
+  std::string before, after;
+  BackupResult r = BACKUP([&](int, const std::string&) {
+    if (!before.empty()) return;
+    before = fileBytes(dbFile);
+    Database other(dbFile);
+    for (int i = 0; i < 200; ++i)
+      other.execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe) VALUES (?, '05', '01', 1, '6011101', 100)",
+                    {"X" + std::to_string(i)});
+    other.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    after = fileBytes(dbFile);
+  });
+  ASSERT_TRUE(r.written);
+  EXPECT_TRUE(before == after) << "nothing was written back into the file during the copy";
+  const Entry e = readArchive(archive());
+  EXPECT_TRUE(e.bytes == before);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 200) << "the other copy's lines are kept";
+}
+
 TEST_F(BackupTest, FailedCompressionRecordsNoDate) {
   fs::create_directories(archive() / "occupied");  // a folder where the archive should go
   BackupResult r = BACKUP();
