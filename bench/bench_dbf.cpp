@@ -9,8 +9,10 @@
 
 #include "platform/dbf.h"
 
+#include "timing.h"
+
 using namespace talmero;
-using Clock = std::chrono::steady_clock;
+using namespace talmero::bench;
 
 namespace {
 
@@ -22,13 +24,6 @@ const std::vector<DbfField> kFields = {
     {"DEBE", 'N', 15, 2},   {"HABER", 'N', 15, 2},   {"DEBED", 'N', 15, 2},
     {"HABERD", 'N', 15, 2}, {"TASA", 'N', 10, 4},    {"FECHA", 'D', 8, 0},
     {"ACTIVA", 'L', 1, 0}};
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 }  // namespace
 

@@ -19,9 +19,12 @@
 #include "session/registry.h"
 #include "session/session.h"
 
+#include "timing.h"
+#include "bench_company.h"
+
 using namespace talmero;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace talmero::bench;
 
 namespace {
 
@@ -29,13 +32,6 @@ constexpr int kAccounts = 5000;
 constexpr int kParties = 20000;
 constexpr int kLines = 50000;  // voucher lines of the working month (the key seed reads them)
 constexpr int kRuns = 15;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 void fill(Database& db) {
   Database::Transaction tx(db);
@@ -97,18 +93,9 @@ long bareRead(const fs::path& file) {
 }  // namespace
 
 int main() {
-  fs::path dir = fs::temp_directory_path() / ("talmero-bench-open-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
-  setenv("TALMERO_TEMPLATE_PATH", TALMERO_TEMPLATE_PATH, 1);
   ScriptedPrompts prompts;
-  setUi(&prompts);
-  CREAEMP();
-
-  fs::path file = mapPath("C:\\KR520\\BENCH.MDB");
-  fs::create_directories(file.parent_path());
-  fs::copy_file(TALMERO_TEMPLATE_PATH, file, fs::copy_options::overwrite_existing);
+  fs::path file = talmero::bench::prepareBenchCompany("open", prompts);
+  fs::path dir = fs::current_path();
   {
     Database db(file);
     fill(db);

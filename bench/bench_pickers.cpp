@@ -18,20 +18,17 @@
 #include "session/session.h"
 #include "session/workfolder.h"
 
+#include "timing.h"
+
 using namespace talmero;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace talmero::bench;
 
 namespace {
 
 constexpr int kAccounts = 5000;
 constexpr int kParties = 20000;
 constexpr int kRuns = 11;
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 template <class F>
 double time(F f) {

@@ -24,6 +24,7 @@
 #include "session/registry.h"
 #include "session/session.h"
 #include "timing.h"
+#include "bench_company.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -68,17 +69,9 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--lines")) lines = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--voucher")) bigVoucher = std::atoi(argv[i + 1]);
   }
-  fs::path dir = fs::temp_directory_path() / ("talmero-bench-voucher-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  fs::current_path(dir);
-  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
-  setenv("TALMERO_TEMPLATE_PATH", TALMERO_TEMPLATE_PATH, 1);
   ScriptedPrompts prompts;
-  setUi(&prompts);
-  CREAEMP();
-  fs::path file = mapPath("C:\\KR520\\BENCH.MDB");
-  fs::create_directories(file.parent_path());
-  fs::copy_file(TALMERO_TEMPLATE_PATH, file, fs::copy_options::overwrite_existing);
+  fs::path file = talmero::bench::prepareBenchCompany("voucher", prompts);
+  fs::path dir = fs::current_path();
   {
     Database db(file);
     fill(db, lines, bigVoucher);

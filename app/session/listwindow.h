@@ -185,6 +185,7 @@ struct DeleteSpec {
   std::string question = "¿ Está seguro de querer borrar este código ?";
   // Refusal test: a text to show in a stop box (nothing is deleted), or empty to go on.
   std::function<std::string(const Record& rec)> refuse;
+  std::string refuseTitle;                                 // title of its stop box ("" = "Stop")
   std::function<void(const Record& rec)> deleteDatabase;  // DELETE by key (through CSQL)
 };
 

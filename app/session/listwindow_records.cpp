@@ -117,7 +117,7 @@ void masterDelete(ListWindow& w, const DeleteSpec& spec) {
   if (spec.refuse) {
     std::string why = spec.refuse(rec);
     if (!why.empty()) {
-      ui().stop(why);
+      ui().stop(why, spec.refuseTitle);
       return;
     }
   }

@@ -9,6 +9,8 @@
 #include "maintenance/maintenance_dialog.h"
 #include "maintenance/rebuild.h"
 #include "maintenance/utilities.h"
+#include "masters/parameters_dialogs.h"
+#include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -44,6 +46,9 @@ void registerSessionEntries() {
   registerEntry("BACKUP", [] { U_BACKUP(OWND()); });
   registerEntry("REPAIRUM", [] { U_REPARAR(); });
   registerEntry("B_DATO", [] { U_CARACTER(); });
+  registerEntry("A_PRO", [] { A_PRO(); });
+  registerEntry("U_PARA", [] { U_PARA(); });
+  registerEntry("A_MTC", [] { A_MTC(); });
 }
 
 int runProgram(int argc, char** argv) {
@@ -57,6 +62,7 @@ int runProgram(int argc, char** argv) {
   setUi(&prompts);
   installDesktopHooks();
   installListDialog();
+  installPartyEditor();
   registerDialogs(prompts);
   registerSessionEntries();
 

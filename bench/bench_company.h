@@ -1,0 +1,31 @@
+#pragma once
+// A temporary program folder for the benchmarks: current folder and drives root, scripted
+// prompts, the company registry, and a copy of the template at C:\KR520\BENCH.MDB.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "session/registry.h"
+
+namespace talmero::bench {
+
+inline std::filesystem::path prepareBenchCompany(const std::string& name, ScriptedPrompts& prompts) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("talmero-bench-" + name + "-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::current_path(dir);
+  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
+  setenv("TALMERO_TEMPLATE_PATH", TALMERO_TEMPLATE_PATH, 1);
+  setUi(&prompts);
+  CREAEMP();
+  fs::path file = mapPath("C:\\KR520\\BENCH.MDB");
+  fs::create_directories(file.parent_path());
+  fs::copy_file(TALMERO_TEMPLATE_PATH, file, fs::copy_options::overwrite_existing);
+  return file;
+}
+
+}  // namespace talmero::bench
