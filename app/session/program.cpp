@@ -8,6 +8,7 @@
 #include "books/journal_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
+#include "posting/range_delete_dialog.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
 #include "session/company_dialog.h"
@@ -32,6 +33,7 @@ void registerSessionEntries() {
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("P_BORRA", [] { P_BORRA(); });
 }
 
 int runProgram(int argc, char** argv) {
