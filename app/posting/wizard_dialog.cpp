@@ -143,11 +143,11 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
     const std::string r = fieldText(retencion_);
     return r.empty() || r == "0" || r == "1";
   });
-  const char* slots[3] = {"0", "1", "2"};
+  const char* slotIds[3] = {"0", "1", "2"};
   for (int i = 0; i < 3; ++i) {
     QLineEdit* acc = accounts_[i];
     QLabel* name = accountNames_[i];
-    const char* slot = slots[i];
+    const char* slot = slotIds[i];
     installExitCheck(acc, [acc, name, slot] {
       if (!acc->isEnabled()) return true;
       return HELPPLAN(acc, name, "2", slot, WZ().sl);
