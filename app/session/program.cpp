@@ -6,6 +6,9 @@
 #include <QTranslator>
 
 #include "books/journal_window.h"
+#include "masters/masters.h"
+#include "masters/parameters_dialogs.h"
+#include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/range_delete_dialog.h"
@@ -33,6 +36,13 @@ void registerSessionEntries() {
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("A_PLAN", [] { A_PLAN(); });
+  registerEntry("A_TC", [] { A_TC(); });
+  registerEntry("A_TD", [] { A_TD(); });
+  registerEntry("U_TL", [] { U_TL(); });
+  registerEntry("A_PRO", [] { A_PRO(); });
+  registerEntry("U_PARA", [] { U_PARA(); });
+  registerEntry("A_MTC", [] { A_MTC(); });
   registerEntry("P_BORRA", [] { P_BORRA(); });
 }
 
@@ -47,6 +57,7 @@ int runProgram(int argc, char** argv) {
   setUi(&prompts);
   installDesktopHooks();
   installListDialog();
+  installPartyEditor();
   registerDialogs(prompts);
   registerSessionEntries();
 
