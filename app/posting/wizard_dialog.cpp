@@ -134,6 +134,10 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
   installExitCheck(rate_, [this] { return Rate::parse(ss(rate_->text())).has_value(); });
   installDocCheck(doc_, w.sl);
   installExitCheck(rut_, [this] {
+    if (fieldText(rut_).empty()) {
+      partyName_->clear();
+      return true;
+    }
     WizardVars& wz = WZ();
     wz.sl.WFECHAD = dateOf(fechad_);
     wz.sl.WFECHAV = dateOf(fechav_);

@@ -72,8 +72,8 @@ TEST_F(VoucherWindowTest, EntersUnbalancesBalancesReloadsChangesAndDeletesAVouch
   click(win.get(), "175");
   ASSERT_TRUE(win->lineMode());
   EXPECT_EQ(counter("05"), 8);
-  EXPECT_FALSE(ctl<QPushButton>(win.get(), "185")->isEnabled());
-  EXPECT_FALSE(ctl<QPushButton>(win.get(), "220")->isEnabled());
+  EXPECT_FALSE(ctl<QPushButton>(win.get(), "185")->isVisible());  // not a wizard origin
+  EXPECT_TRUE(ctl<QPushButton>(win.get(), "220")->isEnabled());
 
   // Soles debit of 315.00.
   lineDialog([&] { click(win.get(), "170"); }, [](QWidget* d) {

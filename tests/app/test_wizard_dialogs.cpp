@@ -79,6 +79,7 @@ TEST_F(WizardWindowTest, WizardPostsAPurchaseIntoTheVoucherOnScreen) {
     EXPECT_EQ(ctl(d, "192")->text(), "180.00");
     ASSERT_TRUE(ctl(d, "184")->isEnabled());
     ctl(d, "184")->setText("6011101");
+    EXPECT_TRUE(d->isEnabled());
     click(d, "111");
     if (d->isVisible()) {
       QWidget* f = QApplication::focusWidget();
