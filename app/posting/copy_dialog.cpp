@@ -30,17 +30,7 @@ CopyDialog::CopyDialog(QWidget* parent) : QDialog(parent) {
   installDateCheck(fechad_);
   installDateCheck(fechav_);
 
-  auto* ok = addButton("111", "&Aceptar");
-  auto* cancel = addButton("112", "&Cancelar");
-  connect(ok, &QPushButton::clicked, this, [this] { acceptCopy(); });
-  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  bar->addWidget(ok);
-  bar->addWidget(cancel);
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(g);
-  lay->addLayout(bar);
+  layOutWithBar(this, g, "&Aceptar", [this] { acceptCopy(); });
 }
 
 void CopyDialog::acceptCopy() {

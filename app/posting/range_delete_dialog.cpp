@@ -4,10 +4,9 @@
 #include <QComboBox>
 #include <QSpinBox>
 
-#include "platform/dbf.h"
 #include "posting/entry_fields.h"
 #include "posting/vouchercopy.h"
-#include "session/lookups.h"
+#include "posting/voucher.h"
 #include "session/session.h"
 
 namespace talmero::app {
@@ -34,17 +33,7 @@ RangeDeleteDialog::RangeDeleteDialog(QWidget* parent) : QDialog(parent) {
   first_ = spin("174", "Desde", 1);
   last_ = spin("177", "Hasta", 2);
 
-  auto* ok = addButton("111", "&Seleccionar");
-  auto* cancel = addButton("112", "&Cancelar");
-  connect(ok, &QPushButton::clicked, this, [this] { select(); });
-  connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
-  auto* bar = new QHBoxLayout;
-  bar->addStretch(1);
-  bar->addWidget(ok);
-  bar->addWidget(cancel);
-  auto* lay = new QVBoxLayout(this);
-  lay->addLayout(g);
-  lay->addLayout(bar);
+  layOutWithBar(this, g, "&Seleccionar", [this] { select(); });
 }
 
 void RangeDeleteDialog::select() {
@@ -58,13 +47,7 @@ void RangeDeleteDialog::select() {
 }
 
 void P_BORRA() {
-  Session& s = S();
-  try {
-    s.ARRTO = LLENATO();
-  } catch (const DbfError&) {
-    s.ARRTO = {std::string(6, ' ') + "Sin Datos"};
-  }
-  s.CTO = s.ARRTO.size() > 1 ? 1 : 0;
+  loadOriginList();
   if (rangeDeletionRefused()) return;
   RangeDeleteDialog d(QApplication::activeWindow());
   d.exec();

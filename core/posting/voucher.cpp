@@ -74,8 +74,7 @@ void readVoucherSettings() {
   v.WCTA18 = leftChars(r.str("cta18"), 10);
 }
 
-bool openVoucherEntry() {
-  resetVoucherVars();
+void loadOriginList() {
   Session& s = S();
   try {
     s.ARRTO = LLENATO();
@@ -83,6 +82,12 @@ bool openVoucherEntry() {
     s.ARRTO = {std::string(6, ' ') + "Sin Datos"};
   }
   s.CTO = s.ARRTO.size() > 1 ? 1 : 0;
+}
+
+bool openVoucherEntry() {
+  resetVoucherVars();
+  Session& s = S();
+  loadOriginList();
   TCAMBIO(s.WCFECHA);
   readVoucherSettings();
   try {

@@ -22,6 +22,8 @@ extern const char* const kVoucherUnbalanced;
 // the first origin), the settings row, and the work copy opened under "vou" and emptied.
 // False (with a message) when the work copy cannot be opened.
 bool openVoucherEntry();
+// The origin list ARRTO afresh, chosen on its first origin (CTO; "Sin Datos" when none).
+void loadOriginList();
 // Closes the work copy.
 void closeVoucherEntry();
 // Reads the settings row of vkt_var into VV().
