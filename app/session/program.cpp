@@ -6,6 +6,9 @@
 #include <QTranslator>
 
 #include "books/journal_window.h"
+#include "maintenance/maintenance_dialog.h"
+#include "maintenance/rebuild.h"
+#include "maintenance/utilities.h"
 #include "masters/masters.h"
 #include "masters/parameters_dialogs.h"
 #include "masters/party_window.h"
@@ -27,6 +30,11 @@ namespace talmero::app {
 
 void registerDialogs(QtPrompts& prompts) {
   prompts.registerDialog("DatosEmpresa", [] { return U_EMP(OWND()); });
+  prompts.registerDialog(kMaintenanceDialog, [] {
+    MaintenanceDialog d(OWND());
+    d.exec();
+    return d.rebuilt();
+  });
 }
 
 // Entry functions of the menu and the button bar, by name. An entry whose module has not
@@ -40,6 +48,10 @@ void registerSessionEntries() {
   registerEntry("A_TC", [] { A_TC(); });
   registerEntry("A_TD", [] { A_TD(); });
   registerEntry("U_TL", [] { U_TL(); });
+  registerEntry("U_MANT", [] { U_MANT(); });
+  registerEntry("BACKUP", [] { U_BACKUP(OWND()); });
+  registerEntry("REPAIRUM", [] { U_REPARAR(); });
+  registerEntry("B_DATO", [] { U_CARACTER(); });
   registerEntry("A_PRO", [] { A_PRO(); });
   registerEntry("U_PARA", [] { U_PARA(); });
   registerEntry("A_MTC", [] { A_MTC(); });
