@@ -16,6 +16,7 @@
 #include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
+#include "posting/range_delete_dialog.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
 #include "session/company_dialog.h"
@@ -59,6 +60,7 @@ void registerSessionEntries() {
   registerEntry("A_PRO", [] { A_PRO(); });
   registerEntry("U_PARA", [] { U_PARA(); });
   registerEntry("A_MTC", [] { A_MTC(); });
+  registerEntry("P_BORRA", [] { P_BORRA(); });
 }
 
 int runProgram(int argc, char** argv) {
