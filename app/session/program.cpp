@@ -6,6 +6,9 @@
 #include <QTranslator>
 
 #include "books/journal_window.h"
+#include "exports/daot.h"
+#include "exports/ebooks.h"
+#include "exports/fees.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -32,6 +35,10 @@ void registerSessionEntries() {
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("LIBROE520", [] { LIBROE520(); });
+  registerEntry("PDT0601", [] { PDT0601(); });
+  registerEntry("DAOTC", [] { DAOTC(); });
+  registerEntry("DAOTV", [] { DAOTV(); });
 }
 
 int runProgram(int argc, char** argv) {
