@@ -9,6 +9,9 @@
 #include "exports/daot.h"
 #include "exports/ebooks.h"
 #include "exports/fees.h"
+#include "masters/masters.h"
+#include "masters/parameters_dialogs.h"
+#include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -39,6 +42,13 @@ void registerSessionEntries() {
   registerEntry("PDT0601", [] { PDT0601(); });
   registerEntry("DAOTC", [] { DAOTC(); });
   registerEntry("DAOTV", [] { DAOTV(); });
+  registerEntry("A_PLAN", [] { A_PLAN(); });
+  registerEntry("A_TC", [] { A_TC(); });
+  registerEntry("A_TD", [] { A_TD(); });
+  registerEntry("U_TL", [] { U_TL(); });
+  registerEntry("A_PRO", [] { A_PRO(); });
+  registerEntry("U_PARA", [] { U_PARA(); });
+  registerEntry("A_MTC", [] { A_MTC(); });
 }
 
 int runProgram(int argc, char** argv) {
@@ -52,6 +62,7 @@ int runProgram(int argc, char** argv) {
   setUi(&prompts);
   installDesktopHooks();
   installListDialog();
+  installPartyEditor();
   registerDialogs(prompts);
   registerSessionEntries();
 
