@@ -164,7 +164,7 @@ void LIBROE520() {
   LE5DIARIO();
   for (auto& w : writers())
     if (w) w();
-  ui().progress("Archivos Generados");
+  ui().timedNote("Archivos Generados", 4);
 }
 
 }  // namespace talmero
