@@ -43,6 +43,14 @@ std::string leAmount(Money m) { return m.toString(); }
 
 std::string leDate(const Date& d) { return d.isEmpty() ? "  /  /    " : d.toStringRaw(); }
 
+std::optional<std::pair<std::string, std::string>> leSplitAtDash(const std::string& numero,
+                                                                 size_t width) {
+  const std::string head = leftChars(numero, width);
+  const size_t dash = head.find('-');
+  if (dash == std::string::npos) return std::nullopt;
+  return std::pair{trim(head.substr(0, dash)), trim(head.substr(dash + 1))};
+}
+
 std::string leJoin(const std::vector<std::string>& fields) {
   std::string line;
   for (const auto& f : fields) {
@@ -72,10 +80,8 @@ namespace {
 // The journal's number split: series and number of `numero`.
 std::pair<std::string, std::string> journalNumber(const std::string& numero) {
   if (numero.empty() || numero[0] == ' ' || numero[0] == '-') return {" ", "0"};
-  const std::string head = leftChars(numero, 40);
-  const size_t dash = head.find('-');
-  if (dash == std::string::npos) return {" ", trim(numero)};
-  return {trim(head.substr(0, dash)), trim(head.substr(dash + 1))};
+  if (auto split = leSplitAtDash(numero, 40)) return *split;
+  return {" ", trim(numero)};
 }
 
 std::string journalDocType(const std::string& doc) {

@@ -3,8 +3,10 @@
 // text-line table the writers fill, and the journal books 050100 and 050200.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dates.h"
@@ -30,6 +32,10 @@ std::string leRateText(std::string_view moneda, Rate tc);
 std::string leAmount(Money m);
 // "dd/mm/yyyy"; the empty date "  /  /    ".
 std::string leDate(const Date& d);
+// Series and number of a document number divided at its first "-" within `width`
+// characters (both trimmed; the number ends at character `width`); nullopt without one.
+std::optional<std::pair<std::string, std::string>> leSplitAtDash(const std::string& numero,
+                                                                 size_t width);
 // Every field followed by "|".
 std::string leJoin(const std::vector<std::string>& fields);
 

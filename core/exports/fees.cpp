@@ -34,10 +34,8 @@ struct FeeEarner {
 }  // namespace
 
 std::pair<std::string, std::string> feeReceiptNumber(const std::string& numero) {
-  const std::string head = leftChars(numero, 20);
-  const size_t dash = head.find('-');
-  if (dash == std::string::npos) return {" ", numero};
-  return {trim(head.substr(0, dash)), trim(head.substr(dash + 1))};
+  if (auto split = leSplitAtDash(numero, 20)) return *split;
+  return {" ", numero};
 }
 
 std::string feeFileName(const std::string& extension) {
