@@ -8,6 +8,9 @@
 #include "books/fees_window.h"
 #include "books/journal_window.h"
 #include "books/register_window.h"
+#include "exports/daot.h"
+#include "exports/ebooks.h"
+#include "exports/fees.h"
 #include "maintenance/maintenance_dialog.h"
 #include "maintenance/rebuild.h"
 #include "maintenance/utilities.h"
@@ -49,6 +52,10 @@ void registerSessionEntries() {
   registerEntry("R_LV2", [] { R_LV2(); });
   registerEntry("R_LH", [] { R_LH(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("LIBROE520", [] { LIBROE520(); });
+  registerEntry("PDT0601", [] { PDT0601(); });
+  registerEntry("DAOTC", [] { DAOTC(); });
+  registerEntry("DAOTV", [] { DAOTV(); });
   registerEntry("A_PLAN", [] { A_PLAN(); });
   registerEntry("A_TC", [] { A_TC(); });
   registerEntry("A_TD", [] { A_TD(); });
