@@ -17,6 +17,8 @@
 #include "session/qt_pickers.h"
 #include "session/session.h"
 #include "session/startup.h"
+#include "statements/financial_window.h"
+#include "statements/formats_window.h"
 #include "statements/trialbalance_window.h"
 
 namespace talmero::app {
@@ -32,6 +34,9 @@ void registerSessionEntries() {
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("U_FB", [] { U_FB(); });
+  registerEntry("A_PFB1", [] { A_PFB1(); });
+  registerEntry("C_BG", [] { C_BG(); });
 }
 
 int runProgram(int argc, char** argv) {
