@@ -18,6 +18,7 @@
 #include "session/lookups.h"
 #include "session/qt_pickers.h"
 #include "session/reporte.h"
+#include "session/session.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
 #include "statements/formats.h"
@@ -199,7 +200,8 @@ void EDITPFB1(ListWindow& w) {
   body->addWidget(ok, 0, Qt::AlignRight);
   d.setLayout(body);
   installExitCheck(code, [&] {
-    const std::string typed = trim(ss(code->text()));
+    const std::string typed = upperEs(trim(ss(code->text())));
+    code->setText(qs(typed));
     if (typed.empty()) {
       label->clear();
       return true;

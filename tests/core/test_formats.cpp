@@ -19,6 +19,7 @@ class FormatsTest : public test::TempFolderTest {
   void SetUp() override {
     TempFolderTest::SetUp();
     test::openTemplateCompany(dir, "03");
+    CREATMP(S().RUTA);
   }
   void TearDown() override {
     S().OCON.reset();
