@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <cstdlib>
 
 #include "books_fixture.h"
 #include "modal.h"
@@ -85,7 +86,8 @@ class StatementsWindowTest : public test::TempFolderTest {
     data->goTop();
     auto var = DbfTable::open(workFile("var.dbf"));
     const ReportData rd = ReportData::read(data.get(), var.get());
-    return renderReportToPdf(tpl, rd, dir / (templ + ".pdf"));
+    const char* keep = std::getenv("TALMERO_KEEP_PDF");
+    return renderReportToPdf(tpl, rd, (keep ? fs::path(keep) : dir) / (templ + ".pdf"));
   }
   int renderIndex(const std::string& templ, const std::string& index) {
     return render(templ, openBalanceIndex(balanceTablePath(), index, ""));
