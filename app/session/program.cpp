@@ -29,6 +29,8 @@
 #include "session/qt_pickers.h"
 #include "session/session.h"
 #include "session/startup.h"
+#include "statements/financial_window.h"
+#include "statements/formats_window.h"
 #include "statements/trialbalance_window.h"
 
 namespace talmero::app {
@@ -56,6 +58,9 @@ void registerSessionEntries() {
   registerEntry("PDT0601", [] { PDT0601(); });
   registerEntry("DAOTC", [] { DAOTC(); });
   registerEntry("DAOTV", [] { DAOTV(); });
+  registerEntry("U_FB", [] { U_FB(); });
+  registerEntry("A_PFB1", [] { A_PFB1(); });
+  registerEntry("C_BG", [] { C_BG(); });
   registerEntry("A_PLAN", [] { A_PLAN(); });
   registerEntry("A_TC", [] { A_TC(); });
   registerEntry("A_TD", [] { A_TD(); });

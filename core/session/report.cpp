@@ -51,6 +51,7 @@ void fillVarTable(const VarRow& row) {
 }
 
 void setReportTableOpener(ReportTableOpener opener) { g_opener = opener; }
+ReportTableOpener reportTableOpener() { return g_opener; }
 
 namespace {
 

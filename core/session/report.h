@@ -36,6 +36,7 @@ std::unique_ptr<DbfTable> openReportData(const std::filesystem::path& table,
 using ReportTableOpener = std::unique_ptr<DbfTable> (*)(const std::filesystem::path&,
                                                         const std::string&, const std::string&);
 void setReportTableOpener(ReportTableOpener opener);  // nullptr = plain open
+ReportTableOpener reportTableOpener();                // the one in force
 
 // Whether the program runs in designer mode: the first command-line argument (WVKT)
 // begins with the designer access code (setting TALMERO_DESIGNER_CODE, default "qopqop").

@@ -1,0 +1,37 @@
+#pragma once
+// The two statement formats ("UNO" in vkt_fb, "DOS" in vkt_fb2): their lines, and the link of
+// each posting account of the chart to one line of each format (vkt_plan.bg, vkt_plan.bg2).
+#include <filesystem>
+#include <string>
+
+namespace talmero {
+
+// The format chosen by the answer of the "Tipo de Formato" question: "UNO" (1) is format one,
+// any other answer (closing the box included) format two.
+int formatFromAnswer(int answer);
+// The company table of a format: vkt_fb for 1, vkt_fb2 otherwise.
+std::string formatTable(int format);
+// Line kind derived from a line code: "B" for codes beginning with A or P, "R" for N or F,
+// " " otherwise.
+std::string lineKind(const std::string& code);
+
+// Reloads the cache of the format (LLENAXFB / LLENAXFB2).
+bool loadFormatCache(int format);
+// Writes one line to the format's table through CSQL: INSERT of cuenta, nombre, tc, sbs when
+// adding, else UPDATE of nombre, tc and sbs by cuenta. Code and sbs are upper-cased.
+bool saveFormatLine(int format, const std::string& cuenta, const std::string& nombre,
+                    const std::string& sbs, bool adding);
+// Removes the line with that code from the format's table.
+bool deleteFormatLine(int format, const std::string& cuenta);
+
+// The link window's format as one character: "1" for answer 1, "2" for 2, "0" when closed.
+std::string linkFormatFromAnswer(int answer);
+// Empties vkt_plan2 of the work folder and fills it with one row per account of the chart:
+// its link in the format ("1": bg, otherwise bg2) and the name of the linked line. Answers
+// the number of rows, -1 when the query failed (the table is then left empty).
+long fillAccountLinks(const std::string& tfb);
+std::filesystem::path accountLinksTablePath();
+// Sets the account's link in the format ("1": bg, otherwise bg2) through CSQL.
+bool saveAccountLink(const std::string& tfb, const std::string& cuenta, const std::string& link);
+
+}  // namespace talmero
