@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include "books/journal_window.h"
+#include "books/ledger_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -32,6 +33,8 @@ void registerSessionEntries() {
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("R_LMP", [] { R_LMP(); });
+  registerEntry("R_LCB", [] { R_LCB(); });
 }
 
 int runProgram(int argc, char** argv) {
