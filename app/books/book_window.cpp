@@ -39,6 +39,16 @@ ListColumn amountColumn(const QString& caption, const std::string& field, const 
   return c;
 }
 
+ListColumn vouColumn() {
+  ListColumn c = textColumn("Vou", "VOU");
+  c.value = [](const DbfTable& t) {
+    const int64_t v = t.integer("VOU");
+    return v == 0 ? std::string() : padLeft(std::to_string(v), 5);
+  };
+  c.right = true;
+  return c;
+}
+
 ListColumn dateColumn(const QString& caption, const std::string& field) {
   ListColumn c = textColumn(caption, field);
   c.value = [field](const DbfTable& t) { return t.date(field).toString(); };

@@ -20,6 +20,8 @@ ListWindow* openBookWindow(const std::filesystem::path& table, ListWindowConfig 
 // Browse columns of the books.
 ListColumn textColumn(const QString& caption, const std::string& field, int width = 0);
 ListColumn amountColumn(const QString& caption, const std::string& field, const std::string& picture);
+// "Vou": the voucher number right-aligned in five characters, blank when 0.
+ListColumn vouColumn();
 // A date field shown dd/mm/yyyy, blank when empty.
 ListColumn dateColumn(const QString& caption, const std::string& field);
 

@@ -16,16 +16,6 @@ namespace {
 
 const char* kAmount = "99,999,999.99";
 
-ListColumn vouColumn() {
-  ListColumn c = textColumn("Vou", "VOU");
-  c.value = [](const DbfTable& t) {
-    const int64_t v = t.integer("VOU");
-    return v == 0 ? std::string() : padLeft(std::to_string(v), 5);
-  };
-  c.right = true;
-  return c;
-}
-
 // The footers of "Debito" and "Credito": the totals the builder leaves in W_TD and W_TH.
 // The columns of a voucher line that the analytic and by-origin windows share, in order.
 std::vector<ListColumn> lineColumns(const QString& description) {

@@ -13,11 +13,11 @@ namespace talmero::app {
 namespace {
 
 // Runs `command file`; a launcher that ends at once with an error opened nothing.
-bool launch(const std::string& command, const std::filesystem::path& file) {
+bool launch(const std::string& command, const std::string& file) {
   QStringList args = QProcess::splitCommand(QString::fromStdString(command));
   if (args.isEmpty()) return false;
   QString program = args.takeFirst();
-  args << QString::fromStdString(file.string());
+  args << QString::fromStdString(file);
   auto* p = new QProcess(QCoreApplication::instance());
   p->start(program, args);
   if (!p->waitForStarted(5000)) {
@@ -43,15 +43,21 @@ void tellWhere(const std::filesystem::path& file) {
 }  // namespace
 
 bool openWithDesktop(const std::filesystem::path& file) {
-  if (launch(setting("TALMERO_OPEN_COMMAND", "xdg-open"), file)) return true;
+  if (launch(setting("TALMERO_OPEN_COMMAND", "xdg-open"), file.string())) return true;
   tellWhere(file);
   return false;
 }
 
 bool openInTextEditor(const std::filesystem::path& file) {
   std::string editor = setting("TALMERO_TEXT_EDITOR", "");
-  if (!editor.empty() && launch(editor, file)) return true;
+  if (!editor.empty() && launch(editor, file.string())) return true;
   return openWithDesktop(file);
+}
+
+bool openAddress(const std::string& address) {
+  if (launch(setting("TALMERO_OPEN_COMMAND", "xdg-open"), address)) return true;
+  ui().info("No se pudo abrir el navegador.\nLa dirección es:\n" + address, "Aviso");
+  return false;
 }
 
 void installDesktopHooks() {

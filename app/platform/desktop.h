@@ -4,6 +4,7 @@
 //   TALMERO_OPEN_COMMAND  opener of files with their default application ("xdg-open")
 //   TALMERO_TEXT_EDITOR   command of the text editor ("" = the desktop's default for text)
 #include <filesystem>
+#include <string>
 
 namespace talmero::app {
 
@@ -12,6 +13,9 @@ namespace talmero::app {
 bool openWithDesktop(const std::filesystem::path& file);
 // Opens the file in the text editor (TALMERO_TEXT_EDITOR, else the desktop's default).
 bool openInTextEditor(const std::filesystem::path& file);
+// Opens a web address in the desktop's browser (TALMERO_OPEN_COMMAND); when nothing opens
+// it, tells the person the address. Answers whether it was opened.
+bool openAddress(const std::string& address);
 // Makes the engine's text writers open their files in the text editor.
 void installDesktopHooks();
 

@@ -1,5 +1,6 @@
 #include "session/dialog_lock.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -14,6 +15,7 @@ class Lock : public QObject {
  public:
   explicit Lock(QWidget* w) : QObject(w) { setObjectName("talmeroDialogLock"); }
   std::vector<QPointer<QWidget>> disabled;
+  QPointer<QWidget> focus;  // the control that had the focus, given it back on release
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
@@ -35,6 +37,8 @@ Lock* lockOf(QWidget* w) { return w->findChild<Lock*>("talmeroDialogLock", Qt::F
 void BLOQUEA(QWidget* dialog) {
   if (!dialog || lockOf(dialog)) return;
   auto* lock = new Lock(dialog);
+  QWidget* f = QApplication::focusWidget();
+  if (f && f->window() == dialog->window()) lock->focus = f;
   for (QWidget* c : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
     if (c->isWindow() || !c->isEnabled()) continue;
     c->setEnabled(false);
@@ -50,6 +54,7 @@ void DESBLOQUEA(QWidget* dialog) {
   dialog->removeEventFilter(lock);
   for (auto& c : lock->disabled)
     if (c) c->setEnabled(true);
+  if (lock->focus && lock->focus->isEnabled()) lock->focus->setFocus(Qt::OtherFocusReason);
   delete lock;
 }
 

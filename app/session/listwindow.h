@@ -181,10 +181,11 @@ struct MasterSpec {
 
 struct DeleteSpec {
   int rightsPos = 0;
-  std::string keyField, descField;
+  std::string keyField, descField;  // no descField: the question ends with the key alone
   std::string question = "¿ Está seguro de querer borrar este código ?";
   // Refusal test: a text to show in a stop box (nothing is deleted), or empty to go on.
   std::function<std::string(const Record& rec)> refuse;
+  std::string refuseTitle;                                 // title of its stop box ("" = "Stop")
   std::function<void(const Record& rec)> deleteDatabase;  // DELETE by key (through CSQL)
 };
 

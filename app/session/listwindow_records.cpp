@@ -112,12 +112,13 @@ void masterDelete(ListWindow& w, const DeleteSpec& spec) {
   w.syncTableToBrowse();
   if (t.eof()) return;
   Record rec = readRecord(t);
-  std::string text = "Atención:\n" + spec.question + "\n\n" + rec[spec.keyField] + " " + rec[spec.descField];
+  std::string text = "Atención:\n" + spec.question + "\n\n" + rec[spec.keyField];
+  if (!spec.descField.empty()) text += " " + rec[spec.descField];
   if (!ui().yesNo(text, " ")) return;
   if (spec.refuse) {
     std::string why = spec.refuse(rec);
     if (!why.empty()) {
-      ui().stop(why);
+      ui().stop(why, spec.refuseTitle);
       return;
     }
   }

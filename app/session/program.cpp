@@ -5,8 +5,16 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "books/fees_window.h"
 #include "books/journal_window.h"
 #include "books/ledger_window.h"
+#include "books/register_window.h"
+#include "maintenance/maintenance_dialog.h"
+#include "maintenance/rebuild.h"
+#include "maintenance/utilities.h"
+#include "masters/masters.h"
+#include "masters/parameters_dialogs.h"
+#include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher_window.h"
@@ -24,6 +32,11 @@ namespace talmero::app {
 
 void registerDialogs(QtPrompts& prompts) {
   prompts.registerDialog("DatosEmpresa", [] { return U_EMP(OWND()); });
+  prompts.registerDialog(kMaintenanceDialog, [] {
+    MaintenanceDialog d(OWND());
+    d.exec();
+    return d.rebuilt();
+  });
 }
 
 // Entry functions of the menu and the button bar, by name. An entry whose module has not
@@ -32,9 +45,23 @@ void registerSessionEntries() {
   registerEntry("U_RUTA22", [] { U_RUTA22(OWND()); });
   registerEntry("P_VOU", [] { P_VOU(); });
   registerEntry("R_LDT", [] { R_LDT(); });
+  registerEntry("R_LC2", [] { R_LC2(); });
+  registerEntry("R_LV2", [] { R_LV2(); });
+  registerEntry("R_LH", [] { R_LH(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
   registerEntry("R_LMP", [] { R_LMP(); });
   registerEntry("R_LCB", [] { R_LCB(); });
+  registerEntry("A_PLAN", [] { A_PLAN(); });
+  registerEntry("A_TC", [] { A_TC(); });
+  registerEntry("A_TD", [] { A_TD(); });
+  registerEntry("U_TL", [] { U_TL(); });
+  registerEntry("U_MANT", [] { U_MANT(); });
+  registerEntry("BACKUP", [] { U_BACKUP(OWND()); });
+  registerEntry("REPAIRUM", [] { U_REPARAR(); });
+  registerEntry("B_DATO", [] { U_CARACTER(); });
+  registerEntry("A_PRO", [] { A_PRO(); });
+  registerEntry("U_PARA", [] { U_PARA(); });
+  registerEntry("A_MTC", [] { A_MTC(); });
 }
 
 int runProgram(int argc, char** argv) {
@@ -48,6 +75,7 @@ int runProgram(int argc, char** argv) {
   setUi(&prompts);
   installDesktopHooks();
   installListDialog();
+  installPartyEditor();
   registerDialogs(prompts);
   registerSessionEntries();
 

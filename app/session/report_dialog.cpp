@@ -51,7 +51,7 @@ ReportDialog::ReportDialog(const QString& templ, const QString& title, ReportCho
             [this](const QString& t) { c_.origen = t.left(2).toStdString(); });
     body_->addWidget(origin_);
   }
-  if (templ == "seleimp99") addGroup(&c_.modo, {{182, "Documento"}, {183, "Voucher"}}, "Orden");
+  if (templ == "seleimp99") addGroup(&c_.modo, {{182, "Documento"}, {183, "Voucher"}}, "Orden Doc +");
   if (templ == "seleimp5") addGroup(&c_.modo, {{182, "Balance"}, {183, "Registro"}}, "Tipo");
   if (templ == "seleimp1" || templ == "seleimp7") {
     c_.pick.W_PLAN1 = std::string(10, ' ');

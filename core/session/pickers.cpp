@@ -10,6 +10,7 @@
 #include "session/workfolder.h"
 #include "session/sql.h"
 #include "session/caches.h"
+#include "session/workareas.h"
 
 namespace talmero {
 
@@ -18,6 +19,11 @@ namespace {
 ListChooser& chooserSlot() {
   static ListChooser c;
   return c;
+}
+
+PartyAdder& adderSlot() {
+  static PartyAdder a;
+  return a;
 }
 
 // A query through CSQL: its rows replace ODBF (a failure keeps the previous rows and has
@@ -217,6 +223,33 @@ void applyDueDate(const std::string& ciudad, PickerSlots& sl, bool* changed) {
   }
 }
 
+// "*" in a party field: the party editor adds a party on a party-cache handle of the picker's
+// own (a parties window keeps its own); the slots take the party it leaves current.
+PickResult addParty(PickerSlots& sl, bool withDueDate, bool* dueChanged) {
+  const std::string alias = "pcnuevo";
+  const std::string caller = currentAlias();
+  useWorkTable("vkt_pc", DbfMode::Shared, alias);
+  if (DbfTable* pc = area(alias)) {
+    pc->goBottom();
+    pc->skip(1);
+  }
+  if (adderSlot()) adderSlot()(alias);
+  DbfTable* pc = area(alias);
+  const bool on = pc && !pc->eof() && !pc->bof();
+  sl.W_RUT = on ? pc->str("rut") : "";
+  sl.R_TEXTO = on ? pc->str("rs") : "";
+  if (on && withDueDate) applyDueDate(pc->str("ciudad"), sl, dueChanged);
+  CERRAR(alias);
+  if (!caller.empty()) SELECT(caller);
+  PickResult r;
+  r.chosen = true;
+  r.fieldText = sl.W_RUT;
+  r.description = sl.R_TEXTO;
+  return r;
+}
+
+bool addsParty(const std::string& code) { return !code.empty() && trimLeft(code)[0] == '*'; }
+
 // The list of HELPRUCN / HELPRUCM from the database; writes W_RUT, R_TEXTO (and for
 // HELPRUCM the due date) on a choice.
 PickResult partyListFromDatabase(const std::string& text, const std::string& typed, bool withCiudad,
@@ -252,6 +285,7 @@ PickResult partyListFromDatabase(const std::string& text, const std::string& typ
 }  // namespace
 
 void setListChooser(ListChooser chooser) { chooserSlot() = std::move(chooser); }
+void setPartyAdder(PartyAdder adder) { adderSlot() = std::move(adder); }
 const ListChooser& listChooser() { return chooserSlot(); }
 
 PickSearch::PickSearch(DbfTable& list, const PickList& spec) : list_(list), spec_(spec) {}
@@ -325,6 +359,7 @@ PickResult HELPPLAN2(const std::string& code, const std::string& slot, PickerSlo
 }
 
 PickResult HELPRUCN(const std::string& code, PickerSlots& sl) {
+  if (addsParty(code)) return addParty(sl, false, nullptr);
   std::string text = upperEs(trim(code));
   auto rows = query("SELECT rut, rs FROM vkt_pc WHERE rut LIKE ? ESCAPE '\\' ORDER BY rut", {likePrefix(text)});
   if (rows && !rows->eof() && upperEs(trim(rows->str("rut"))) == text) {
@@ -337,6 +372,7 @@ PickResult HELPRUCN(const std::string& code, PickerSlots& sl) {
 
 PickResult HELPRUCM(const std::string& code, PickerSlots& sl, bool* dueDateChanged) {
   if (dueDateChanged) *dueDateChanged = false;
+  if (addsParty(code)) return addParty(sl, true, dueDateChanged);
   std::string text = upperEs(trim(code));
   auto rows = query("SELECT rut, rs, bcocta, ciudad FROM vkt_pc WHERE rut = ? ORDER BY rut", {text});
   if (rows && !rows->eof() && upperEs(trim(rows->str("rut"))) == text) {

@@ -91,12 +91,19 @@ PickResult HELPPLAN(const std::string& code, const std::string& mode, const std:
                     PickerSlots& sl);
 // Accounts kept by document or bank; slot "1","2","3","4","6","7" -> W_PLAN11..W_PLAN17.
 PickResult HELPPLAN2(const std::string& code, const std::string& slot, PickerSlots& sl);
-// Parties from the database (W_RUT, R_TEXTO). A text beginning with "*" is not handled here
-// (adding a party belongs to the party editor).
+// The party editor that "*" in a party field runs in its add mode (the party master installs
+// it): it saves the new party to the database and to the party cache open under `alias`, and
+// leaves that cache on the new party (past its end when nothing was saved).
+using PartyAdder = std::function<void(const std::string& alias)>;
+void setPartyAdder(PartyAdder adder);
+
+// Parties from the database (W_RUT, R_TEXTO). A text beginning with "*" adds a party through
+// the party editor instead and writes the slots from it (blank when nothing was saved); the
+// answer is then false, so that leaving the field again accepts the new code.
 PickResult HELPRUCN(const std::string& code, PickerSlots& sl);
 // As HELPRUCN with an exact code, W_BCOCTA, and the due date WFECHAV = WFECHAD + the days
 // that the first two characters of the party's `ciudad` give (when not 0).
-// `dueDateChanged` tells whether WFECHAV was set.
+// `dueDateChanged` tells whether WFECHAV was set. "*" adds a party as in HELPRUCN.
 PickResult HELPRUCM(const std::string& code, PickerSlots& sl, bool* dueDateChanged = nullptr);
 // Parties from the party cache, reloaded from the database first.
 PickResult HELPRUC(const std::string& code, PickerSlots& sl);

@@ -1,0 +1,16 @@
+#pragma once
+// The purchase and sales registers: parameter dialog seleimp99 and their list windows with
+// the column totals, Reporte, Excel and Salir.
+namespace talmero::app {
+
+class ListWindow;
+
+// Menu entries "Registro de &Compras" and "Registro de &Ventas".
+void R_LC2();
+void R_LV2();
+// Build the register (currency 1 local / 2 dollars, period 1 month / 2 accumulated, order 1
+// document / 2 voucher) and open its window; nullptr when the table could not be made.
+ListWindow* PANTLC(int currency, int period, int order);
+ListWindow* PANTLV2(int currency, int period, int order);
+
+}  // namespace talmero::app

@@ -1,0 +1,72 @@
+#include "maintenance/maintenance_dialog.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "maintenance/rebuild.h"
+#include "session/dialog_lock.h"
+
+namespace talmero::app {
+
+MaintenanceDialog::MaintenanceDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName(kMaintenanceDialog);
+  setWindowTitle(QStringLiteral("Mantenimiento de Archivos"));
+  auto* layout = new QVBoxLayout(this);
+  auto* heading = new QLabel(QStringLiteral("MANTENIMIENTO DE ARCHIVOS"), this);
+  QFont f = heading->font();
+  f.setBold(true);
+  f.setPointSize(f.pointSize() + 2);
+  heading->setFont(f);
+  heading->setAlignment(Qt::AlignCenter);
+  layout->addWidget(heading);
+  auto* notice = new QLabel(
+      QStringLiteral("Este proceso recalcula los saldos de las cuentas, de los proveedores y clientes y la "
+                     "cancelación de los documentos a partir de los asientos grabados.\n\n"
+                     "Ejecútelo cuando todos los usuarios hayan salido del programa y de cualquier "
+                     "aplicación enlazada a la base de datos."),
+      this);
+  notice->setWordWrap(true);
+  notice->setMinimumWidth(380);
+  layout->addWidget(notice);
+  auto* buttons = new QHBoxLayout;
+  auto* process = new QPushButton(QStringLiteral("Procesar"), this);
+  process->setObjectName("175");
+  process->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+  cancel->setObjectName("176");
+  buttons->addStretch();
+  buttons->addWidget(process);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  connect(process, &QPushButton::clicked, this, &MaintenanceDialog::process);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void MaintenanceDialog::process() {
+  RebuildHooks hooks;
+  hooks.busy = [this](bool busy) {
+    if (busy) {
+      BLOQUEA(this);
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      QGuiApplication::restoreOverrideCursor();
+      DESBLOQUEA(this);
+      QApplication::beep();
+    }
+    QApplication::processEvents();
+  };
+  hooks.close = [this] { accept(); };
+  rebuilt_ = MANT3(hooks);
+}
+
+bool U_MANT() {
+  MaintenanceDialog dialog(QApplication::activeWindow());
+  dialog.exec();
+  return false;
+}
+
+}  // namespace talmero::app

@@ -1,0 +1,48 @@
+#pragma once
+// The purchase and sales registers: one register line per voucher line of kind "C" or "V",
+// written to the work tables tmplc / tmplv (same 44-field layout). The electronic books
+// read the same tables, so the layout, the builders' arguments and the orders are shared.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/dbf.h"
+#include "platform/money.h"
+
+namespace talmero {
+
+enum class RegisterKind { Purchases, Sales };
+
+// The register line layout of tmplc and tmplv.
+const std::vector<DbfField>& registerLineFields();
+
+// Named orders of both tables: "documento" (order 1), "voucher" (order 2).
+inline constexpr const char* kRegisterDocOrder = "documento";
+inline constexpr const char* kRegisterVouOrder = "voucher";
+
+// Work table name ("tmplc" / "tmplv") and alias ("TMPLC" / "TMPLV").
+std::string registerTable(RegisterKind kind);
+std::string registerAlias(RegisterKind kind);
+std::filesystem::path registerTablePath(RegisterKind kind);
+
+// Splits a document number at its first "-" among the first 40 characters: series before,
+// number after (40 characters at most); without a dash the series is one blank.
+// maxSeriesDash (sales rnumero: 20) keeps the split only when the dash lies within it.
+std::pair<std::string, std::string> splitDocumentNumber(std::string_view numero,
+                                                        size_t maxSeriesDash = 40);
+
+// Document types that are credit notes in the registers.
+bool isRegisterCreditNote(std::string_view doc);
+
+// Builders: currency "S" or "D", period 1 the working month / 2 accumulated, order 1
+// document / 2 voucher. Empties and fills the work table (which must not be open under
+// its alias elsewhere), sets T_NETO1..T_NETO8, T_IVA1 and T_TOTAL and answers the rows.
+long CALLC(const std::string& currency, int period, int order, int unused = 0);
+long CALLV2(const std::string& currency, int period, int order);
+
+// Window title: "REGISTRO DE COMPRAS <moneda> DEL MES DE <mes>" ... (currency 1 / 2).
+std::string registerTitle(RegisterKind kind, int currency, int period);
+
+}  // namespace talmero

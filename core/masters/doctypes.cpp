@@ -1,0 +1,20 @@
+#include "masters/doctypes.h"
+
+#include "masters/master_rows.h"
+#include "platform/dbf.h"
+
+namespace talmero {
+
+bool saveDocTypeRow(const DocType& d, bool adding) {
+  if (adding) return insertMasterRow("vkt_td", {{"td", d.td}, {"doc", d.doc}});
+  return updateMasterRow("vkt_td", {{"doc", d.doc}}, "td", d.td);
+}
+
+void writeDocTypeCache(DbfTable& t, const DocType& d) {
+  t.set("td", d.td);
+  t.set("doc", d.doc);
+}
+
+bool deleteDocTypeRow(const std::string& td) { return deleteMasterRow("vkt_td", "td", td); }
+
+}  // namespace talmero

@@ -1,0 +1,130 @@
+#include "masters/parameters.h"
+
+#include "platform/db.h"
+#include "platform/text.h"
+#include "session/lookups.h"
+#include "session/session.h"
+#include "session/sql.h"
+
+namespace talmero {
+
+namespace {
+
+const char* const kSettingsRow = "VAR";
+
+std::string two(int n) { return std::string(1, char('0' + n / 10)) + char('0' + n % 10); }
+
+bool hasRight(int pos) {
+  const std::string& d = S().W_DATOS;
+  return static_cast<size_t>(pos) <= d.size() && d[pos - 1] == 'S';
+}
+
+// The settings row through CSQL: its columns, or nullptr when the query failed or found no row.
+std::shared_ptr<Recordset> settingsRow(const std::string& columns) {
+  if (!CSQL("SELECT " + columns + " FROM vkt_var WHERE var0 = ?", {std::string(kSettingsRow)})) return nullptr;
+  auto rs = S().ODBF;
+  if (!rs || rs->eof()) return nullptr;
+  return rs;
+}
+
+// A number with at most `decimals` decimals and two integer digits, not negative.
+std::optional<Rate> pictureNumber(const std::string& typed, int decimals) {
+  const std::string t = trim(typed);
+  if (t.empty()) return Rate();
+  size_t dot = t.find('.');
+  const std::string whole = t.substr(0, dot);
+  const std::string frac = dot == std::string::npos ? "" : t.substr(dot + 1);
+  if (whole.size() > 2 || static_cast<int>(frac.size()) > decimals || (whole.empty() && frac.empty())) return std::nullopt;
+  for (char c : whole + frac)
+    if (c < '0' || c > '9') return std::nullopt;
+  return Rate::parse(t);
+}
+
+}  // namespace
+
+std::optional<AccountParams> readAccountParams() {
+  auto rs = settingsRow(
+      "toa, var21, var22, var23, var28, cta11, cta12, cta13, cta14, cta16, cta17, cta19, origen1, origen2, "
+      "origen3, pigv, pimp4, pimp42");
+  if (!rs) return std::nullopt;
+  AccountParams p;
+  p.toa = rs->str("toa");
+  p.var21 = rs->str("var21");
+  p.var22 = rs->str("var22");
+  p.var23 = rs->str("var23");
+  p.var28 = rs->str("var28");
+  p.cta11 = rs->str("cta11");
+  p.cta12 = rs->str("cta12");
+  p.cta13 = rs->str("cta13");
+  p.cta14 = rs->str("cta14");
+  p.cta16 = rs->str("cta16");
+  p.cta17 = rs->str("cta17");
+  p.cta19 = rs->str("cta19");
+  p.origen1 = rs->str("origen1");
+  p.origen2 = rs->str("origen2");
+  p.origen3 = rs->str("origen3");
+  p.pigv = rs->rate("pigv");
+  p.pimp4 = rs->rate("pimp4");
+  p.pimp42 = rs->rate("pimp42");
+  return p;
+}
+
+bool writeAccountParams(const AccountParams& p) {
+  if (!hasRight(7)) return false;
+  return CSQL(
+      "UPDATE vkt_var SET toa = ?, var21 = ?, var22 = ?, var23 = ?, var28 = ?, cta11 = ?, cta12 = ?, cta13 = ?, "
+      "cta14 = ?, cta16 = ?, cta17 = ?, cta19 = ?, origen1 = ?, origen2 = ?, origen3 = ?, pigv = ?, pimp4 = ?, "
+      "pimp42 = ? WHERE var0 = ?",
+      {p.toa, p.var21, p.var22, p.var23, p.var28, p.cta11, p.cta12, p.cta13, p.cta14, p.cta16, p.cta17, p.cta19,
+       p.origen1, p.origen2, p.origen3, p.pigv, p.pimp4, p.pimp42, std::string(kSettingsRow)});
+}
+
+std::optional<MonthEndRates> readMonthEndRates() {
+  std::string cols = "var81, var82";
+  for (int m = 0; m <= 12; ++m) cols += ", tcc" + two(m) + ", tcv" + two(m);
+  auto rs = settingsRow(cols);
+  if (!rs) return std::nullopt;
+  MonthEndRates r;
+  r.var81 = leftChars(rs->str("var81"), 10);
+  r.var82 = leftChars(rs->str("var82"), 10);
+  for (int m = 0; m <= 12; ++m) {
+    r.tcc[m] = rs->rate("tcc" + two(m));
+    r.tcv[m] = rs->rate("tcv" + two(m));
+  }
+  return r;
+}
+
+bool writeMonthEndRates(const MonthEndRates& r) {
+  std::string sets;
+  SqlParams params;
+  for (int m = 0; m <= 12; ++m) {
+    sets += "tcc" + two(m) + " = ?, tcv" + two(m) + " = ?, ";
+    params.push_back(r.tcc[m].rounded(4));
+    params.push_back(r.tcv[m].rounded(4));
+  }
+  params.push_back(r.var81);
+  params.push_back(r.var82);
+  params.push_back(std::string(kSettingsRow));
+  return CSQL("UPDATE vkt_var SET " + sets + "var81 = ?, var82 = ? WHERE var0 = ?", params);
+}
+
+std::string percentText(Rate fraction) { return Rate::fromUnits(fraction.units() * 100).toString(2); }
+
+std::optional<Rate> fractionOfPercent(const std::string& typed) {
+  auto pct = pictureNumber(typed, 2);
+  if (!pct) return std::nullopt;
+  return Rate::fromUnits(pct->units() / 100);  // exact: two decimals of a percentage
+}
+
+std::string monthRateText(Rate rate) { return rate.toString(3); }
+
+std::optional<Rate> typedMonthRate(const std::string& typed) { return pictureNumber(typed, 3); }
+
+std::string accountCacheName(const std::string& cuenta) {
+  if (trim(cuenta).empty()) return "";
+  return trim(F_BUSCAD("vkt_plan", "cuenta", cuenta, "nombre"));
+}
+
+std::string originCacheName(const std::string& tov) { return trim(F_BUSCAD("vkt_to", "tov", tov, "origen")); }
+
+}  // namespace talmero

@@ -1,0 +1,181 @@
+// Purchase, sales and fees register windows, their dialogs and their printed templates.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "books/fees_register.h"
+#include "books/fees_window.h"
+#include "books/register_window.h"
+#include "books/registers.h"
+#include "books_fixture.h"
+#include "platform/db.h"
+#include "platform/dbf.h"
+#include "platform/report_render.h"
+#include "platform/report_template.h"
+#include "session/caches.h"
+#include "session/listwindow.h"
+#include "session/report.h"
+#include "session/session.h"
+#include "session/workareas.h"
+
+namespace fs = std::filesystem;
+using namespace talmero;
+using namespace talmero::app;
+
+namespace {
+
+class RegisterWindowTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    test::openTemplateCompany(dir, "03");
+    S().NOMCIA30 = "COMERCIAL ANDINA S.A.C.";
+    S().NOMCIA33 = "20512345678";
+    S().NOMCIA4 = "2026";
+    S().VALIVAC = "40111";
+    S().VALIVAV = "40112";
+    S().VALIH = "40172";
+    CREATMP(S().RUTA);
+    auto& db = *S().OCON;
+    db.execute("INSERT INTO vkt_pc (rut, codigo, rs, pnj) VALUES ('20100', '20100000001', 'PROVEEDOR SAC', '6')");
+    db.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA'), ('07', 'NOTA CREDITO')");
+    int seq = 400001;
+    // 60 purchases, 60 sales and 60 fee receipts; every tenth a dollar credit note at 3.5.
+    for (auto [tl, cuenta] : {std::pair{"C", "40111"}, {"V", "40112"}, {"H", "40172"}}) {
+      for (int v = 1; v <= 60; ++v) {
+        const bool nc = v % 10 == 0;
+        db.execute(
+            "INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, moneda, tc, doc, numero, rut, neto, igv,"
+            " neto3, tl, fechad, rfecha, rnumero, glosa) VALUES (?, '03', '02', ?, ?, ?, 35000000, ?, ?,"
+            " '20100', ?, ?, ?, ?, '2026-03-10', ?, ?, 'COMPRA SEGUN FACTURA')",
+            {"DEMO 03" + std::to_string(seq++), v, cuenta, nc ? "D" : "S", nc ? "07" : "01",
+             "F001-" + std::to_string(1000 + v), int64_t{10000}, int64_t{1800}, int64_t{800},
+             tl, nc ? "2026-02-01" : "1970-01-01", nc ? "F001-9" : ""});
+      }
+    }
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* lw = qobject_cast<ListWindow*>(w)) lw->closeList();
+    closeAllTables();
+    S().OCON.reset();
+    TempFolderTest::TearDown();
+  }
+  static ListWindow* openWindow(const QString& name) {
+    for (QWidget* x : QApplication::topLevelWidgets())
+      if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == name)
+        return lw;
+    return nullptr;
+  }
+  static int column(const ListWindow* w, const QString& caption, int nth = 0) {
+    const auto& cols = w->config().columns;
+    for (size_t i = 0; i < cols.size(); ++i)
+      if (cols[i].caption == caption && nth-- == 0) return static_cast<int>(i);
+    return -1;
+  }
+  static std::optional<Money> footer(const ListWindow* w, const QString& caption) {
+    for (const auto& f : w->config().footers)
+      if (f.column == caption) return f.amount;
+    return std::nullopt;
+  }
+  int renderPdf(const std::string& templ, const fs::path& table) {
+    ReportTemplate tpl;
+    std::string error;
+    EXPECT_TRUE(loadTemplate(test::resourcesPath() / "reportes" / (templ + ".rpt"), tpl, &error)) << error;
+    EXPECT_FALSE(tpl.columns.empty()) << templ;
+    fillVarTable(makeVarRow(" ", " ", "SOLES"));
+    auto data = DbfTable::open(table);
+    data->goTop();
+    auto var = DbfTable::open(table.parent_path() / "var.dbf");
+    const ReportData rd = ReportData::read(data.get(), var.get());
+    const char* keep = std::getenv("TALMERO_KEEP_PDF");
+    const fs::path pdf = keep ? fs::path(keep) / (templ + ".pdf") : dir / (templ + ".pdf");
+    return renderReportToPdf(tpl, rd, pdf);
+  }
+};
+
+// Net of 54 soles lines of 100.00 and six dollar credit notes of 100.00 × 3.5.
+const Money kNet = Money::fromCents(54 * 10000 - 6 * 35000);
+const Money kTax = Money::fromCents(54 * 1800 - 6 * 6300);
+const Money kWithheld = Money::fromCents(54 * 800 - 6 * 2800);
+
+TEST_F(RegisterWindowTest, PurchaseWindowShowsRowsAndTotals) {
+  ListWindow* w = PANTLC(1, 1, 1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "REGISTRO DE COMPRAS SOLES DEL MES DE MARZO    ");
+  ASSERT_EQ(w->rowCount(), 60);
+  const auto rows = w->displayRows();
+  // Document order: the credit notes (07) come after the invoices (01).
+  EXPECT_EQ(rows[0][column(w, "Número")], "1001");
+  EXPECT_EQ(rows[54][column(w, "Doc")], "07");
+  EXPECT_EQ(rows[54][column(w, "R.Número")], "F001-9");
+  EXPECT_EQ(rows[54][column(w, "R.Fecha")], "01/02/2026");
+  EXPECT_EQ(rows[54][column(w, "B.I. A")], "-350.00");
+  EXPECT_EQ(rows[54][column(w, "T/C")], "3.500");
+  EXPECT_EQ(rows[0][column(w, "T/C")], "");
+  EXPECT_EQ(rows[0][column(w, "R.Número")], "-");
+  EXPECT_EQ(rows[0][column(w, "R.Fecha")], "");
+  EXPECT_EQ(footer(w, "B.I. A"), kNet);
+  EXPECT_EQ(footer(w, "I.G.V. A"), kTax);
+  EXPECT_EQ(footer(w, "I.G.V. B"), Money::fromCents(54 * 800 - 6 * 2800));
+  EXPECT_EQ(footer(w, "Total"), Money::fromCents(kNet.cents() + kTax.cents() + kWithheld.cents()));
+  EXPECT_EQ(S().MA, 1);
+}
+
+TEST_F(RegisterWindowTest, SalesDialogRunsTheChosenCurrencyPeriodAndOrder) {
+  QTimer::singleShot(0, [] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    d->findChild<QRadioButton*>("177")->setChecked(true);
+    d->findChild<QRadioButton*>("180")->setChecked(true);
+    d->findChild<QRadioButton*>("183")->setChecked(true);
+    d->findChild<QPushButton*>("111")->click();
+  });
+  R_LV2();
+  EXPECT_EQ(S().MA, 2);
+  ListWindow* w = openWindow("TMPLV");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "REGISTRO DE VENTAS DOLARES AL MES DE MARZO    ");
+  ASSERT_EQ(w->rowCount(), 60);
+  const auto rows = w->displayRows();
+  EXPECT_EQ(rows[0][column(w, "Vou")], "    1");  // voucher order
+  EXPECT_EQ(rows[9][column(w, "B.Imp.")], "-100.00");
+  EXPECT_EQ(rows[9][column(w, "T/C")], "3.50000");
+  EXPECT_EQ(rows[0][column(w, "B.Imp.")], "28.57");  // 100.00 soles ÷ 3.5
+}
+
+TEST_F(RegisterWindowTest, FeesWindowShowsWithholdingUnderRetencion) {
+  QTimer::singleShot(0, [] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    d->findChild<QPushButton*>("111")->click();
+  });
+  R_LH();
+  ListWindow* w = openWindow("tmplh");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "LIBRO DE HONORARIOS SOLES DEL MES DE MARZO    ");
+  ASSERT_EQ(w->rowCount(), 60);
+  EXPECT_EQ(footer(w, "Pago"), kNet);
+  EXPECT_EQ(footer(w, "Retencion"), kWithheld);
+  EXPECT_EQ(footer(w, "Aporte"), kTax);
+  EXPECT_EQ(w->displayRows()[0][column(w, "Retencion")], "8.00");
+}
+
+TEST_F(RegisterWindowTest, TemplatesRenderTheRegisters) {
+  CALLC("S", 1, 1);
+  EXPECT_GE(renderPdf("iccom", registerTablePath(RegisterKind::Purchases)), 1);
+  CALLC("S", 1, 2);
+  EXPECT_GE(renderPdf("iccom2", registerTablePath(RegisterKind::Purchases)), 1);
+  CALLV2("S", 1, 1);
+  EXPECT_GE(renderPdf("icvta", registerTablePath(RegisterKind::Sales)), 1);
+  CALLV2("S", 1, 2);
+  EXPECT_GE(renderPdf("icvta2", registerTablePath(RegisterKind::Sales)), 1);
+  CALLH("S", 1);
+  EXPECT_GE(renderPdf("ichon", feesTablePath()), 1);
+}
+
+}  // namespace
