@@ -12,16 +12,6 @@ namespace talmero::app {
 
 namespace {
 
-ListColumn vouColumn() {
-  ListColumn c = textColumn("Vou", "VOU");
-  c.value = [](const DbfTable& t) {
-    const int64_t v = t.integer("VOU");
-    return v == 0 ? std::string() : padLeft(std::to_string(v), 5);
-  };
-  c.right = true;
-  return c;
-}
-
 // An amount computed from the row, shown through the picture.
 ListColumn balanceColumn(const QString& caption, const std::string& picture, bool debit) {
   ListColumn c = amountColumn(caption, "", picture);
