@@ -1,6 +1,7 @@
 // Voucher entry on a large book: loading a voucher by its number, saving new lines, saving
-// changed lines (BV + IV in one transaction) and reserving voucher numbers, in a company
-// whose month already holds many lines.
+// changed lines (BV + IV in one transaction), reserving voucher numbers, copying the big
+// voucher and deleting a range of 25 vouchers, in a company whose month already holds many
+// lines.
 //
 //   bench_voucher [--lines N] [--voucher V]
 //
@@ -19,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "posting/voucher.h"
+#include "posting/vouchercopy.h"
 #include "posting/voucherline.h"
 #include "session/company.h"
 #include "session/registry.h"
@@ -122,11 +124,31 @@ int main(int argc, char** argv) {
       workCopy()->skip(1);
     }
   }
+  // Whole-voucher operations: the copy of voucher 1 and the deletion of 25 vouchers of 20
+  // lines, each in one transaction.
+  S().NOMCIA4 = "2015";
+  std::vector<double> copy, removal;
+  int64_t first = 2;
+  for (int r = 0; r < 7; ++r) {
+    VOUCHER(1);
+    CopyRequest req;
+    req.W_FECHA = Date(2015, 5, 20);
+    auto t0 = Clock::now();
+    copyVoucher(req);
+    copy.push_back(ms(Clock::now() - t0));
+    prompts.answers = {1};
+    t0 = Clock::now();
+    PBORRA(S().CTO, first, first + 24);
+    removal.push_back(ms(Clock::now() - t0));
+    first += 25;
+  }
   std::printf("book of %d lines in the month, voucher of %d lines, %d rounds\n", lines, bigVoucher, rounds);
   std::printf("load voucher (VOUCHER)        median %8.2f ms\n", median(load));
   std::printf("reserve number (one txn)      median %8.2f ms\n", median(reserve));
   std::printf("save new line (IV)            median %8.2f ms\n", median(add));
   std::printf("save changed line (BV + IV)   median %8.2f ms\n", median(change));
+  std::printf("copy the voucher (REPLIVOU)   median %8.2f ms\n", median(copy));
+  std::printf("delete 25 vouchers (PBORRA)   median %8.2f ms\n", median(removal));
   closeVoucherEntry();
   S().OCON.reset();
   fs::current_path(fs::temp_directory_path());

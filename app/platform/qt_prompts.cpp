@@ -57,13 +57,23 @@ std::optional<std::string> QtPrompts::getValue(const std::string& text, const st
   return ss(v);
 }
 
-void QtPrompts::progress(const std::string& text, const std::string& title) {
-  QLabel* note = new QLabel(qs(text), boxParent(), Qt::ToolTip);
+namespace {
+void showNote(QWidget* parent, const std::string& text, const std::string& title, int msec) {
+  QLabel* note = new QLabel(qs(text), parent, Qt::ToolTip);
   note->setWindowTitle(qs(title));
   note->setMargin(12);
   note->show();
   QApplication::processEvents();
-  QTimer::singleShot(1000, note, &QObject::deleteLater);
+  QTimer::singleShot(msec, note, &QObject::deleteLater);
+}
+}  // namespace
+
+void QtPrompts::progress(const std::string& text, const std::string& title) {
+  showNote(boxParent(), text, title, 1000);
+}
+
+void QtPrompts::timedNote(const std::string& text, int seconds) {
+  showNote(boxParent(), text, "", seconds * 1000);
 }
 
 bool QtPrompts::dialog(const std::string& name) {

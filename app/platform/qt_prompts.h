@@ -26,6 +26,7 @@ class QtPrompts : public Prompts {
   std::optional<std::string> getValue(const std::string& text, const std::string& title,
                                       const std::string& initial) override;
   void progress(const std::string& text, const std::string& title = "") override;
+  void timedNote(const std::string& text, int seconds) override;
   bool dialog(const std::string& name) override;
 
   // Registers the opener of a named modal dialog (engine routines ask for them by name).

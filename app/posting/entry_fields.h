@@ -45,19 +45,24 @@ inline QPushButton* addButton(const char* id, const QString& caption) {
   return b;
 }
 
-// The dialog's body: its grid, then the bar of "Grabar" (111, runs `save`) and "Cancelar" (112).
-inline void layOutWithSaveBar(QDialog* d, QGridLayout* grid, std::function<void()> save) {
-  auto* saveB = addButton("111", "&Grabar");
+// The dialog's body: its grid, then the bar of `okCaption` (111, runs `ok`) and "Cancelar" (112).
+inline void layOutWithBar(QDialog* d, QGridLayout* grid, const QString& okCaption, std::function<void()> ok) {
+  auto* okB = addButton("111", okCaption);
   auto* cancelB = addButton("112", "&Cancelar");
-  QObject::connect(saveB, &QPushButton::clicked, d, std::move(save));
+  QObject::connect(okB, &QPushButton::clicked, d, std::move(ok));
   QObject::connect(cancelB, &QPushButton::clicked, d, [d] { d->reject(); });
   auto* bar = new QHBoxLayout;
   bar->addStretch(1);
-  bar->addWidget(saveB);
+  bar->addWidget(okB);
   bar->addWidget(cancelB);
   auto* lay = new QVBoxLayout(d);
   lay->addLayout(grid);
   lay->addLayout(bar);
+}
+
+// The same with "Grabar".
+inline void layOutWithSaveBar(QDialog* d, QGridLayout* grid, std::function<void()> save) {
+  layOutWithBar(d, grid, "&Grabar", std::move(save));
 }
 
 // Upper-cases what is typed (Spanish rules), keeping the cursor.

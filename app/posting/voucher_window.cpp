@@ -12,10 +12,12 @@
 #include <QVBoxLayout>
 
 #include "platform/dbf.h"
+#include "posting/copy_dialog.h"
 #include "posting/entry_fields.h"
 #include "posting/line_dialog.h"
 #include "posting/voucher.h"
 #include "posting/voucherline.h"
+#include "posting/wizard_dialog.h"
 #include "session/qt_pickers.h"
 #include "session/dbfmodel.h"
 #include "session/reporte.h"
@@ -117,9 +119,6 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
   print_ = addButton("210", "&Imprimir");
   copy_ = addButton("220", "&Copiar Voucher");
   finish_ = addButton("240", "&Terminar");
-  // The wizard and the voucher copy come with their own work.
-  wizard_->setEnabled(false);
-  copy_->setEnabled(false);
   auto* bar = new QHBoxLayout;
   for (QPushButton* b : {start_, newLine_, delete_, wizard_, print_, copy_, finish_, close_}) bar->addWidget(b);
   bar->addStretch(1);
@@ -145,6 +144,10 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
   connect(delete_, &QPushButton::clicked, this, [this] { deleteLine(); });
   connect(print_, &QPushButton::clicked, this, [this] { print(); });
   connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
+  connect(wizard_, &QPushButton::clicked, this, [this] {
+    if (ASISTENTE(this)) refresh();
+  });
+  connect(copy_, &QPushButton::clicked, this, [this] { REPLIVOU(this); });
 
   resize(1100, 560);
   CUALNUM(chosenOrigin());

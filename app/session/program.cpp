@@ -9,6 +9,9 @@
 #include "books/journal_window.h"
 #include "books/ledger_window.h"
 #include "books/register_window.h"
+#include "exports/daot.h"
+#include "exports/ebooks.h"
+#include "exports/fees.h"
 #include "maintenance/maintenance_dialog.h"
 #include "maintenance/rebuild.h"
 #include "maintenance/utilities.h"
@@ -17,6 +20,7 @@
 #include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
+#include "posting/range_delete_dialog.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
 #include "session/company_dialog.h"
@@ -51,6 +55,10 @@ void registerSessionEntries() {
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
   registerEntry("R_LMP", [] { R_LMP(); });
   registerEntry("R_LCB", [] { R_LCB(); });
+  registerEntry("LIBROE520", [] { LIBROE520(); });
+  registerEntry("PDT0601", [] { PDT0601(); });
+  registerEntry("DAOTC", [] { DAOTC(); });
+  registerEntry("DAOTV", [] { DAOTV(); });
   registerEntry("A_PLAN", [] { A_PLAN(); });
   registerEntry("A_TC", [] { A_TC(); });
   registerEntry("A_TD", [] { A_TD(); });
@@ -62,6 +70,7 @@ void registerSessionEntries() {
   registerEntry("A_PRO", [] { A_PRO(); });
   registerEntry("U_PARA", [] { U_PARA(); });
   registerEntry("A_MTC", [] { A_MTC(); });
+  registerEntry("P_BORRA", [] { P_BORRA(); });
 }
 
 int runProgram(int argc, char** argv) {

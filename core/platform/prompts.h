@@ -33,6 +33,8 @@ class Prompts {
                                               const std::string& initial) = 0;
   // Short progress note shown while long work runs (about one second).
   virtual void progress(const std::string& text, const std::string& title = "") = 0;
+  // A note without a button that stays for the given seconds ("Archivos Generados").
+  virtual void timedNote(const std::string& text, int seconds) { (void)seconds; progress(text); }
   // A modal dialog that an engine routine opens mid-flight (for example "DatosEmpresa");
   // answers true when the dialog was accepted. Unknown names answer false.
   virtual bool dialog(const std::string& name) = 0;

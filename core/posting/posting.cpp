@@ -103,9 +103,7 @@ bool asksNewKey(const std::string& key) {
 // workstation (the caller holds the write lock, so nobody else takes it meanwhile).
 std::string newKey(Database& db, const std::string& mm) {
   const std::string prefix = padRight(S().W_USER, 5) + mm;
-  auto r = db.query("SELECT MAX(mtv) AS m FROM vkt_vou WHERE mtv >= ? AND mtv <= ?",
-                    {prefix + "000000", prefix + "999999"});
-  const int64_t stored = r->eof() ? 0 : sequenceOf(r->str("m"));
+  const int64_t stored = highestStoredSequence(db, mm);
   const int64_t last = std::max({sequenceOf(S().VKT_MTV), stored, kFirstSequence - 1});
   std::string key = nextLineKey(prefix + std::to_string(last));
   if (key.empty()) throw std::runtime_error(kLineKeysExhausted);
@@ -196,13 +194,12 @@ std::string packSerie(const std::string& tbien, const std::string& cdi, const st
   return tbien + " " + cdi + " " + trenta + " " + tmoda;
 }
 
-bool IV(const IvArgs& a) {
+bool postLine(const IvArgs& a, const LineKeyFn& nextKey) {
   Session& s = S();
   const std::string origin = leftChars(a.t, 2);
   const std::string glosa = leftChars(a.glosa, 60);
   const std::string serie = packSerie(a.tbien, a.cdi, a.trenta, a.tmoda);
-  const bool askNew = asksNewKey(s.WMTV);
-  std::string key = askNew ? "" : s.WMTV;
+  std::string key;
 
   auto values = [&]() -> SqlParams {
     return {s.W_USER, Date::today(), nowHms(), a.moneda, origin, key, a.vou, a.cuenta, a.debe,
@@ -217,11 +214,7 @@ bool IV(const IvArgs& a) {
   try {
     Database& db = beginPosting(txn);
     const std::string mm = S().W_MMES;
-    if (askNew) {
-      key = newKey(db, mm);
-      s.VKT_MTV = key;
-    }
-    s.WWWMTV = key;
+    key = nextKey(db, mm);
 
     db.execute(kInsert, values());
 
@@ -245,6 +238,27 @@ bool IV(const IvArgs& a) {
     reportNotStored(valuesText(values()));
   }
   return false;
+}
+
+int64_t highestStoredSequence(Database& db, const std::string& mm) {
+  const std::string prefix = padRight(S().W_USER, 5) + mm;
+  auto r = db.query("SELECT MAX(mtv) AS m FROM vkt_vou WHERE mtv >= ? AND mtv <= ?",
+                    {prefix + "000000", prefix + "999999"});
+  return r->eof() ? 0 : sequenceOf(r->str("m"));
+}
+
+bool IV(const IvArgs& a) {
+  Session& s = S();
+  const bool askNew = asksNewKey(s.WMTV);
+  return postLine(a, [&s, askNew](Database& db, const std::string& mm) {
+    std::string key = s.WMTV;
+    if (askNew) {
+      key = newKey(db, mm);
+      s.VKT_MTV = key;
+    }
+    s.WWWMTV = key;
+    return key;
+  });
 }
 
 void BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,

@@ -7,6 +7,7 @@
 // balance. When the caller already holds a transaction (a line change = BV + IV), the
 // posting runs as a savepoint inside it.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/dates.h"
@@ -75,6 +76,17 @@ int CALCULO();
 int CALCULOD();
 
 // --- pieces shared with the other writers of voucher lines ---
+
+class Database;
+
+// Answers the key of the line being posted; called inside the posting's transaction with
+// the working month.
+using LineKeyFn = std::function<std::string(Database& db, const std::string& mm)>;
+// The body of IV under a key of the caller's choosing: the insert, the roll-up, the party
+// step, the failure report and log. IV and the voucher copy's IVXYZ post through it.
+bool postLine(const IvArgs& a, const LineKeyFn& nextKey);
+// This user's highest stored key sequence of month mm (0 when there is none).
+int64_t highestStoredSequence(Database& db, const std::string& mm);
 
 // A line's amounts in both currencies (the conversion of the roll-up).
 struct LineAmounts {

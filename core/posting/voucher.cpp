@@ -74,8 +74,7 @@ void readVoucherSettings() {
   v.WCTA18 = leftChars(r.str("cta18"), 10);
 }
 
-bool openVoucherEntry() {
-  resetVoucherVars();
+void loadOriginList() {
   Session& s = S();
   try {
     s.ARRTO = LLENATO();
@@ -83,6 +82,12 @@ bool openVoucherEntry() {
     s.ARRTO = {std::string(6, ' ') + "Sin Datos"};
   }
   s.CTO = s.ARRTO.size() > 1 ? 1 : 0;
+}
+
+bool openVoucherEntry() {
+  resetVoucherVars();
+  Session& s = S();
+  loadOriginList();
   TCAMBIO(s.WCFECHA);
   readVoucherSettings();
   try {
@@ -116,24 +121,31 @@ bool CUALNUM(const std::string& origin) {
   return true;
 }
 
+std::optional<int64_t> takeNextNumber(Database& db, const std::string& origin,
+                                      const std::string& mm) {
+  if (monthOf(mm) < 0 || monthOf(mm) > 13) return std::nullopt;
+  const std::string col = "numero" + mm;
+  auto r = db.query("SELECT " + col + " AS n FROM vkt_to WHERE tov = ?", {origin});
+  if (r->eof()) return std::nullopt;
+  const int64_t next = r->integer("n") + 1;
+  r.reset();
+  db.execute("UPDATE vkt_to SET " + col + " = ? WHERE tov = ?", {next, origin});
+  return next;
+}
+
 bool reserveVoucherNumber(const std::string& origin) {
   VoucherVars& v = VV();
-  auto col = counterColumn();
-  if (!col || !S().OCON) return false;
+  if (!counterColumn() || !S().OCON) return false;
   try {
     Database& db = *S().OCON;
     Database::Transaction txn(db);  // BEGIN IMMEDIATE: nobody else reads the counter meanwhile
-    auto r = db.query("SELECT " + *col + " AS n FROM vkt_to WHERE tov = ?", {origin});
-    if (r->eof()) {
+    const std::optional<int64_t> next = takeNextNumber(db, origin, S().W_MMES);
+    txn.commit();
+    if (!next) {
       v.NCOMP = v.NCOMP2 = 0;
-      txn.commit();
       return false;
     }
-    const int64_t next = r->integer("n") + 1;
-    r.reset();
-    db.execute("UPDATE vkt_to SET " + *col + " = ? WHERE tov = ?", {next, origin});
-    txn.commit();
-    v.NCOMP = v.NCOMP2 = next;
+    v.NCOMP = v.NCOMP2 = *next;
     return true;
   } catch (const DbError& e) {
     ui().info(e.what());

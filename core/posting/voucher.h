@@ -3,6 +3,7 @@
 // reservation, loading a stored voucher into the work copy "vou", the date rule, the running
 // totals, the finish check, line deletion and the month lock.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/dates.h"
@@ -12,6 +13,7 @@
 namespace talmero {
 
 class DbfTable;
+class Database;
 
 // Message of the finish check; the local currency's short sign follows.
 extern const char* const kVoucherUnbalanced;
@@ -20,6 +22,8 @@ extern const char* const kVoucherUnbalanced;
 // the first origin), the settings row, and the work copy opened under "vou" and emptied.
 // False (with a message) when the work copy cannot be opened.
 bool openVoucherEntry();
+// The origin list ARRTO afresh, chosen on its first origin (CTO; "Sin Datos" when none).
+void loadOriginList();
 // Closes the work copy.
 void closeVoucherEntry();
 // Reads the settings row of vkt_var into VV().
@@ -37,6 +41,10 @@ bool CUALNUM(const std::string& origin);
 // one transaction, so two workstations never get the same number. NCOMP and NCOMP2 take it.
 // Answers whether a counter row was written.
 bool reserveVoucherNumber(const std::string& origin);
+// The origin's counter of month mm + 1, written back on `db` (run it inside the caller's
+// transaction); nullopt when the origin has no row.
+std::optional<int64_t> takeNextNumber(Database& db, const std::string& origin,
+                                      const std::string& mm);
 
 // VOUCHER: empties the work copy and loads the stored lines of that number, origin and the
 // working month; totals recomputed; date and description from the first line.

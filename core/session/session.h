@@ -41,6 +41,7 @@ struct Session {
   std::vector<std::string> ARRTO;
   int CTO = 0;
   int MA = 1;
+  int WW = 1;                  // electronic books regime: 1 General, else RER
   std::string WNOM = "a";
   std::string RUTA, TMPRUTA;   // work folder (program path)
   std::string RUTATXT;         // export folder (program path)

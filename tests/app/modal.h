@@ -1,6 +1,7 @@
 #pragma once
 // Drives the next modal dialog: runs `act` on it as soon as it is shown.
 #include <QApplication>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,21 @@ inline void whenModal(std::function<void(QWidget*)> act) {
       return;
     }
     if (++*tries < 200) QTimer::singleShot(5, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+// Runs `act` on the modal dialog named `name` as soon as it is the active one.
+inline void whenDialog(const QString& name, std::function<void(QWidget*)> act) {
+  auto tries = std::make_shared<int>(0);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [name, act, tries, poll] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w && w->objectName() == name) {
+      act(w);
+      return;
+    }
+    if (++*tries < 400) QTimer::singleShot(5, *poll);
   };
   QTimer::singleShot(0, *poll);
 }

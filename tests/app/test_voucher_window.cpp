@@ -17,32 +17,12 @@
 
 #include "platform/report_template.h"
 #include "posting/voucher_window.h"
+#include "controls.h"
+#include "modal.h"
 #include "voucher_fixture.h"
 
 namespace talmero::test {
 namespace {
-
-// Runs `act` on the modal dialog named `name` as soon as it is the active one.
-void whenDialog(const QString& name, std::function<void(QWidget*)> act) {
-  auto tries = std::make_shared<int>(0);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [name, act, tries, poll] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (w && w->objectName() == name) {
-      act(w);
-      return;
-    }
-    if (++*tries < 400) QTimer::singleShot(5, *poll);
-  };
-  QTimer::singleShot(0, *poll);
-}
-
-template <class T = QLineEdit>
-T* ctl(QWidget* w, const char* id) {
-  T* c = w->findChild<T*>(id);
-  EXPECT_NE(c, nullptr) << id;
-  return c;
-}
 
 void type(QWidget* w, const char* id, const QString& text) { ctl(w, id)->setText(text); }
 void click(QWidget* w, const char* id) { ctl<QPushButton>(w, id)->click(); }
@@ -92,8 +72,8 @@ TEST_F(VoucherWindowTest, EntersUnbalancesBalancesReloadsChangesAndDeletesAVouch
   click(win.get(), "175");
   ASSERT_TRUE(win->lineMode());
   EXPECT_EQ(counter("05"), 8);
-  EXPECT_FALSE(ctl<QPushButton>(win.get(), "185")->isEnabled());
-  EXPECT_FALSE(ctl<QPushButton>(win.get(), "220")->isEnabled());
+  EXPECT_FALSE(ctl<QPushButton>(win.get(), "185")->isVisible());  // not a wizard origin
+  EXPECT_TRUE(ctl<QPushButton>(win.get(), "220")->isEnabled());
 
   // Soles debit of 315.00.
   lineDialog([&] { click(win.get(), "170"); }, [](QWidget* d) {

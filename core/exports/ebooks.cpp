@@ -1,0 +1,176 @@
+#include "exports/ebooks.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "books/bookquery.h"
+#include "books/worktable.h"
+#include "platform/paths.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "session/caches.h"
+#include "session/session.h"
+#include "session/textfiles.h"
+#include "session/workfolder.h"
+
+namespace talmero {
+
+std::string leFileName(const std::string& book) {
+  const Session& s = S();
+  return joinProgramPath(s.RUTATXT, "LE" + trim(s.NOMCIA33) + s.NOMCIA4 + s.W_MMES + "00" + book +
+                                        "00" + "1111" + ".txt");
+}
+
+std::string lePeriod(const std::string& year, const std::string& month) { return year + month + "00"; }
+
+std::string leEntryCode(const std::string& mesv, const std::string& origin, int64_t vou) {
+  const char* letter = mesv == "00" ? "A" : mesv == "13" ? "C" : "M";
+  char num[32];
+  std::snprintf(num, sizeof num, "%05lld", static_cast<long long>(vou));
+  return letter + origin + num;
+}
+
+std::string leCurrency(std::string_view moneda) { return moneda == "S" ? "PEN" : "USD"; }
+
+std::string leRateText(std::string_view moneda, Rate tc) {
+  return moneda == "S" ? "1.000" : tc.toString(3);
+}
+
+std::string leAmount(Money m) { return m.toString(); }
+
+std::string leDate(const Date& d) { return d.isEmpty() ? "  /  /    " : d.toStringRaw(); }
+
+std::optional<std::pair<std::string, std::string>> leSplitAtDash(const std::string& numero,
+                                                                 size_t width) {
+  const std::string head = leftChars(numero, width);
+  const size_t dash = head.find('-');
+  if (dash == std::string::npos) return std::nullopt;
+  return std::pair{trim(head.substr(0, dash)), trim(head.substr(dash + 1))};
+}
+
+std::string leJoin(const std::vector<std::string>& fields) {
+  std::string line;
+  for (const auto& f : fields) {
+    line += f;
+    line += '|';
+  }
+  return line;
+}
+
+TextLines::TextLines()
+    : w_(std::make_unique<WorkTableWriter>(workFile("tmptxt.dbf"), workTableFields("tmptxt"))),
+      f_(w_->field("LTXT")) {}
+
+TextLines::~TextLines() = default;
+
+void TextLines::add(const std::string& line) {
+  w_->begin();
+  w_->setText(f_, line);
+}
+
+void TextLines::finish() { w_->finish(); }
+
+long TextLines::count() const { return w_->count(); }
+
+namespace {
+
+// The journal's number split: series and number of `numero`.
+std::pair<std::string, std::string> journalNumber(const std::string& numero) {
+  if (numero.empty() || numero[0] == ' ' || numero[0] == '-') return {" ", "0"};
+  if (auto split = leSplitAtDash(numero, 40)) return *split;
+  return {" ", trim(numero)};
+}
+
+std::string journalDocType(const std::string& doc) {
+  return doc >= "00" && doc <= "98" ? doc : "00";
+}
+
+}  // namespace
+
+void LE5DIARIO() {
+  Session& s = S();
+  s.WNOM = leFileName("050100");
+  const std::string period = lePeriod(s.NOMCIA4, s.W_MMES);
+  const std::string ivac = trim(s.VALIVAC), ivav = trim(s.VALIVAV);
+  {
+    TextLines txt;
+    const std::string where = s.W_MMES == "01" ? "v.mesv <= '01'" : "v.mesv = ?";
+    SqlParams params;
+    if (s.W_MMES != "01") params.push_back(s.W_MMES);
+    const std::string sql =
+        "SELECT v.mtv, v.vou, v.mesv, v.t, v.tl, v.cuenta, v.moneda, v.debe, v.haber, v.tc, v.cc,"
+        " v.fecha, v.fechad, v.fechav, v.glosa, v.doc, v.numero, p.rut, p.pnj, p.codigo"
+        " FROM vkt_vou v LEFT JOIN vkt_pc p ON p.rut = v.rut WHERE " + where +
+        " ORDER BY v.mesv, v.t, v.vou, v.rowid";
+    forEachBookRow(sql, params, [&](SQLite::Statement& st) {
+      const std::string moneda = colText(st, 6);
+      const Rate tc = colRate(st, 9);
+      Money debe = colMoney(st, 7), haber = colMoney(st, 8);
+      if (moneda != "S") {
+        debe = mulRate(debe, tc);
+        haber = mulRate(haber, tc);
+      }
+      if (debe.isZero() && haber.isZero()) return;
+      const std::string opCode = trim(colView(st, 0));
+      const std::string entry = leEntryCode(colText(st, 2), colText(st, 3), colInt(st, 1));
+      const std::string cuenta = colText(st, 5), tl = colText(st, 4), doc = colText(st, 15);
+      const bool party = !st.getColumn(17).isNull();
+      const std::string glosa = colText(st, 14);
+      const auto [serie, numero] = journalNumber(colText(st, 16));
+      std::string link;
+      if (tl == "C" && equalsPrefix(trim(cuenta), ivac))
+        link = (doc == "91" || doc == "97" || doc == "98" ? "080200&" : "080100&");
+      else if (tl == "V" && equalsPrefix(trim(cuenta), ivav))
+        link = "140100&";
+      if (!link.empty()) link += period + "&" + opCode + "&" + entry;
+      txt.add(leJoin({period, opCode, entry, trim(cuenta), "", trim(colView(st, 10)),
+                      leCurrency(moneda), party ? colText(st, 18) : " ",
+                      party ? colText(st, 19) : " ", journalDocType(doc), serie, numero,
+                      colDate(st, 11).toStringRaw(), colDate(st, 13).toStringRaw(),
+                      colDate(st, 12).toStringRaw(),
+                      glosa.empty() || glosa[0] == ' ' ? "-" : trim(glosa), "", leAmount(debe),
+                      leAmount(haber), link, "1"}));
+    });
+    txt.finish();
+  }
+  G_TXT2("TMPLE.TXT");
+  s.WNOM = leFileName("050200");
+  G_TXT2("TMPLE.TXT");
+}
+
+namespace {
+
+constexpr std::array<const char*, 5> kWriterNames = {"LE5VENTA", "LE5VENTAS", "LE5COMPRA",
+                                                     "LE5COMPRAS", "LE5COMPRAND"};
+
+std::array<std::function<void()>, 5>& writers() {
+  static std::array<std::function<void()>, 5> w;
+  return w;
+}
+
+}  // namespace
+
+void setEbookWriter(const std::string& name, std::function<void()> fn) {
+  for (size_t i = 0; i < kWriterNames.size(); ++i)
+    if (name == kWriterNames[i]) writers()[i] = std::move(fn);
+}
+
+void LIBROE520() {
+  Session& s = S();
+  s.MA = 1;
+  s.WNOM = "";
+  if (s.W_MMES == "00") return;
+  s.WW = ui().choose("Tipo de regimen", {"General", "Especial (RER)"}, "Seleccionar");
+  std::error_code ec;
+  std::filesystem::create_directories(mapPath(s.RUTA), ec);
+  if (s.W_MMES == "13") return;
+  LE5DIARIO();
+  for (auto& w : writers())
+    if (w) w();
+  ui().timedNote("Archivos Generados", 4);
+}
+
+}  // namespace talmero
