@@ -7,6 +7,7 @@
 
 #include "books/fees_window.h"
 #include "books/journal_window.h"
+#include "books/ledger_window.h"
 #include "books/register_window.h"
 #include "exports/daot.h"
 #include "exports/ebooks.h"
@@ -54,6 +55,8 @@ void registerSessionEntries() {
   registerEntry("R_LV2", [] { R_LV2(); });
   registerEntry("R_LH", [] { R_LH(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
+  registerEntry("R_LMP", [] { R_LMP(); });
+  registerEntry("R_LCB", [] { R_LCB(); });
   registerEntry("LIBROE520", [] { LIBROE520(); });
   registerEntry("PDT0601", [] { PDT0601(); });
   registerEntry("DAOTC", [] { DAOTC(); });
