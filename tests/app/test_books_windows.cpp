@@ -23,6 +23,7 @@
 #include "session/workareas.h"
 #include "statements/trialbalance.h"
 #include "statements/trialbalance_window.h"
+#include "render_pdf.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -77,22 +78,9 @@ class BooksWindowTest : public test::TempFolderTest {
     S().OCON.reset();
     TempFolderTest::TearDown();
   }
-  // Renders a template over a built table into a PDF; answers the page count.
   int renderPdf(const std::string& templ, const fs::path& table, const std::string& t2 = " ") {
-    ReportTemplate tpl;
-    std::string error;
-    EXPECT_TRUE(loadTemplate(test::resourcesPath() / "reportes" / (templ + ".rpt"), tpl, &error)) << error;
-    EXPECT_FALSE(tpl.columns.empty()) << templ;
-    fillVarTable(makeVarRow(" ", t2, "SOLES"));
-    auto data = DbfTable::open(table);
-    data->goTop();
-    auto var = DbfTable::open(workFileOf("var.dbf"));
-    const ReportData rd = ReportData::read(data.get(), var.get());
-    const char* keep = std::getenv("TALMERO_KEEP_PDF");
-    const fs::path pdf = keep ? fs::path(keep) / (templ + ".pdf") : dir / (templ + ".pdf");
-    return renderReportToPdf(tpl, rd, pdf);
+    return test::renderTemplatePdf(templ, table, " ", t2, "SOLES", dir);
   }
-  static fs::path workFileOf(const std::string& name) { return journalTablePath(JournalKind::Analytic).parent_path() / name; }
 };
 
 TEST_F(BooksWindowTest, JournalWindowsShowTheirRowsTitleAndTotals) {

@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
+#include "render_pdf.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -70,15 +71,7 @@ class LedgerWindowTest : public test::TempFolderTest {
   }
   int renderPdf(const std::string& templ, const fs::path& table, const std::string& t1,
                 const std::string& t2, const std::string& t3) {
-    ReportTemplate tpl;
-    std::string error;
-    EXPECT_TRUE(loadTemplate(test::resourcesPath() / "reportes" / (templ + ".rpt"), tpl, &error)) << error;
-    fillVarTable(makeVarRow(t1, t2, t3));
-    auto data = DbfTable::open(table);
-    data->goTop();
-    auto var = DbfTable::open(workFile("var.dbf"));
-    const ReportData rd = ReportData::read(data.get(), var.get());
-    return renderReportToPdf(tpl, rd, dir / (templ + ".pdf"));
+    return test::renderTemplatePdf(templ, table, t1, t2, t3, dir);
   }
 };
 

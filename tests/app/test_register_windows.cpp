@@ -21,6 +21,7 @@
 #include "session/report.h"
 #include "session/session.h"
 #include "session/workareas.h"
+#include "render_pdf.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -83,18 +84,7 @@ class RegisterWindowTest : public test::TempFolderTest {
     return std::nullopt;
   }
   int renderPdf(const std::string& templ, const fs::path& table) {
-    ReportTemplate tpl;
-    std::string error;
-    EXPECT_TRUE(loadTemplate(test::resourcesPath() / "reportes" / (templ + ".rpt"), tpl, &error)) << error;
-    EXPECT_FALSE(tpl.columns.empty()) << templ;
-    fillVarTable(makeVarRow(" ", " ", "SOLES"));
-    auto data = DbfTable::open(table);
-    data->goTop();
-    auto var = DbfTable::open(table.parent_path() / "var.dbf");
-    const ReportData rd = ReportData::read(data.get(), var.get());
-    const char* keep = std::getenv("TALMERO_KEEP_PDF");
-    const fs::path pdf = keep ? fs::path(keep) / (templ + ".pdf") : dir / (templ + ".pdf");
-    return renderReportToPdf(tpl, rd, pdf);
+    return test::renderTemplatePdf(templ, table, " ", " ", "SOLES", dir);
   }
 };
 

@@ -1,0 +1,34 @@
+#pragma once
+// Renders a report template over a built work table into a PDF, as the printer would;
+// answers the page count. TALMERO_KEEP_PDF=<folder> keeps the files for a look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fixture.h"
+#include "platform/dbf.h"
+#include "platform/report_render.h"
+#include "platform/report_template.h"
+#include "session/report.h"
+
+namespace talmero::test {
+
+inline int renderTemplatePdf(const std::string& templ, const std::filesystem::path& table,
+                             const std::string& t1, const std::string& t2, const std::string& t3,
+                             const std::filesystem::path& outDir) {
+  app::ReportTemplate tpl;
+  std::string error;
+  EXPECT_TRUE(app::loadTemplate(resourcesPath() / "reportes" / (templ + ".rpt"), tpl, &error)) << error;
+  EXPECT_FALSE(tpl.columns.empty()) << templ;
+  fillVarTable(makeVarRow(t1, t2, t3));
+  auto data = DbfTable::open(table);
+  data->goTop();
+  auto var = DbfTable::open(table.parent_path() / "var.dbf");  // the header table beside it
+  const app::ReportData rd = app::ReportData::read(data.get(), var.get());
+  const char* keep = std::getenv("TALMERO_KEEP_PDF");
+  return app::renderReportToPdf(tpl, rd, (keep ? std::filesystem::path(keep) : outDir) / (templ + ".pdf"));
+}
+
+}  // namespace talmero::test
