@@ -24,6 +24,7 @@
 #include "platform/prompts.h"
 #include "session/session.h"
 #include "statements/trialbalance.h"
+#include "bench_company.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -129,16 +130,8 @@ void generate(Database& db, long lines) {
 
 int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 500000;
-  const fs::path dir = fs::temp_directory_path() / ("talmero-bench-books-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
   ScriptedPrompts prompts;
-  setUi(&prompts);
-  S().RUTA = S().TMPRUTA = "c:\\kr520\\DEMO";
-  S().CMONEDAD = "SOLES";
-  S().W_MMES = "12";
-  S().W_MES = 12;
-  NMES("12");
+  const fs::path dir = talmero::bench::prepareBookSession("books", prompts);
 
   // TALMERO_BENCH_DB names a company to keep between runs (generated when missing).
   const char* keep = std::getenv("TALMERO_BENCH_DB");

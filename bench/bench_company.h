@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/prompts.h"
 #include "session/registry.h"
+#include "session/session.h"
 
 namespace talmero::bench {
 
@@ -26,6 +27,22 @@ inline std::filesystem::path prepareBenchCompany(const std::string& name, Script
   fs::create_directories(file.parent_path());
   fs::copy_file(TALMERO_TEMPLATE_PATH, file, fs::copy_options::overwrite_existing);
   return file;
+}
+
+// A session for the book benchmarks: drives root in a temporary folder, scripted prompts,
+// the work folder, soles and December as working month. Answers the temporary folder.
+inline std::filesystem::path prepareBookSession(const std::string& name, ScriptedPrompts& prompts) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("talmero-bench-" + name + "-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
+  setUi(&prompts);
+  S().RUTA = S().TMPRUTA = "c:\\kr520\\DEMO";
+  S().CMONEDAD = "SOLES";
+  S().W_MMES = "12";
+  S().W_MES = 12;
+  NMES("12");
+  return dir;
 }
 
 }  // namespace talmero::bench

@@ -19,6 +19,7 @@
 #include "platform/prompts.h"
 #include "session/session.h"
 #include "timing.h"
+#include "bench_company.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -71,16 +72,8 @@ void generate(Database& db, long lines) {
 
 int main(int argc, char** argv) {
   const long lines = argc > 1 ? std::atol(argv[1]) : 200000;
-  const fs::path dir = fs::temp_directory_path() / ("talmero-bench-registers-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
   ScriptedPrompts prompts;
-  setUi(&prompts);
-  S().RUTA = S().TMPRUTA = "c:\\kr520\\DEMO";
-  S().CMONEDAD = "SOLES";
-  S().W_MMES = "12";
-  S().W_MES = 12;
-  NMES("12");
+  const fs::path dir = talmero::bench::prepareBookSession("registers", prompts);
   S().VALIVAC = "40111";
   S().VALIVAV = "40112";
   fs::copy_file(TALMERO_TEMPLATE_PATH, dir / "bench.mdb");
