@@ -118,10 +118,26 @@ class MonthEndTest : public PostingTest {
     expectSame(balanceSnapshot(db()), before);
   }
 
-  // A trigger that refuses every line with this description.
-  void refuseLinesWith(const std::string& glosa) {
-    db().exec("CREATE TRIGGER refuse BEFORE INSERT ON vkt_vou WHEN NEW.glosa = '" + glosa +
-              "' BEGIN SELECT RAISE(ABORT, 'linea rechazada'); END");
+  // A trigger that refuses every line meeting an SQL condition on NEW.
+  void refuseLines(const std::string& when) {
+    db().exec("CREATE TRIGGER refuse BEFORE INSERT ON vkt_vou WHEN " + when +
+              " BEGIN SELECT RAISE(ABORT, 'linea rechazada'); END");
+  }
+
+  // The run ended with its ALERT and left no work table.
+  void expectFinished() {
+    EXPECT_TRUE(prompts.saw(kProcessDoneAlert));
+    EXPECT_TRUE(prompts.of(BoxKind::Stop).empty()) << prompts.of(BoxKind::Stop).front().text;
+    expectNoWorkTables();
+  }
+
+  // Nothing of a run stays: no line, no voucher number, the balances of before.
+  void expectNothingWritten(const std::map<std::string, std::string>& before) {
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(counter(), 0);
+    expectSame(balanceSnapshot(db()), before);
+    EXPECT_FALSE(prompts.saw(kProcessDoneAlert));
+    expectNoWorkTables();
   }
 
   // No work table is left behind in the current folder.

@@ -30,21 +30,6 @@ class RevaluationTest : public MonthEndTest {
     }
     return total;
   }
-
-  void expectFinished() {
-    EXPECT_TRUE(prompts.saw(kProcessDoneAlert));
-    EXPECT_TRUE(prompts.of(BoxKind::Stop).empty()) << prompts.of(BoxKind::Stop).front().text;
-    expectNoWorkTables();
-  }
-
-  // Nothing of a run stays: no line, no voucher number, the balances of before.
-  void expectNothingWritten(const std::map<std::string, std::string>& before) {
-    EXPECT_TRUE(posted().empty());
-    EXPECT_EQ(counter(), 0);
-    expectSame(balanceSnapshot(db()), before);
-    EXPECT_FALSE(prompts.saw(kProcessDoneAlert));
-    expectNoWorkTables();
-  }
 };
 
 // Phase 1 on one liability document: which lines are revalued, from which rate, and the
@@ -146,8 +131,9 @@ TEST_F(RevaluationTest, DocumentPaidNextMonthIsSquaredInSoles) {
   EXPECT_EQ(lines[1].debe, M("5.00"));
   EXPECT_EQ(lines[1].glosa, kGlosaPending);
   EXPECT_EQ(solesBalance("4212101", "F001-1"), Money());
-  for (const Posted& p : posted("04"))
+  for (const Posted& p : posted("04")) {
     if (p.cuenta == "4212101") EXPECT_EQ(p.mesc, "05") << p.glosa;
+  }
   expectBalancesSound();
 }
 
@@ -310,7 +296,7 @@ TEST_F(RevaluationTest, RefusedLineLeavesNothingPosted) {
   setRate("tcc05", "3.45");
   document("05", "4212101", "F001-1", Money(), M("100.00"), "3.40");
   plain("05", "1041102", M("1000.00"), Money(), "3.40", "D");
-  refuseLinesWith(kGlosaSolesAccounts);
+  refuseLines("NEW.glosa = '" + std::string(kGlosaSolesAccounts) + "'");
   prompts.clear();
   const auto before = balanceSnapshot(db());
 
