@@ -132,7 +132,9 @@ TEST_F(RevaluationTest, DocumentPaidNextMonthIsSquaredInSoles) {
   EXPECT_EQ(lines[1].glosa, kGlosaPending);
   EXPECT_EQ(solesBalance("4212101", "F001-1"), Money());
   for (const Posted& p : posted("04")) {
-    if (p.cuenta == "4212101") EXPECT_EQ(p.mesc, "05") << p.glosa;
+    if (p.cuenta == "4212101") {
+      EXPECT_EQ(p.mesc, "05") << p.glosa;
+    }
   }
   expectBalancesSound();
 }
