@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/prompts.h"
 #include "platform/text.h"
 #include "posting/voucher.h"
 #include "session/session.h"
@@ -56,6 +57,13 @@ std::string voucherList(const std::vector<int64_t>& numbers) {
   return out;
 }
 
+void refuseEarlierRun(Database& db, const std::string& glosaCondition, const std::string& done) {
+  const std::vector<int64_t> earlier = earlierRunVouchers(db, glosaCondition);
+  if (earlier.empty()) return;
+  throw ProcessRefused(done + ": " + voucherList(earlier) + " del origen " + trim(S().VTOA) +
+                       ". Bórrelos con \"Borrar Voucher\" y vuelva a ejecutar el proceso.");
+}
+
 ProcessRun::ProcessRun(Database& db, const Date& voucherDate)
     : db_(db), txn_(db), date_(voucherDate), savedDate_(S().WCFECHA) {
   S().WCFECHA = date_;
@@ -87,6 +95,30 @@ void ProcessRun::post(const IvArgs& line) {
 }
 
 void ProcessRun::commit() { txn_.commit(); }
+
+bool runMonthEndProcess(const std::string& notDone, const std::function<void(ProcessRun&)>& body,
+                        const std::function<void()>& finished) {
+  auto done = [&finished] {
+    if (finished) finished();
+  };
+  try {
+    ProcessRun run(*S().OCON, lastDayOfWorkingMonth());
+    body(run);
+    run.commit();
+  } catch (const ProcessRefused& e) {
+    done();
+    ui().stop(std::string(e.what()) + "\n\n" + notDone);
+    return false;
+  } catch (const std::exception& e) {
+    done();
+    ui().info(e.what());
+    ui().stop(notDone);
+    return false;
+  }
+  done();
+  ui().choose(kProcessDoneAlert, {"&OK"}, "Attention");
+  return true;
+}
 
 ProcessWorkTable::ProcessWorkTable(const std::string& prefix) {
   std::random_device device;

@@ -5,6 +5,7 @@
 // current folder under names that no other run takes.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,6 +39,9 @@ class ProcessRefused : public std::runtime_error {
 std::vector<int64_t> earlierRunVouchers(Database& db, const std::string& glosaCondition);
 // "voucher 5", "vouchers 5 y 6", "vouchers 5, 6 y 7".
 std::string voucherList(const std::vector<int64_t>& numbers);
+// A second run would post the same again: refuses it when earlierRunVouchers finds any,
+// saying `done` (what was done in the working month) and naming those vouchers.
+void refuseEarlierRun(Database& db, const std::string& glosaCondition, const std::string& done);
 
 // One run of a process on the company database: one transaction (BEGIN IMMEDIATE) whose
 // lines go through IV, each a savepoint inside it, dated with the voucher date. A refused
@@ -73,6 +77,13 @@ class ProcessRun {
   int64_t sequence_ = kFirstProcessSequence;
   int posted_ = 0;
 };
+
+// Runs `body` in one ProcessRun on the open company and commits it; then `finished` and the
+// ALERT "Proceso Terminado". A refusal or any error rolls the whole run back, calls
+// `finished` and shows why in a stop box ending with `notDone`. Answers whether it
+// committed.
+bool runMonthEndProcess(const std::string& notDone, const std::function<void(ProcessRun&)>& body,
+                        const std::function<void()>& finished);
 
 // A DBF work table of a process in the current folder. The name is the stem (up to eight
 // characters: the prefix and digits) plus ".dbf"; it is reserved by creating the file

@@ -430,29 +430,21 @@ class Revaluation {
 
 }  // namespace
 
-std::optional<RevaluationResult> runRevaluation() {
+std::optional<RevaluationResult> runRevaluation(const std::function<void()>& finished) {
   Session& s = S();
   if (!monthEndProcessAllowed() || !s.OCON) return std::nullopt;
   RevaluationResult result;
-  try {
-    ProcessRun run(*s.OCON, lastDayOfWorkingMonth());
-    const std::vector<int64_t> earlier = earlierRunVouchers(run.db(), revaluationGlosas());
-    if (!earlier.empty())
-      throw ProcessRefused("La actualización de moneda extranjera del mes " + s.W_MMES + " (" + trim(s.MES) +
-                           ") ya se realizó: " + voucherList(earlier) + " del origen " + trim(s.VTOA) +
-                           ". Bórrelos con \"Borrar Voucher\" y vuelva a ejecutar el proceso.");
-    Revaluation revaluation(run);
-    result = revaluation.run();
-    run.commit();
-  } catch (const ProcessRefused& e) {
-    ui().stop(std::string(e.what()) + "\n\n" + kNotDone);
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    ui().info(e.what());
-    ui().stop(kNotDone);
-    return std::nullopt;
-  }
-  ui().choose(kProcessDoneAlert, {"&OK"}, "Attention");
+  const bool done = runMonthEndProcess(
+      kNotDone,
+      [&](ProcessRun& run) {
+        refuseEarlierRun(run.db(), revaluationGlosas(),
+                         "La actualización de moneda extranjera del mes " + s.W_MMES + " (" + trim(s.MES) +
+                             ") ya se realizó");
+        Revaluation revaluation(run);
+        result = revaluation.run();
+      },
+      finished);
+  if (!done) return std::nullopt;
   return result;
 }
 

@@ -5,6 +5,7 @@
 // each closed by a line on the exchange-difference gain or loss account, and then the
 // settlement month of every settled dollar document.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,11 +35,12 @@ struct RevaluationResult {
   std::vector<int> lines;
 };
 
-// The run after "Seleccionar": all phases and the final step in one transaction, then the
-// ALERT "Proceso Terminado". A month whose process is not allowed does nothing. A rate that
-// a phase needs and finds at 0, an earlier run in the same month, a missing origin or
-// exchange-difference account, or a line that cannot be stored refuses the whole run with
-// a stop box; nothing is written then. Answers what was posted, or nothing.
-std::optional<RevaluationResult> runRevaluation();
+// The run after "Seleccionar": all phases and the final step in one transaction, then
+// `finished` and the ALERT "Proceso Terminado". A month whose process is not allowed does
+// nothing. A rate that a phase needs and finds at 0, an earlier run in the same month, a
+// missing origin or exchange-difference account, or a line that cannot be stored refuses
+// the whole run with a stop box (after `finished`); nothing is written then. Answers what
+// was posted, or nothing.
+std::optional<RevaluationResult> runRevaluation(const std::function<void()>& finished = {});
 
 }  // namespace talmero

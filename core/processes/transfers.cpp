@@ -212,33 +212,17 @@ std::optional<TransferResult> runTransfers(const std::function<void()>& closeDia
   Session& s = S();
   s.WMTV = " ";
   if (!monthEndProcessAllowed() || !s.OCON) return std::nullopt;
-  auto close = [&closeDialog] {
-    if (closeDialog) closeDialog();
-  };
   TransferResult result;
-  try {
-    ProcessRun run(*s.OCON, lastDayOfWorkingMonth());
-    const std::vector<int64_t> earlier =
-        earlierRunVouchers(run.db(), "glosa = '" + std::string(kGlosaTransfer) + "'");
-    if (!earlier.empty())
-      throw ProcessRefused("Los amarres automáticos del mes " + s.W_MMES + " (" + trim(s.MES) +
-                           ") ya se realizaron: " + voucherList(earlier) + " del origen " + trim(s.VTOA) +
-                           ". Bórrelos con \"Borrar Voucher\" y vuelva a ejecutar el proceso.");
-    Transfers transfers(run);
-    result = transfers.run();
-    run.commit();
-  } catch (const ProcessRefused& e) {
-    close();
-    ui().stop(std::string(e.what()) + "\n\n" + kNotDone);
-    return std::nullopt;
-  } catch (const std::exception& e) {
-    close();
-    ui().info(e.what());
-    ui().stop(kNotDone);
-    return std::nullopt;
-  }
-  close();
-  ui().choose(kProcessDoneAlert, {"&OK"}, "Attention");
+  const bool done = runMonthEndProcess(
+      kNotDone,
+      [&](ProcessRun& run) {
+        refuseEarlierRun(run.db(), "glosa = '" + std::string(kGlosaTransfer) + "'",
+                         "Los amarres automáticos del mes " + s.W_MMES + " (" + trim(s.MES) + ") ya se realizaron");
+        Transfers transfers(run);
+        result = transfers.run();
+      },
+      closeDialog);
+  if (!done) return std::nullopt;
   return result;
 }
 
