@@ -1,15 +1,12 @@
 #include "maintenance/yearend_dialog.h"
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
 
+#include "maintenance/maintenance_dialog.h"
 #include "platform/prompts.h"
-#include "session/dialog_lock.h"
 
 namespace talmero::app {
 
@@ -23,18 +20,7 @@ ProcessDialog::ProcessDialog(const QString& status, Run run, QWidget* parent)
   status_->setAlignment(Qt::AlignCenter);
   status_->setMinimumWidth(320);
   layout->addWidget(status_);
-  auto* buttons = new QHBoxLayout;
-  auto* process = new QPushButton(QStringLiteral("Procesar"), this);
-  process->setObjectName("175");
-  process->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-  cancel->setObjectName("176");
-  buttons->addStretch();
-  buttons->addWidget(process);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(process, &QPushButton::clicked, this, &ProcessDialog::process);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  addProcessButtons(this, layout, [this] { process(); });
 }
 
 void ProcessDialog::process() {
@@ -43,16 +29,7 @@ void ProcessDialog::process() {
     status_->setText(QString::fromStdString(text));
     QApplication::processEvents();
   };
-  hooks.busy = [this](bool busy) {
-    if (busy) {
-      BLOQUEA(this);
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-      QGuiApplication::restoreOverrideCursor();
-      DESBLOQUEA(this);
-    }
-    QApplication::processEvents();
-  };
+  hooks.busy = freezeHook(this, false);
   try {
     done_ = run_(hooks);
   } catch (const std::exception& e) {
