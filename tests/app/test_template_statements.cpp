@@ -11,6 +11,7 @@
 #include "platform/report_render.h"
 #include "platform/report_template.h"
 #include "posting/posting.h"
+#include "session/caches.h"
 #include "session/company.h"
 #include "session/listwindow.h"
 #include "session/report.h"
