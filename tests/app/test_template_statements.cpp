@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "fixture.h"
+#include "sale_fixture.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "platform/report_render.h"
@@ -37,25 +38,8 @@ class ShippedStatementsTest : public test::TempFolderTest {
     S().NOMCIA30 = "COMERCIAL ANDINA S.A.C.";
     S().NOMCIA4 = "2026";
     S().VAUPD = "891";
-    S().W_MMES = "03";
-    S().W_MES = 3;
-    NMES("03");
     CREATMP(S().RUTA);
-    S().VKT_MTV = lineKeySeed("03");
-    S().WMTV = " ";
-    S().WCFECHA = Date(2026, 3, 15);
-    for (auto [cuenta, debe, haber] : {std::tuple{"121201", 118000, 0}, {"4011102", 0, 18000}, {"70111", 0, 100000}}) {
-      IvArgs a;
-      a.vou = 1;
-      a.t = "01";
-      a.tc = Rate::parseOr0("3.75");
-      a.cuenta = cuenta;
-      a.debe = Money::fromCents(debe);
-      a.haber = Money::fromCents(haber);
-      a.moneda = "S";
-      a.glosa = "VENTA";
-      ASSERT_TRUE(IV(a));
-    }
+    ASSERT_TRUE(test::postSale("121201", "4011102"));
   }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "company_fixture.h"
+#include "sale_fixture.h"
 #include "platform/db.h"
 #include "posting/posting.h"
 #include "session/company.h"
@@ -240,35 +241,6 @@ class FreshCompanyTest : public test::TempFolderTest {
   }
   Database& db() { return *S().OCON; }
   std::string setting(const std::string& col) { return db().query("SELECT " + col + " FROM vkt_var")->str(col); }
-
-  // Posts the voucher's lines in March of the company's year; answers whether all were stored.
-  bool post(const std::vector<IvArgs>& lines) {
-    S().W_MMES = "03";
-    S().W_MES = 3;
-    S().VKT_MTV = lineKeySeed("03");
-    S().WMTV = " ";
-    S().WCFECHA = Date(std::stoi(S().NOMCIA4), 3, 15);
-    bool ok = true;
-    for (const IvArgs& a : lines) ok = IV(a) && ok;
-    return ok;
-  }
-  static IvArgs line(const std::string& cuenta, int64_t debe, int64_t haber, const std::string& cta = "") {
-    IvArgs a;
-    a.vou = 1;
-    a.t = "01";
-    a.tc = Rate::parseOr0("3.75");
-    a.cuenta = cuenta;
-    a.debe = Money::fromCents(debe);
-    a.haber = Money::fromCents(haber);
-    a.moneda = "S";
-    a.cta = cta;
-    a.ecar = "1";
-    a.numero = "F001-1";
-    a.doc = "01";
-    a.rut = "20100070970";
-    a.glosa = "VENTA DE MERCADERIA";
-    return a;
-  }
 };
 
 TEST_F(FreshCompanyTest, PostsASaleAtOnceAndItsStatementsShowTheChartsLines) {
@@ -277,7 +249,7 @@ TEST_F(FreshCompanyTest, PostsASaleAtOnceAndItsStatementsShowTheChartsLines) {
   db().execute("INSERT INTO vkt_pc (rut, rs, codigo, pnj) VALUES ('20100070970', 'CLIENTE S.A.C.', '20100070970', '6')");
   // A sale of 1,000.00 + IGV 180.00 on the wizard's receivable, the sales tax account and sales.
   const std::string receivable = setting("cta13");
-  ASSERT_TRUE(post({line(receivable, 118000, 0, "S"), line(S().VALIVAV, 0, 18000), line("70111", 0, 100000)}));
+  ASSERT_TRUE(test::postSale(receivable, S().VALIVAV));
   EXPECT_TRUE(prompts.of(BoxKind::Stop).empty());
 
   auto sums = db().query("SELECT SUM(debe) AS d, SUM(haber) AS h, COUNT(*) AS n FROM vkt_vou WHERE mesv = '03'");
