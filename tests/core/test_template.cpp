@@ -1,0 +1,317 @@
+// The starting rows of the shipped template: the chart of accounts, the settings that name its
+// accounts, the statement formats and their links, document types and origins; and a company
+// created from it that posts a sale at once and shows it in its statements.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "company_fixture.h"
+#include "sale_fixture.h"
+#include "platform/db.h"
+#include "posting/posting.h"
+#include "session/company.h"
+#include "session/registry.h"
+#include "session/session.h"
+#include "statements/financial.h"
+#include "statements/trialbalance.h"
+
+using namespace talmero;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Account {
+  std::string bd, rnf, cta, sd, bg, bg2;
+};
+
+// The template's rows, read once.
+struct Shipped {
+  std::map<std::string, Account> chart;
+  std::map<std::string, std::string> settings;   // text columns of vkt_var
+  std::set<std::string> origins;
+  std::map<std::string, std::string> docTypes;
+  std::map<std::string, std::string> format[2];  // line code -> tc
+
+  Shipped() {
+    Database db(test::shippedTemplatePath());
+    for (auto r = db.query("SELECT cuenta, bd, rnf, cta, sd, bg, bg2 FROM vkt_plan"); !r->eof(); r->next())
+      chart[r->str("cuenta")] = {r->str("bd"), r->str("rnf"), r->str("cta"), r->str("sd"), r->str("bg"), r->str("bg2")};
+    auto v = db.query("SELECT * FROM vkt_var");
+    for (int i = 0; i < v->columnCount(); ++i) settings[v->columnName(i)] = v->str(v->columnName(i));
+    for (auto r = db.query("SELECT tov FROM vkt_to"); !r->eof(); r->next()) origins.insert(r->str("tov"));
+    for (auto r = db.query("SELECT td, doc FROM vkt_td"); !r->eof(); r->next()) docTypes[r->str("td")] = r->str("doc");
+    for (int f = 0; f < 2; ++f)
+      for (auto r = db.query(std::string("SELECT cuenta, tc FROM ") + (f ? "vkt_fb2" : "vkt_fb")); !r->eof(); r->next())
+        format[f][r->str("cuenta")] = r->str("tc");
+  }
+  bool posting(const std::string& code) const {
+    auto it = chart.find(code);
+    return it != chart.end() && it->second.bd == "3";
+  }
+};
+
+const Shipped& shipped() {
+  static const Shipped s;
+  return s;
+}
+
+TEST(ShippedTemplate, SettingsNamePostingAccountsAndOriginsOfTheTemplate) {
+  const Shipped& t = shipped();
+  // Accounts the posting, the registers, the wizards, petty cash and the processes read.
+  for (const char* col : {"var21", "var22", "var23", "var15", "cta18", "var28", "var81", "var82", "cta11", "cta12",
+                          "cta13", "cta14", "cta16", "cta17", "cta15"}) {
+    const std::string code = t.settings.at(col);
+    EXPECT_TRUE(t.posting(code)) << col << " = \"" << code << "\" is no posting account";
+  }
+  // The wizards' accounts must pass their picker: kept by document (or bank).
+  for (const char* col : {"cta11", "cta12", "cta13", "cta14", "cta16", "cta17"}) {
+    const std::string cta = t.chart.at(t.settings.at(col)).cta;
+    EXPECT_TRUE(cta == "S" || cta == "B") << col;
+  }
+  // Exchange differences: gain is income, loss an expense; the result account is equity.
+  EXPECT_EQ(t.chart.at(t.settings.at("var81")).rnf, "R");
+  EXPECT_EQ(t.chart.at(t.settings.at("var82")).rnf, "N");
+  EXPECT_EQ(t.chart.at(t.settings.at("var28")).rnf, "P");
+  // The prefix of petty cash funds takes in cash and the banks.
+  const std::string prefix = t.settings.at("cta19");
+  ASSERT_FALSE(prefix.empty());
+  int banks = 0, cash = 0;
+  for (const auto& [code, a] : t.chart)
+    if (a.bd == "3" && code.rfind(prefix, 0) == 0) (a.cta == "B" ? banks : cash)++;
+  EXPECT_GT(banks, 0);
+  EXPECT_GT(cash, 0);
+  for (const char* col : {"toa", "origen1", "origen2", "origen3", "origen4"})
+    EXPECT_TRUE(t.origins.count(t.settings.at(col))) << col << " = \"" << t.settings.at(col) << "\"";
+  // What the bare template already held stays.
+  EXPECT_EQ(t.settings.at("mes00") + t.settings.at("mes13"), "NN");
+  EXPECT_EQ(t.settings.at("var1"), "NUEVA EMPRESA");
+}
+
+TEST(ShippedTemplate, ChartLevelsParentsAndKinds) {
+  const Shipped& t = shipped();
+  ASSERT_GT(t.chart.size(), 300u);
+  std::set<std::string> elements;
+  for (auto it = t.chart.begin(); it != t.chart.end(); ++it) {
+    const std::string& code = it->first;
+    const Account& a = it->second;
+    SCOPED_TRACE(code);
+    auto next = std::next(it);
+    const bool hasChildren = next != t.chart.end() && next->first.rfind(code, 0) == 0;
+    EXPECT_EQ(a.bd, code.size() <= 2 ? "1" : hasChildren ? "2" : "3");
+    EXPECT_NE(std::string(" APRNFO").find(a.rnf.empty() ? ' ' : a.rnf[0]), std::string::npos);
+    if (code.size() == 1) elements.insert(code);
+    if (a.bd != "3") {
+      EXPECT_EQ(a.cta + a.sd + a.bg + a.bg2, "") << "only posting accounts carry analysis and links";
+      continue;
+    }
+    // Posting moves the account and its two-character parent.
+    ASSERT_GE(code.size(), 3u);
+    ASSERT_TRUE(t.chart.count(code.substr(0, 2))) << "no parent " << code.substr(0, 2);
+    EXPECT_EQ(t.chart.at(code.substr(0, 2)).bd, "1");
+    // Analysis kind by the account's family.
+    if (code.rfind("104", 0) == 0) {
+      EXPECT_EQ(a.cta, "B");
+    }
+    if (code.rfind("121", 0) == 0 || code.rfind("421", 0) == 0 || code.rfind("424", 0) == 0) {
+      EXPECT_EQ(a.cta, "S");
+    }
+    // Balance-sheet classes are assets or liabilities; results by nature, income, function.
+    const char c = code[0];
+    const std::string expected = c >= '1' && c <= '3' ? "A" : c == '4' || c == '5' ? "P" : c == '0' ? "O" : "";
+    if (!expected.empty()) {
+      EXPECT_EQ(a.rnf, expected);
+    }
+  }
+  EXPECT_EQ(elements.size(), 10u);
+  // A few accounts a company posts to on its first day.
+  struct Case {
+    const char *code, *rnf, *cta, *sd;
+  } cases[] = {{"10101", "A", "", ""},       {"10102", "A", "", "S"},  {"104101", "A", "B", ""},
+               {"104102", "A", "B", "S"},    {"121201", "A", "S", ""}, {"121202", "A", "S", ""},
+               {"4011101", "P", "", ""},     {"4011102", "P", "", ""}, {"40172", "P", "", ""},
+               {"421201", "P", "S", ""},     {"42401", "P", "S", ""},  {"5011", "P", "", ""},
+               {"601", "N", "", ""},         {"6361", "N", "", ""},    {"691", "R", "", ""},
+               {"70111", "R", "", ""},       {"941", "F", "", ""},     {"791", "", "", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ASSERT_TRUE(t.posting(c.code));
+    const Account& a = t.chart.at(c.code);
+    EXPECT_EQ(a.rnf + "|" + a.cta + "|" + a.sd, std::string(c.rnf) + "|" + c.cta + "|" + c.sd);
+  }
+}
+
+TEST(ShippedTemplate, FormatLinksNameLinesOfTheirFormat) {
+  const Shipped& t = shipped();
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f ? "formato DOS" : "formato UNO");
+    const auto& lines = t.format[f];
+    int assets = 0, liabilities = 0;
+    for (const auto& [code, tc] : lines) {
+      ASSERT_EQ(code.size(), 4u) << code;
+      ASSERT_NE(std::string("APFN").find(code[0]), std::string::npos) << code << " would end every statement";
+      EXPECT_EQ(tc, code[0] == 'A' || code[0] == 'P' ? "B" : "R") << code;
+      if (code[0] == 'A') ++assets;
+      if (code[0] == 'P') ++liabilities;
+    }
+    // Liability lines are laid beside the asset lines: more of them would fall off the printout.
+    EXPECT_GE(assets, liabilities);
+    for (const char* needed : {"A000", "A999", "P999", "F999", "N999"}) EXPECT_TRUE(lines.count(needed)) << needed;
+    std::set<std::string> used;
+    for (const auto& [code, a] : t.chart) {
+      if (a.bd != "3") continue;
+      const std::string link = f ? a.bg2 : a.bg;
+      SCOPED_TRACE(code + " -> " + link);
+      if (a.rnf.empty()) {
+        EXPECT_EQ(link, "") << "accounts left out of the statements carry no line";
+        continue;
+      }
+      ASSERT_EQ(link.size(), 4u);
+      EXPECT_NE(link, "A000");
+      EXPECT_NE(link.substr(2), "99") << "no account lands on a subtotal";
+      if (link[0] == 'R') {
+        EXPECT_TRUE(lines.count("F" + link.substr(1)) && lines.count("N" + link.substr(1)));
+        used.insert("F" + link.substr(1));
+        used.insert("N" + link.substr(1));
+      } else {
+        EXPECT_TRUE(lines.count(link));
+        used.insert(link);
+      }
+      // Balance-sheet accounts land on the balance sheet, results on the income statements.
+      const bool balance = a.rnf == "A" || a.rnf == "P" || a.rnf == "O";
+      EXPECT_EQ(balance, link[0] == 'A' || link[0] == 'P');
+      // Income (and the cost of sales) count in both statements, or the two would disagree.
+      if (!balance) {
+        EXPECT_EQ(link[0], a.rnf[0]);
+      }
+    }
+    // The year's result is written on its own equity line, inside the equity subtotal.
+    const std::string result = f ? t.chart.at(t.settings.at("var28")).bg2 : t.chart.at(t.settings.at("var28")).bg;
+    ASSERT_EQ(result.size(), 4u);
+    EXPECT_EQ(result[0], 'P');
+    EXPECT_TRUE(lines.count(result.substr(0, 2) + "99"));
+    for (const auto& [code, a] : t.chart) {
+      if (a.bd == "3" && (f ? a.bg2 : a.bg) == result && t.settings.at("var28").substr(0, 2) != code.substr(0, 2)) {
+        ADD_FAILURE() << code << " would be hidden under the year's result";
+      }
+    }
+    // Every detail line receives some account (headings, subtotals and A000 excepted).
+    for (const auto& [code, tc] : lines) {
+      if (code != "A000" && code.substr(2) != "99" && code.substr(2) != "00" && code != "P105") {
+        EXPECT_TRUE(used.count(code)) << code << " receives no account";
+      }
+    }
+  }
+}
+
+TEST(ShippedTemplate, DocumentTypesAndOrigins) {
+  const Shipped& t = shipped();
+  const std::map<std::string, std::string> docs = {
+      {"01", "FACTURA"},         {"02", "RECIBO POR HONORARIO"}, {"03", "BOLETA DE VENTA"},
+      {"07", "NOTA DE CRÉDITO"}, {"08", "NOTA DE DÉBITO"},       {"12", "TICKET MÁQ. REGISTR."},
+      {"14", "RECIBO SERV. PÚBLICO"}, {"50", "DUA IMPORTACIÓN"}, {"91", "COMPROB. NO DOMICIL."},
+      {"97", "NC NO DOMICILIADO"},    {"98", "ND NO DOMICILIADO"}};
+  for (const auto& [td, doc] : docs) EXPECT_EQ(t.docTypes.count(td) ? t.docTypes.at(td) : "<none>", doc) << td;
+  EXPECT_EQ(t.origins, (std::set<std::string>{"00", "01", "02", "03", "04", "05", "06", "99"}));
+}
+
+// A company created on a fresh start: the registry's first company does not exist and is
+// made from the shipped template.
+class FreshCompanyTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    setenv("TALMERO_TEMPLATE_PATH", test::shippedTemplatePath().c_str(), 1);
+    createStartingRegistry();
+    openRegistry();
+    prompts.answers = {1};                  // "LA RUTA NO EXISTE SE PROCEDERA A CREARLA": Yes
+    prompts.dialogAnswers = {false, false};  // no import, company data as the template has them
+    ASSERT_TRUE(SELEEMP(false));
+    ASSERT_TRUE(S().companyOpen);
+  }
+  void TearDown() override {
+    unsetenv("TALMERO_TEMPLATE_PATH");
+    S().ODBF.reset();
+    S().ODBF3.reset();
+    S().OCON.reset();
+    TempFolderTest::TearDown();
+  }
+  Database& db() { return *S().OCON; }
+  std::string setting(const std::string& col) { return db().query("SELECT " + col + " FROM vkt_var")->str(col); }
+};
+
+TEST_F(FreshCompanyTest, PostsASaleAtOnceAndItsStatementsShowTheChartsLines) {
+  EXPECT_EQ(S().VALIVAV, "4011102");
+  EXPECT_EQ(S().VAUPD, "891");
+  db().execute("INSERT INTO vkt_pc (rut, rs, codigo, pnj) VALUES ('20100070970', 'CLIENTE S.A.C.', '20100070970', '6')");
+  // A sale of 1,000.00 + IGV 180.00 on the wizard's receivable, the sales tax account and sales.
+  const std::string receivable = setting("cta13");
+  ASSERT_TRUE(test::postSale(receivable, S().VALIVAV));
+  EXPECT_TRUE(prompts.of(BoxKind::Stop).empty());
+
+  auto sums = db().query("SELECT SUM(debe) AS d, SUM(haber) AS h, COUNT(*) AS n FROM vkt_vou WHERE mesv = '03'");
+  EXPECT_EQ(sums->integer("n"), 3);
+  EXPECT_EQ(sums->money("d"), sums->money("h"));
+  // Each line moved its account and its two-character parent; the customer owes the invoice.
+  for (auto [cuenta, debe, haber] : {std::tuple{receivable, 118000, 0}, {std::string("12"), 118000, 0},
+                                     {std::string("4011102"), 0, 18000}, {std::string("40"), 0, 18000},
+                                     {std::string("70111"), 0, 100000}, {std::string("70"), 0, 100000}}) {
+    auto r = db().query("SELECT debe03, haber03 FROM vkt_plan WHERE cuenta = ?", {cuenta});
+    ASSERT_FALSE(r->eof()) << cuenta;
+    EXPECT_EQ(r->money("debe03"), Money::fromCents(debe)) << cuenta;
+    EXPECT_EQ(r->money("haber03"), Money::fromCents(haber)) << cuenta;
+  }
+  EXPECT_EQ(db().query("SELECT saldos FROM vkt_pc")->money("saldos"), Money::fromCents(118000));
+
+  // The trial balance rolls the sale into the chart's levels and stays square.
+  Money debit, credit;
+  std::map<std::string, Money> monto;
+  for (const TrialBalanceRow& r : trialBalanceRows("0", "9999999999", 1, TrialBalanceScope::AllAccounts)) {
+    monto[r.cuenta] = r.monto;
+    if (r.bd == "3") {
+      debit += r.movd;
+      credit += r.movh;
+    }
+  }
+  EXPECT_EQ(debit, Money::fromCents(118000));
+  EXPECT_EQ(credit, debit);
+  for (const char* c : {"12", "121", "1212", "121201"}) EXPECT_EQ(monto[c], Money::fromCents(118000)) << c;
+  for (const char* c : {"70", "701", "7011", "70111"}) EXPECT_EQ(monto[c], Money::fromCents(100000)) << c;
+
+  // Both formats lay the sale out on the chart's lines; nothing lands without a line.
+  struct Expect {
+    int format;
+    const char *receivables, *taxes, *result, *sales;
+  } formats[] = {{1, "A115", "P110", "P340", "R105"}, {2, "A115", "P110", "P315", "R105"}};
+  for (const Expect& e : formats) {
+    SCOPED_TRACE(e.format);
+    prompts.clear();
+    prompts.answers.clear();
+    StatementLayout l = CALBG("S", e.format, 2);
+    EXPECT_TRUE(l.unplaced.empty());
+    EXPECT_FALSE(prompts.saw("Cuenta sin destino en el Balance"));
+    std::map<std::string, Money> left, right;
+    for (const StatementRow& r : l.rows) {
+      if (!r.cuenta.empty()) left[r.cuenta] = r.monto;
+      if (!r.cuenta2.empty()) right[r.cuenta2] = r.monto2;
+    }
+    EXPECT_EQ(left[e.receivables], Money::fromCents(118000));
+    EXPECT_EQ(left["A199"], Money::fromCents(118000));
+    EXPECT_EQ(left["A999"], Money::fromCents(118000));
+    EXPECT_EQ(right[e.taxes], Money::fromCents(18000));
+    EXPECT_EQ(right[e.result], Money::fromCents(100000));
+    EXPECT_EQ(right["P399"], Money::fromCents(100000));
+    EXPECT_EQ(right["P999"], left["A999"]);
+    const std::string n = std::string(e.sales).substr(1);
+    EXPECT_EQ(left["F" + n], Money::fromCents(100000));
+    EXPECT_EQ(left["N" + n], Money::fromCents(100000));
+    // The income statements end on the year's result, equal to the balance sheet's.
+    EXPECT_EQ(left["F999"], right[e.result]);
+    EXPECT_EQ(left["N999"], right[e.result]);
+  }
+}
+
+}  // namespace
