@@ -15,6 +15,7 @@
 #include "platform/prompts.h"
 #include "posting/entry_fields.h"
 #include "posting/rates.h"
+#include "processes/account_choice.h"
 #include "session/dialog_buttons.h"
 #include "session/listwindow.h"
 #include "session/mainwindow.h"
@@ -53,49 +54,6 @@ ListColumn shortDateColumn(const QString& caption, const std::string& field) {
   c.width = 75;
   return c;
 }
-
-ListWindow* openBook() {
-  for (QWidget* x : QApplication::topLevelWidgets())
-    if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == kPettyCashAlias)
-      return lw;
-  return nullptr;
-}
-
-// The account dialog: "Caja:" with the account's name beside it.
-class AccountDialog : public QDialog {
- public:
-  explicit AccountDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName("SELEIMP22");
-    setWindowTitle("Caja Chica");
-    setModal(true);
-    auto* g = new QGridLayout;
-    account_ = addField(g, "174", "Caja:", 0, 0, 10);
-    name_ = new QLabel;
-    name_->setObjectName("178");
-    name_->setMinimumWidth(name_->fontMetrics().averageCharWidth() * 40);
-    g->addWidget(name_, 0, 2);
-    account_->setText(qs(trim(PC().set.W_PLAN4)));
-    installExitCheck(account_, [this] {
-      if (!cashAccountFits(fieldText(account_))) {
-        ui().warning("La cuenta de caja debe empezar con " + trim(PC().set.W_PLAN4) + ".", "Alert");
-        return false;
-      }
-      return HELPPLAN(account_, name_, "2", "4", sl_);
-    });
-    addAcceptCancel(this, g, "&Aceptar");
-    auto* ok = findChild<QPushButton*>("111");
-    disconnect(ok, nullptr, this, nullptr);
-    connect(ok, &QPushButton::clicked, this, [this] {
-      if (exitChecksPass(this) && !fieldText(account_).empty()) accept();
-    });
-  }
-  std::string account() const { return trim(sl_.W_PLAN4.empty() ? fieldText(account_) : sl_.W_PLAN4); }
-
- private:
-  QLineEdit* account_ = nullptr;
-  QLabel* name_ = nullptr;
-  PickerSlots sl_;
-};
 
 }  // namespace
 
@@ -304,7 +262,7 @@ void DisbursementDialog::save() {
 // --- the book window ---
 
 ListWindow* PCAJA(const std::string& account) {
-  if (ListWindow* old = openBook()) old->closeList();
+  if (ListWindow* old = findListWindow(kPettyCashAlias)) old->closeList();
   try {
     openPettyCashBook(account);
   } catch (const std::exception& e) {
@@ -394,9 +352,18 @@ void P_CAJAE() {
     PC().NTC = TCAMBIO(Date::today());
     std::string account;
     {
-      AccountDialog d(OWND());
+      AccountChoiceDialog d("SELEIMP22", "Caja Chica", "174", "Caja:", "178", OWND());
+      d.account->setText(qs(trim(PC().set.W_PLAN4)));
+      installExitCheck(d.account, [&d] {
+        if (!cashAccountFits(fieldText(d.account))) {
+          ui().warning("La cuenta de caja debe empezar con " + trim(PC().set.W_PLAN4) + ".", "Alert");
+          return false;
+        }
+        return HELPPLAN(d.account, d.accountName, "2", "4", d.sl);
+      });
+      d.finish("&Aceptar", [&d] { return !fieldText(d.account).empty(); });
       if (d.exec() != QDialog::Accepted) return;
-      account = d.account();
+      account = trim(d.sl.W_PLAN4.empty() ? fieldText(d.account) : d.sl.W_PLAN4);
     }
     PCAJA(account);
   } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #include "platform/dbf.h"
 #include "platform/prompts.h"
 #include "posting/entry_fields.h"
+#include "processes/account_choice.h"
 #include "processes/reconciliation.h"
 #include "session/dialog_buttons.h"
 #include "session/listwindow.h"
@@ -28,13 +29,6 @@ namespace talmero::app {
 
 namespace {
 
-ListWindow* openList() {
-  for (QWidget* x : QApplication::topLevelWidgets())
-    if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == kReconciliationAlias)
-      return lw;
-  return nullptr;
-}
-
 // A text column shown upper-cased in 20 characters.
 ListColumn upperColumn(const QString& caption, std::function<std::string(const DbfTable&)> text) {
   ListColumn c = textColumn(caption, "");
@@ -42,52 +36,6 @@ ListColumn upperColumn(const QString& caption, std::function<std::string(const D
   c.width = 170;
   return c;
 }
-
-// "DATOSCONCI": the bank account and the order of the list.
-class AccountDialog : public QDialog {
- public:
-  explicit AccountDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName("DATOSCONCI");
-    setWindowTitle("Conciliación Bancaria");
-    setModal(true);
-    auto* g = new QGridLayout;
-    account_ = addField(g, "128", "Cuenta:", 0, 0, 10);
-    name_ = new QLabel;
-    name_->setObjectName("129");
-    name_->setMinimumWidth(name_->fontMetrics().averageCharWidth() * 40);
-    g->addWidget(name_, 0, 2);
-    installExitCheck(account_, [this] { return HELPPLAN(account_, name_, "4", "0", sl_); });
-    auto* box = new QGroupBox("Ordenado por :");
-    auto* bl = new QVBoxLayout(box);
-    const char* ids[3] = {"176", "177", "178"};
-    const char* captions[3] = {"Fecha", "Documento", "Código"};
-    auto* group = new QButtonGroup(this);
-    for (int i = 0; i < 3; ++i) {
-      auto* r = new QRadioButton(captions[i]);
-      r->setObjectName(ids[i]);
-      group->addButton(r, i + 1);
-      bl->addWidget(r);
-      if (i == 0) r->setChecked(true);
-    }
-    connect(group, &QButtonGroup::idClicked, this, [this](int id) { order_ = id; });
-    g->addWidget(box, 1, 0, 1, 3);
-    addAcceptCancel(this, g, "&Seleccionar");
-    auto* ok = findChild<QPushButton*>("111");
-    disconnect(ok, nullptr, this, nullptr);
-    connect(ok, &QPushButton::clicked, this, [this] {
-      if (exitChecksPass(this) && !trim(sl_.W_PLAN).empty()) accept();
-    });
-  }
-  std::string account() const { return trim(sl_.W_PLAN); }
-  std::string accountName() const { return trim(sl_.P_TEXTO); }
-  int order() const { return order_; }
-
- private:
-  QLineEdit* account_ = nullptr;
-  QLabel* name_ = nullptr;
-  PickerSlots sl_;
-  int order_ = 1;
-};
 
 // "DATOSCON": the reconciliation month of one line.
 class MonthDialog : public QDialog {
@@ -120,7 +68,7 @@ class MonthDialog : public QDialog {
 }  // namespace
 
 ListWindow* PANTCONCI(const std::string& account, int order, const std::string& accountName) {
-  if (ListWindow* old = openList()) old->closeList();
+  if (ListWindow* old = findListWindow(kReconciliationAlias)) old->closeList();
   try {
     FILTRO(account, order);
   } catch (const std::exception& e) {
@@ -176,9 +124,25 @@ void PANTCON(const std::string& account, const std::string& accountName) {
 void P_CONCI() {
   if (!reconciliationAllowed()) return;
   try {
-    AccountDialog d(OWND());
+    // "DATOSCONCI": the bank account and the order of the list.
+    AccountChoiceDialog d("DATOSCONCI", "Conciliación Bancaria", "128", "Cuenta:", "129", OWND());
+    installExitCheck(d.account, [&d] { return HELPPLAN(d.account, d.accountName, "4", "0", d.sl); });
+    auto* box = new QGroupBox("Ordenado por :");
+    auto* bl = new QVBoxLayout(box);
+    const char* ids[3] = {"176", "177", "178"};
+    const char* captions[3] = {"Fecha", "Documento", "Código"};
+    auto* group = new QButtonGroup(&d);
+    for (int i = 0; i < 3; ++i) {
+      auto* r = new QRadioButton(captions[i]);
+      r->setObjectName(ids[i]);
+      group->addButton(r, i + 1);
+      bl->addWidget(r);
+    }
+    group->button(1)->setChecked(true);
+    d.grid()->addWidget(box, 1, 0, 1, 3);
+    d.finish("&Seleccionar", [&d] { return !trim(d.sl.W_PLAN).empty(); });
     if (d.exec() != QDialog::Accepted) return;
-    PANTCONCI(d.account(), d.order(), d.accountName());
+    PANTCONCI(trim(d.sl.W_PLAN), group->checkedId(), trim(d.sl.P_TEXTO));
   } catch (const std::exception& e) {
     ui().stop(std::string("No se pudo abrir la conciliación: ") + e.what());
   }
