@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/prompts.h"
 #include "posting/entry_fields.h"
 #include "session/dialog_buttons.h"
 #include "session/listwindow.h"
@@ -41,6 +42,17 @@ ListWindow* findListWindow(const char* objectName) {
     if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == objectName)
       return lw;
   return nullptr;
+}
+
+bool prepareListWindow(const char* alias, const std::function<void()>& fill, const std::string& what) {
+  if (ListWindow* old = findListWindow(alias)) old->closeList();
+  try {
+    fill();
+  } catch (const std::exception& e) {
+    ui().stop("No se pudo preparar " + what + ": " + e.what());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace talmero::app

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "session/pickers.h"
 
@@ -37,5 +38,9 @@ class AccountChoiceDialog : public QDialog {
 
 // The visible list window with that objectName (nullptr when none).
 ListWindow* findListWindow(const char* objectName);
+// Before a process's list window opens: closes the open one of the same alias, then runs
+// `fill` (which makes its table); a failure is shown as "No se pudo preparar <what>: ..." and
+// answers false.
+bool prepareListWindow(const char* alias, const std::function<void()>& fill, const std::string& what);
 
 }  // namespace talmero::app

@@ -262,13 +262,7 @@ void DisbursementDialog::save() {
 // --- the book window ---
 
 ListWindow* PCAJA(const std::string& account) {
-  if (ListWindow* old = findListWindow(kPettyCashAlias)) old->closeList();
-  try {
-    openPettyCashBook(account);
-  } catch (const std::exception& e) {
-    ui().stop(std::string("No se pudo preparar la caja chica: ") + e.what());
-    return nullptr;
-  }
+  if (!prepareListWindow(kPettyCashAlias, [&] { openPettyCashBook(account); }, "la caja chica")) return nullptr;
   ListWindowConfig cfg;
   cfg.title = kPettyCashTitle;
   cfg.message = kPettyCashTitle;

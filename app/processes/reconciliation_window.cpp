@@ -68,13 +68,7 @@ class MonthDialog : public QDialog {
 }  // namespace
 
 ListWindow* PANTCONCI(const std::string& account, int order, const std::string& accountName) {
-  if (ListWindow* old = findListWindow(kReconciliationAlias)) old->closeList();
-  try {
-    FILTRO(account, order);
-  } catch (const std::exception& e) {
-    ui().stop(std::string("No se pudo preparar la conciliación: ") + e.what());
-    return nullptr;
-  }
+  if (!prepareListWindow(kReconciliationAlias, [&] { FILTRO(account, order); }, "la conciliación")) return nullptr;
   ListWindowConfig cfg;
   cfg.title = kReconciliationTitle;
   cfg.simpleTitle = kReconciliationTitle;
