@@ -22,6 +22,8 @@
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/range_delete_dialog.h"
+#include "processes/pettycash_window.h"
+#include "processes/reconciliation_window.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
 #include "session/company_dialog.h"
@@ -80,6 +82,8 @@ void registerSessionEntries() {
   registerEntry("U_PARA", [] { U_PARA(); });
   registerEntry("A_MTC", [] { A_MTC(); });
   registerEntry("P_BORRA", [] { P_BORRA(); });
+  registerEntry("P_CAJAE", [] { P_CAJAE(); });
+  registerEntry("P_CONCI", [] { P_CONCI(); });
 }
 
 int runProgram(int argc, char** argv) {

@@ -193,17 +193,13 @@ void FCAJA(const std::string& account) {
   w.setDate(fFechav, opening);
   w.setText(fMoneda, pc.TMONEDA);
 
-  std::string sql =
+  // A blank excluded origin leaves nothing out.
+  const std::string toa = leftChars(trim(pc.set.W_TOA), 2);
+  const std::string sql =
       "SELECT v.vou, v.debe, v.haber, v.glosa, v.t, v.fecha, v.numero, v.doc, v.fechad, v.fechav,"
       " v.rut, c.rs, v.tc, v.moneda, v.serie, v.mtv FROM vkt_vou v LEFT JOIN vkt_pc c ON c.rut = v.rut"
-      " WHERE v.mesv = ? AND v.cuenta = ? AND v.tc <> 0";
-  SqlParams params{S().W_MMES, pc.account};
-  if (!blank(pc.set.W_TOA)) {
-    sql += " AND v.t <> ?";
-    params.push_back(leftChars(trim(pc.set.W_TOA), 2));
-  }
-  sql += " ORDER BY v.fecha, v.mtv";
-  forEachBookRow(sql, params, [&](SQLite::Statement& st) {
+      " WHERE v.mesv = ? AND v.cuenta = ? AND v.tc <> 0 AND (? = '' OR v.t <> ?) ORDER BY v.fecha, v.mtv";
+  forEachBookRow(sql, {S().W_MMES, pc.account, toa, toa}, [&](SQLite::Statement& st) {
     w.begin();
     w.setInt(fVou, colInt(st, 0));
     w.setText(fCuenta, pc.account);

@@ -1,0 +1,248 @@
+// Petty cash book and bank reconciliation windows: their dialogs driven through the control
+// ids, and the cash book and the reconciliation statement rendered to PDF.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <cstdlib>
+
+#include "controls.h"
+#include "modal.h"
+#include "platform/dbf.h"
+#include "platform/report_render.h"
+#include "platform/report_template.h"
+#include "processes/pettycash.h"
+#include "processes/pettycash_window.h"
+#include "processes/reconciliation.h"
+#include "processes/reconciliation_window.h"
+#include "session/caches.h"
+#include "session/listwindow.h"
+#include "session/report.h"
+#include "session/workfolder.h"
+#include "voucher_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace talmero;
+using namespace talmero::app;
+
+namespace talmero::test {
+namespace {
+
+class ProcessWindowsTest : public VoucherTest {
+ protected:
+  void SetUp() override {
+    VoucherTest::SetUp();
+    S().NOMCIA30 = "COMERCIAL ANDINA S.A.C.";
+    S().NOMCIA33 = "20512345678";
+    S().NOMCIA4 = "2015";
+    for (auto [c, n] : {std::pair{"1011101", "CAJA CHICA OFICINA"}, {"6321101", "UTILES DE OFICINA"},
+                        {"6311101", "TRANSPORTE Y MOVILIDAD"}, {"63", "GASTOS DE SERVICIOS"}})
+      db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES (?, ?, ?)",
+                   {std::string(c), std::string(n), std::string(c).size() == 2 ? "1" : "3"});
+    db().execute("UPDATE vkt_plan SET nombre = 'BANCO DE CREDITO CTA CTE', debe04 = 1200000, haber04 = 200000"
+                 " WHERE cuenta = '1041101'");
+    db().execute("UPDATE vkt_plan SET debe04 = 150000 WHERE cuenta = '1011101'");
+    db().execute("INSERT INTO vkt_to (tov, origen, numero05) VALUES ('08', 'CAJA CHICA', 0)");
+    db().execute("UPDATE vkt_var SET cta19 = '101', origen4 = '08', codimp = 'IGV', var3 = 'AFP',"
+                 " pigv = 1800000, pimp4 = 800000, pimp42 = 0");
+    S().VALIVAC = "4011101";
+    S().VALIH = "4017201";
+    S().FLAGMES = "N";
+    LLENAXPLAN();
+    ASSERT_TRUE(readPettyCashSettings());
+    prompts.clear();
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* lw = qobject_cast<ListWindow*>(w)) lw->closeList();
+    VoucherTest::TearDown();
+  }
+  static void type(QLineEdit* e, const QString& text) {
+    e->setFocus();
+    e->setText(text);
+    QMetaObject::invokeMethod(e, "editingFinished");
+  }
+  // Fills an invoice in the open CAJADET and saves it.
+  static void fillInvoice(QWidget* d, const char* numero, const char* amount, const char* account) {
+    ctl(d, "188")->setText("12/05/2015");
+    ctl(d, "189")->setText("01");
+    ctl(d, "181")->setText(numero);
+    ctl(d, "174")->setText("20100070970");
+    ctl(d, "187")->setText("12/05/2015");
+    ctl(d, "195")->setText("1.000");
+    ctl(d, "194")->setText("COMPRA DE UTILES");
+    type(ctl(d, "179"), amount);
+    ctl(d, "184")->setText(account);
+  }
+  // Renders a template over a report table as REPORTE reads it (index and order) into PDF.
+  int render(const std::string& templ, const fs::path& table, const std::string& t1, const std::string& index) {
+    app::ReportTemplate tpl;
+    std::string error;
+    EXPECT_TRUE(app::loadTemplate(resourcesPath() / "reportes" / (templ + ".rpt"), tpl, &error)) << error;
+    fillVarTable(makeVarRow(t1, " ", " "));
+    auto data = openReportData(table, index, index);
+    auto var = DbfTable::open(workFile("var.dbf"));
+    const app::ReportData rd = app::ReportData::read(data.get(), var.get());
+    const char* keep = std::getenv("TALMERO_KEEP_PDF");
+    return app::renderReportToPdf(tpl, rd, (keep ? fs::path(keep) : dir) / (templ + ".pdf"));
+  }
+};
+
+TEST_F(ProcessWindowsTest, CashBookAddsAnInvoiceThroughTheDialog) {
+  ListWindow* w = PCAJA("1011101");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "CAJA CHICA");
+  EXPECT_EQ(w->headers()[2], "Ingreso");
+  ASSERT_EQ(w->rowCount(), 1);
+  EXPECT_EQ(w->displayRows()[0][1], "Saldo Inicial");
+  EXPECT_EQ(w->displayRows()[0][0], "30/04/15");
+
+  bool proposed = false;
+  whenDialog("CAJADET", [&](QWidget* d) {
+    EXPECT_TRUE(ctl<QRadioButton>(d, "166")->isChecked());
+    EXPECT_EQ(ctl<QLabel>(d, "208")->text(), "IGV");
+    fillInvoice(d, "F001-77", "100", "6321101");
+    proposed = ctl(d, "198")->text() == "100.00" && ctl(d, "190")->text() == "18.00";
+    ctl<QPushButton>(d, "111")->click();
+  });
+  w->config().edit(*w, true);
+  EXPECT_TRUE(proposed);
+  ASSERT_EQ(w->rowCount(), 2);
+  const auto rows = w->displayRows();
+  EXPECT_EQ(rows[1][1], "COMPRA DE UTILES");
+  EXPECT_EQ(rows[1][3], "118.00");
+  EXPECT_EQ(rows[1][4], "1,382.00");
+  EXPECT_EQ(rows[1][11], "    1");
+}
+
+TEST_F(ProcessWindowsTest, ChangeReloadsTheVoucherAndKindRefreshesTheCaptions) {
+  ListWindow* w = PCAJA("1011101");
+  ASSERT_NE(w, nullptr);
+  whenDialog("CAJADET", [&](QWidget* d) {
+    fillInvoice(d, "F001-78", "250", "6321101");
+    ctl<QPushButton>(d, "111")->click();
+  });
+  w->config().edit(*w, true);
+  ASSERT_EQ(w->rowCount(), 2);
+
+  w->table()->goTop();
+  w->table()->skip();
+  bool checked = false;
+  whenDialog("CAJADET", [&](QWidget* d) {
+    EXPECT_EQ(ctl(d, "179")->text(), "250.00");
+    EXPECT_EQ(ctl(d, "184")->text(), "6321101");
+    EXPECT_EQ(ctl(d, "181")->text(), "F001-78");
+    EXPECT_EQ(ctl(d, "190")->text(), "45.00");
+    ctl<QRadioButton>(d, "170")->click();
+    EXPECT_EQ(ctl<QLabel>(d, "203")->text(), "AFECTO");
+    EXPECT_EQ(ctl<QLabel>(d, "205")->text(), "AFP");
+    EXPECT_EQ(ctl<QLabel>(d, "206")->text(), "Ret. 8%");
+    EXPECT_FALSE(ctl(d, "190")->isEnabled());
+    ctl<QRadioButton>(d, "171")->click();
+    EXPECT_FALSE(ctl(d, "198")->isEnabled());
+    checked = true;
+    ctl<QPushButton>(d, "112")->click();
+  });
+  w->browse()->setCurrentIndex(w->browse()->model()->index(1, 0));
+  w->syncTableToBrowse();
+  CAJADET(*w, true);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(ProcessWindowsTest, ReconciliationMonthDialogAndStatement) {
+  int seq = 300001;
+  auto line = [&](const char* mesv, const char* mesc, const char* debe, const char* haber, const char* fecha,
+                  const char* glosa) {
+    db().execute("INSERT INTO vkt_vou (mtv, mesv, mesc, t, vou, cuenta, moneda, debe, haber, tc, fecha,"
+                 " fechav, doc, numero, rut, glosa) VALUES (?, ?, ?, '05', ?, '1041101', 'S', ?, ?, 10000000,"
+                 " ?, ?, 'CH', ?, '20512345678', ?)",
+                 {"DEMO 05" + std::to_string(seq), std::string(mesv), std::string(mesc), seq - 300000, M(debe),
+                  M(haber), std::string(fecha), std::string(fecha), "000" + std::to_string(seq),
+                  std::string(glosa)});
+    ++seq;
+  };
+  line("05", "", "1500.00", "0", "2015-05-06", "DEPOSITO DE COBRANZAS");
+  line("04", "", "0", "1800.00", "2015-04-27", "PAGO A PROVEEDORES");
+  line("05", "", "0", "500.00", "2015-05-14", "PAGO DE SERVICIOS");
+  line("05", "", "0", "400.00", "2015-05-20", "PAGO DE ALQUILER");
+
+  ListWindow* w = PANTCONCI("1041101", 1, "BANCO DE CREDITO CTA CTE");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "CONCILIACION DE BANCOS");
+  ASSERT_EQ(w->rowCount(), 4);
+  EXPECT_EQ(w->displayRows()[0][1].trimmed(), "CH 000300002");
+  EXPECT_EQ(w->displayRows()[0][9], "05/    2");
+
+  w->table()->goTop();
+  w->table()->skip(3);  // the rent, 20/05
+  whenDialog("DATOSCON", [&](QWidget* d) {
+    QLineEdit* m = ctl(d, "174");
+    m->setText("04");
+    ctl<QPushButton>(d, "111")->click();  // earlier than the line's month: refused
+    EXPECT_TRUE(d->isVisible());
+    m->setText("06");
+    ctl<QPushButton>(d, "111")->click();
+  });
+  MODCO(*w);
+  EXPECT_TRUE(prompts.saw(kBadReconciliationMonth));
+  EXPECT_EQ(db().query("SELECT mesc FROM vkt_vou WHERE mtv = 'DEMO 05300004'")->str("mesc"), "06");
+  EXPECT_EQ(w->displayRows()[3][8], "06");
+  whenDialog("DATOSCON", [&](QWidget* d) {
+    ctl(d, "174")->setText("05");
+    ctl<QPushButton>(d, "111")->click();
+  });
+  MODCO(*w);
+
+  const ReconciliationTotals t = CALCON("1041101");
+  EXPECT_EQ(t.book, M("10000.00"));
+  EXPECT_EQ(t.reconciled, M("10000.00") - M("1500.00") + M("2300.00"));
+  EXPECT_GE(render("iccba", statementTablePath(), "1041101 BANCO DE CREDITO CTA CTE", "tmpcb"), 1);
+}
+
+TEST_F(ProcessWindowsTest, CashBookPrintsFromTheLastReplenishment) {
+  int seq = 300001;
+  auto line = [&](int vou, const char* t, const char* debe, const char* haber, const char* fecha,
+                  const char* glosa) {
+    db().execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, moneda, debe, haber, tc, fecha, fechad,"
+                 " doc, numero, rut, glosa) VALUES (?, '05', ?, ?, '1011101', 'S', ?, ?, 10000000, ?, ?, '01', ?,"
+                 " '20100070970', ?)",
+                 {"DEMO 05" + std::to_string(seq++), std::string(t), vou, M(debe), M(haber), std::string(fecha),
+                  std::string(fecha), "F001-" + std::to_string(vou), std::string(glosa)});
+  };
+  line(1, "08", "0", "120.00", "2015-05-04", "MOVILIDAD DEL PERSONAL");
+  line(2, "08", "0", "354.00", "2015-05-08", "UTILES DE OFICINA");
+  line(7, "05", "1000.00", "0", "2015-05-11", "REPOSICION DE CAJA CHICA");
+  line(3, "08", "0", "59.00", "2015-05-15", "COURIER");
+  line(4, "08", "0", "236.00", "2015-05-22", "REPARACION DE IMPRESORA");
+  ListWindow* w = PCAJA("1011101");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->rowCount(), 6);
+  EXPECT_EQ(w->displayRows()[5][4], "1,731.00");
+
+  fs::path last = pettyCashPrintTable(*w->table(), true);
+  EXPECT_EQ(DbfTable::open(last)->count(), 3);
+  EXPECT_GE(render("gfcaj", pettyCashPrintTable(*w->table(), false), " ", ""), 1);
+}
+
+TEST_F(ProcessWindowsTest, EntriesRefuseLockedMonthsAndForeignCashAccounts) {
+  S().FLAGMES = "S";
+  P_CONCI();  // returns at once: no dialog was waiting
+  S().FLAGMES = "N";
+  bool refused = false;
+  whenDialog("SELEIMP22", [&](QWidget* d) {
+    EXPECT_EQ(ctl(d, "174")->text(), "101");
+    ctl(d, "174")->setText("1041101");
+    ctl<QPushButton>(d, "111")->click();
+    refused = prompts.saw("debe empezar con 101") && d->isVisible();
+    ctl<QPushButton>(d, "112")->click();
+  });
+  P_CAJAE();
+  EXPECT_TRUE(refused);
+}
+
+}  // namespace
+}  // namespace talmero::test
