@@ -20,6 +20,7 @@
 #include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
+#include "posting/consistency_window.h"
 #include "posting/range_delete_dialog.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
@@ -76,6 +77,7 @@ void registerSessionEntries() {
   registerEntry("U_PARA", [] { U_PARA(); });
   registerEntry("A_MTC", [] { A_MTC(); });
   registerEntry("P_BORRA", [] { P_BORRA(); });
+  registerEntry("R_VD", [] { R_VD(); });
 }
 
 int runProgram(int argc, char** argv) {

@@ -1,0 +1,120 @@
+// The consistency check, the worksheet, the expense and pending-document analyses: their
+// dialogs, list windows and printed templates over a small company.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "books_fixture.h"
+#include "modal.h"
+#include "platform/db.h"
+#include "platform/dbf.h"
+#include "posting/consistency.h"
+#include "posting/consistency_window.h"
+#include "render_pdf.h"
+#include "session/caches.h"
+#include "session/listwindow.h"
+#include "session/session.h"
+#include "session/workareas.h"
+
+namespace fs = std::filesystem;
+using namespace talmero;
+using namespace talmero::app;
+
+namespace {
+
+ListWindow* openList(const QString& name) {
+  for (QWidget* x : QApplication::topLevelWidgets())
+    if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == name)
+      return lw;
+  return nullptr;
+}
+
+class AnalysesWindowTest : public test::TempFolderTest {
+ protected:
+  void SetUp() override {
+    TempFolderTest::SetUp();
+    test::openTemplateCompany(dir, "03");
+    S().NOMCIA30 = "COMERCIAL ANDINA S.A.C.";
+    S().NOMCIA4 = "2026";
+    S().CMONEDAS = "S/.";
+    CREATMP(S().RUTA);
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* lw = qobject_cast<ListWindow*>(w)) lw->closeList();
+    closeAllTables();
+    S().OCON.reset();
+    TempFolderTest::TearDown();
+  }
+  void exec(const std::string& sql, const SqlParams& p = {}) { S().OCON->execute(sql, p); }
+  void line(const std::string& mesv, const std::string& t, int vou, const std::string& cuenta,
+            const std::string& moneda, int64_t debe, int64_t haber, const char* tc,
+            const std::string& extraCols = "", const SqlParams& extra = {}) {
+    static int seq = 300001;
+    std::string cols = "mtv, mesv, t, vou, cuenta, moneda, debe, haber, tc, fecha, glosa";
+    std::string marks = "?, ?, ?, ?, ?, ?, ?, ?, ?, '2026-03-10', 'LINEA'";
+    SqlParams p = {"DEMO " + mesv + std::to_string(seq++), mesv, t, vou, cuenta, moneda, debe, haber,
+                   Rate::parseOr0(tc).units()};
+    if (!extraCols.empty()) {
+      cols += ", " + extraCols;
+      for (const auto& v : extra) {
+        marks += ", ?";
+        p.push_back(v);
+      }
+    }
+    exec("INSERT INTO vkt_vou (" + cols + ") VALUES (" + marks + ")", p);
+  }
+  int renderPdf(const std::string& templ, const fs::path& table, const std::string& t1,
+                const std::string& t2, const std::string& t3) {
+    return test::renderTemplatePdf(templ, table, t1, t2, t3, dir);
+  }
+  static void choose(QWidget* d, const char* id) { d->findChild<QRadioButton*>(id)->setChecked(true); }
+  static void click(QWidget* d, const char* id) { d->findChild<QPushButton*>(id)->click(); }
+};
+
+TEST_F(AnalysesWindowTest, ConsistencyListsWhatIsWrongAndCancelEmptiesTheTable) {
+  exec("INSERT INTO vkt_to (tov, origen) VALUES ('01', 'CAJA')");
+  exec("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES ('1041', 'BANCO', '3')");
+  line("02", "01", 1, "1041", "S", 10000, 0, "3.5");
+  line("02", "01", 1, "1041", "S", 0, 9999, "3.5");
+  line("03", "02", 7, "1041", "S", 500, 500, "1");
+
+  test::whenDialog("seleimp93", [](QWidget* d) {
+    EXPECT_TRUE(d->findChild<QRadioButton*>("179")->isChecked());
+    EXPECT_NE(d->findChild<QWidget*>("178"), nullptr);
+    choose(d, "180");
+    click(d, "111");
+  });
+  R_VD();
+  ListWindow* w = openList("TMPCON");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle().toStdString(), "CONSISTENCIA / " + std::string(17, ' '));
+  EXPECT_EQ(w->headers(), (QStringList{"Origen", "Vou", "Mes", "Comentario", "Debito  S/.", "Credito S/.",
+                                       "Debito  US$", "Credito US$"}));
+  const auto rows = w->displayRows();
+  ASSERT_EQ(rows.size(), 2u);
+  // The next voucher's first line is checked before the voucher before it is closed.
+  EXPECT_EQ(rows[0][0], "02");
+  EXPECT_EQ(rows[0][1], "    7");
+  EXPECT_EQ(rows[0][2], "03");
+  EXPECT_EQ(rows[0][3], "Origen 02 NO DEFINIDO");
+  EXPECT_EQ(rows[0][4], "");  // line rows carry no amounts
+  EXPECT_EQ(rows[1][3], "VOUCHER DESCUADRADO  S/.");
+  EXPECT_EQ(rows[1][4], "100.00");
+  EXPECT_EQ(rows[1][5], "99.99");
+  EXPECT_EQ(w->findChild<QLabel*>("message")->text(), "CONSISTENCIA");
+  EXPECT_GE(renderPdf("cocon", consistencyTablePath(), " ", " ", " "), 1);
+  w->closeList();
+
+  // Cancelar: no window, and the table is left empty.
+  test::whenDialog("seleimp93", [](QWidget* d) { click(d, "112"); });
+  R_VD();
+  EXPECT_EQ(openList("TMPCON"), nullptr);
+  EXPECT_EQ(DbfTable::open(consistencyTablePath())->count(), 0);
+}
+
+}  // namespace
