@@ -34,6 +34,7 @@
 #include "statements/financial_window.h"
 #include "statements/formats_window.h"
 #include "statements/trialbalance_window.h"
+#include "statements/worksheet_window.h"
 
 namespace talmero::app {
 
@@ -78,6 +79,7 @@ void registerSessionEntries() {
   registerEntry("A_MTC", [] { A_MTC(); });
   registerEntry("P_BORRA", [] { P_BORRA(); });
   registerEntry("R_VD", [] { R_VD(); });
+  registerEntry("C_BT", [] { C_BT(); });
 }
 
 int runProgram(int argc, char** argv) {

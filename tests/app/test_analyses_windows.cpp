@@ -7,7 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 
+#include "books/journal.h"
 #include "books_fixture.h"
 #include "modal.h"
 #include "platform/db.h"
@@ -19,6 +21,9 @@
 #include "session/listwindow.h"
 #include "session/session.h"
 #include "session/workareas.h"
+#include "session/workfolder.h"
+#include "statements/worksheet.h"
+#include "statements/worksheet_window.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -115,6 +120,67 @@ TEST_F(AnalysesWindowTest, ConsistencyListsWhatIsWrongAndCancelEmptiesTheTable) 
   R_VD();
   EXPECT_EQ(openList("TMPCON"), nullptr);
   EXPECT_EQ(DbfTable::open(consistencyTablePath())->count(), 0);
+}
+
+TEST_F(AnalysesWindowTest, WorksheetDialogDefaultsDrillDownAndPrintouts) {
+  for (auto [c, n, bd, rnf] : {std::tuple{"10", "EFECTIVO", "1", "A"}, {"1041", "BANCO", "3", "A"},
+                               {"70", "VENTAS", "1", "R"}, {"7011", "VENTAS LOCALES", "3", "R"}})
+    exec("INSERT INTO vkt_plan (cuenta, nombre, bd, rnf) VALUES (?, ?, ?, ?)", {c, n, bd, rnf});
+  for (const char* c : {"10", "1041"}) exec("UPDATE vkt_plan SET debe03 = 100000 WHERE cuenta = ?", {std::string(c)});
+  for (const char* c : {"70", "7011"}) exec("UPDATE vkt_plan SET haber03 = 100000 WHERE cuenta = ?", {std::string(c)});
+  line("03", "01", 1, "1041", "S", 100000, 0, "1");
+  line("03", "01", 1, "7011", "S", 0, 100000, "1");
+
+  S().MA = 1;
+  test::whenDialog("seleimp5", [](QWidget* d) {
+    EXPECT_TRUE(d->findChild<QRadioButton*>("183")->isChecked());  // Registro
+    EXPECT_TRUE(d->findChild<QRadioButton*>("180")->isChecked());  // Acumulado
+    EXPECT_TRUE(d->findChild<QRadioButton*>("173")->isChecked());  // Local
+    click(d, "111");
+  });
+  C_BT();
+  EXPECT_EQ(S().MA, 2);
+  ListWindow* w = openList("TMPBT");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "HOJA DE TRABAJO 10 COLUMNAS SOLES");
+  auto rows = w->displayRows();
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0][0], "1041");
+  EXPECT_EQ(rows[0][6], "1,000.00");
+  EXPECT_EQ(rows[1][9], "1,000.00");   // Ganancia N.
+  EXPECT_EQ(rows[1][11], "1,000.00");  // Ganancia F.
+  EXPECT_EQ(rows[4][1], "GANANCIA  DEL  EJERCICIO");
+  EXPECT_EQ(rows[4][7], "1,000.00");
+
+  // Enter opens the account's analytic ledger beside the worksheet.
+  w->browse()->setFocus();
+  w->browse()->selectRow(0);
+  w->syncTableToBrowse();
+  w->config().enterAction(*w);
+  ListWindow* ledger = openList("TMPLMA");
+  ASSERT_NE(ledger, nullptr);
+  EXPECT_EQ(ledger->rowCount(), 1);
+  EXPECT_EQ(ledger->displayRows()[0][2], "1041");
+  ledger->closeList();
+
+  EXPECT_GE(renderPdf("ic10a", worksheetTablePath(), " ", " ", "SOLES"), 1);
+  buildWorksheetBalanceTable();
+  // tmpbt2 lies in the current folder; rendered beside the header table of the work folder.
+  const fs::path printCopy = worksheetTablePath().parent_path() / "tmpbt2.dbf";
+  fs::copy_file(worksheetPrintTablePath(), printCopy, fs::copy_options::overwrite_existing);
+  EXPECT_GE(renderPdf("ic10b", printCopy, " ", " ", "SOLES"), 1);
+  w->closeList();
+
+  // Level "Balance": the level-1 accounts, and the general ledger of the account's class.
+  ListWindow* b = PANTBA(kLocal, 1, 1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->displayRows()[0][0], "10");
+  b->browse()->selectRow(0);
+  b->syncTableToBrowse();
+  b->config().enterAction(*b);
+  ListWindow* general = openList("TMPLMG");
+  ASSERT_NE(general, nullptr);
+  EXPECT_EQ(general->rowCount(), 1);
 }
 
 }  // namespace
