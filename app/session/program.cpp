@@ -9,6 +9,7 @@
 #include "books/journal_window.h"
 #include "books/ledger_window.h"
 #include "books/register_window.h"
+#include "books/simplified_journal_window.h"
 #include "exports/daot.h"
 #include "exports/ebooks.h"
 #include "exports/fees.h"
@@ -80,6 +81,7 @@ void registerSessionEntries() {
   registerEntry("P_BORRA", [] { P_BORRA(); });
   registerEntry("R_VD", [] { R_VD(); });
   registerEntry("C_BT", [] { C_BT(); });
+  registerEntry("R_LDS2", [] { R_LDS2(); });
 }
 
 int runProgram(int argc, char** argv) {
