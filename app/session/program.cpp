@@ -34,6 +34,7 @@
 #include "session/startup.h"
 #include "statements/financial_window.h"
 #include "statements/formats_window.h"
+#include "statements/pending_window.h"
 #include "statements/trialbalance_window.h"
 #include "statements/worksheet_window.h"
 
@@ -82,6 +83,7 @@ void registerSessionEntries() {
   registerEntry("R_VD", [] { R_VD(); });
   registerEntry("C_BT", [] { C_BT(); });
   registerEntry("R_LDS2", [] { R_LDS2(); });
+  registerEntry("C_CRD", [] { C_CRD(); });
 }
 
 int runProgram(int argc, char** argv) {

@@ -22,6 +22,8 @@
 #include "session/session.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
+#include "statements/pending_documents.h"
+#include "statements/pending_window.h"
 #include "statements/worksheet.h"
 #include "statements/worksheet_window.h"
 
@@ -181,6 +183,45 @@ TEST_F(AnalysesWindowTest, WorksheetDialogDefaultsDrillDownAndPrintouts) {
   ListWindow* general = openList("TMPLMG");
   ASSERT_NE(general, nullptr);
   EXPECT_EQ(general->rowCount(), 1);
+}
+
+TEST_F(AnalysesWindowTest, PendingDocumentsWindowFootersAndTemplate) {
+  exec("INSERT INTO vkt_plan (cuenta, nombre, bd, cta) VALUES ('1212', 'FACTURAS POR COBRAR', '3', 'S')");
+  exec("INSERT INTO vkt_pc (rut, rs) VALUES ('20100', 'CLIENTE SAC')");
+  exec("UPDATE vkt_var SET tcc03 = 34000000, tcv03 = 35000000");
+  line("02", "05", 1, "1212", "D", 10000, 0, "3.456", "rut, doc, numero, fechav",
+       {std::string("20100"), std::string("01"), std::string("F001-1"), std::string("2026-04-30")});
+  line("03", "05", 2, "1212", "D", 0, 6000, "3.40", "rut, doc, numero, fechav",
+       {std::string("20100"), std::string("01"), std::string("F001-1"), std::string("2026-04-30")});
+
+  test::whenDialog("seleimp11", [](QWidget* d) {
+    EXPECT_EQ(d->findChild<QLineEdit*>("183")->text(), "01/01/2026");
+    EXPECT_TRUE(d->findChild<QRadioButton*>("174")->isChecked());
+    choose(d, "177");  // Histórico
+    click(d, "111");
+  });
+  C_CRD();
+  ListWindow* w = openList("TMPADP");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "ANALISIS DE DOCUMENTOS HISTORICO");
+  const auto rows = w->displayRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][2], "CLIENTE SAC");
+  EXPECT_EQ(rows[0][9], "30/04/26");
+  EXPECT_EQ(rows[1][12], "141.60");  // 345.60 - 204.00
+  EXPECT_EQ(rows[1][15], "40.00");
+  EXPECT_EQ(rows[1][16], "*");
+  const QStringList f = w->footerTexts();
+  EXPECT_EQ(f[12], "141.60");
+  EXPECT_EQ(f[15], "40.00");
+  EXPECT_EQ(f[19], "Soles a TC de cierre 136.00");
+  EXPECT_GE(renderPdf("icado", pendingTablePath(), " ", " ", " "), 1);
+  w->closeList();
+
+  // Months 00 and 13: nothing opens.
+  S().W_MMES = "13";
+  C_CRD();
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 }  // namespace
