@@ -32,6 +32,7 @@
 #include "session/qt_pickers.h"
 #include "session/session.h"
 #include "session/startup.h"
+#include "statements/expense_window.h"
 #include "statements/financial_window.h"
 #include "statements/formats_window.h"
 #include "statements/pending_window.h"
@@ -84,6 +85,7 @@ void registerSessionEntries() {
   registerEntry("C_BT", [] { C_BT(); });
   registerEntry("R_LDS2", [] { R_LDS2(); });
   registerEntry("C_CRD", [] { C_CRD(); });
+  registerEntry("R_AG", [] { R_AG(); });
 }
 
 int runProgram(int argc, char** argv) {

@@ -22,6 +22,8 @@
 #include "session/session.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
+#include "statements/expense_analysis.h"
+#include "statements/expense_window.h"
 #include "statements/pending_documents.h"
 #include "statements/pending_window.h"
 #include "statements/worksheet.h"
@@ -183,6 +185,37 @@ TEST_F(AnalysesWindowTest, WorksheetDialogDefaultsDrillDownAndPrintouts) {
   ListWindow* general = openList("TMPLMG");
   ASSERT_NE(general, nullptr);
   EXPECT_EQ(general->rowCount(), 1);
+}
+
+TEST_F(AnalysesWindowTest, ExpenseAnalysisWindowAndTemplate) {
+  exec("INSERT INTO vkt_plan (cuenta, nombre, bd, tdebe) VALUES ('63', 'SERVICIOS', '2', '')");
+  exec("INSERT INTO vkt_plan (cuenta, nombre, bd, tdebe) VALUES ('6361', 'ENERGIA', '3', '9511')");
+  exec("INSERT INTO vkt_cc (codigo, nom, tdebe) VALUES ('ADM', 'ADMINISTRACION', '9411')");
+  line("03", "01", 1, "6361", "S", 30000, 0, "1", "cc", {std::string("ADM")});
+  line("03", "01", 1, "6361", "S", 12000, 0, "1");
+
+  S().MA = 2;
+  test::whenDialog("seleimp8", [](QWidget* d) {
+    EXPECT_TRUE(d->findChild<QRadioButton*>("179")->isChecked());
+    click(d, "111");
+  });
+  R_AG();
+  EXPECT_EQ(S().MA, 1);
+  ListWindow* w = openList("TMPAG");
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), "ANALISIS NATURALEZA  vs FUNCION MENSUAL SOLES");
+  EXPECT_EQ(w->headers()[2], "Totales");
+  EXPECT_EQ(w->headers()[12], "Cuenta 99");
+  const auto rows = w->displayRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1][2], "420.00");
+  EXPECT_EQ(rows[1][7], "300.00");
+  EXPECT_EQ(rows[1][8], "120.00");
+  EXPECT_EQ(rows[1][3], "");  // "@Z": zero shows blank
+  EXPECT_EQ(rows[2][0], "");  // separator and totals show no code
+  EXPECT_EQ(rows[3][1], "TOTALES");
+  EXPECT_EQ(rows[3][2], "420.00");
+  EXPECT_GE(renderPdf("coanf", expenseTablePath(), " ", " ", "SOLES"), 1);
 }
 
 TEST_F(AnalysesWindowTest, PendingDocumentsWindowFootersAndTemplate) {
