@@ -31,16 +31,6 @@ using namespace talmero::bench;
 
 namespace {
 
-double medianOf(const std::function<void()>& fn, int runs) {
-  std::vector<double> v;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    fn();
-    v.push_back(ms(Clock::now() - t0));
-  }
-  return median(v);
-}
-
 // Every column of every row of a SELECT, read and touched.
 long bareRead(const std::string& sql, const SqlParams& params) {
   long rows = 0;
@@ -93,11 +83,11 @@ int main() {
       " FROM vkt_vou v JOIN vkt_plan p ON p.cuenta = v.cuenta LEFT JOIN vkt_pc c ON c.rut = v.rut"
       " WHERE p.cta = 'S' AND v.mesv <= ? AND (v.mesc = '' OR v.mesc > ?) AND v.fecha <= ?";
   long pendingLines = 0;
-  const double tPendingBare = medianOf([&] { pendingLines = bareRead(pendingSql, {"12", "12", "2026-12-31"}); }, runs);
-  const double tPendingBareSorted = medianOf([&] {
+  const double tPendingBare = medianMs([&] { pendingLines = bareRead(pendingSql, {"12", "12", "2026-12-31"}); }, runs);
+  const double tPendingBareSorted = medianMs([&] {
     bareRead(pendingSql + " ORDER BY v.cuenta, v.rut, v.doc, v.numero, v.fechav", {"12", "12", "2026-12-31"});
   }, runs);
-  const double tPending = medianOf([] {
+  const double tPending = medianMs([] {
     buildPendingDocuments("", "", PendingMode::Pending, Date(2026, 1, 1), Date(2026, 12, 31));
   }, runs);
 
@@ -109,11 +99,11 @@ int main() {
       " WHERE v.cuenta >= '6' AND v.cuenta < '7' AND substr(v.cuenta, 1, 2) NOT IN ('60', '61', '69')"
       " AND v.mesv <= ?";
   long expenseLines = 0;
-  const double tExpenseBare = medianOf([&] { expenseLines = bareRead(expenseSql, {"12"}); }, runs);
-  const double tExpense = medianOf([] { buildExpenseAnalysis(kLocal, 2); }, runs);
+  const double tExpenseBare = medianMs([&] { expenseLines = bareRead(expenseSql, {"12"}); }, runs);
+  const double tExpense = medianMs([] { buildExpenseAnalysis(kLocal, 2); }, runs);
 
   // Worksheet: posting accounts, accumulated, local currency.
-  const double tSheet = medianOf([] { buildWorksheet(kLocal, 2, 2); }, 21);
+  const double tSheet = medianMs([] { buildWorksheet(kLocal, 2, 2); }, 21);
   long lines = 0;
   {
     auto rs = db.query("SELECT count(*) AS n FROM vkt_vou");

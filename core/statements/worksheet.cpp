@@ -8,6 +8,7 @@
 #include "session/sql.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
+#include "statements/trialbalance.h"
 
 namespace talmero {
 
@@ -36,14 +37,7 @@ void split(Money debito, Money credito, Money& left, Money& right) {
 std::vector<WorksheetRow> worksheetRows(int currency, int period, const std::string& levelCode) {
   const std::string d = currency == kDollars ? "debed" : "debe";
   const std::string h = currency == kDollars ? "haberd" : "haber";
-  std::string sql = "SELECT cuenta, nombre, bd, rnf";
-  for (const std::string& col : {d, h})
-    for (int m = 0; m <= 13; ++m) {
-      char mm[3];
-      std::snprintf(mm, sizeof mm, "%02d", m);
-      sql += ", " + col + mm;
-    }
-  sql += " FROM vkt_plan ORDER BY cuenta";
+  const std::string sql = chartMonthsSelect(currency) + " FROM vkt_plan ORDER BY cuenta";
 
   std::vector<WorksheetRow> rows;
   std::array<Money, kWorksheetColumns> tot{};

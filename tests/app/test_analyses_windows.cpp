@@ -16,6 +16,7 @@
 #include "platform/dbf.h"
 #include "posting/consistency.h"
 #include "posting/consistency_window.h"
+#include "open_list.h"
 #include "render_pdf.h"
 #include "session/caches.h"
 #include "session/listwindow.h"
@@ -35,12 +36,7 @@ using namespace talmero::app;
 
 namespace {
 
-ListWindow* openList(const QString& name) {
-  for (QWidget* x : QApplication::topLevelWidgets())
-    if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == name)
-      return lw;
-  return nullptr;
-}
+using test::openList;
 
 class AnalysesWindowTest : public test::TempFolderTest {
  protected:
