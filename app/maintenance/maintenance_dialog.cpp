@@ -12,6 +12,35 @@
 
 namespace talmero::app {
 
+void addProcessButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void()> process) {
+  auto* buttons = new QHBoxLayout;
+  auto* run = new QPushButton(QStringLiteral("Procesar"), dialog);
+  run->setObjectName("175");
+  run->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
+  cancel->setObjectName("176");
+  buttons->addStretch();
+  buttons->addWidget(run);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
+  QObject::connect(run, &QPushButton::clicked, dialog, std::move(process));
+  QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+std::function<void(bool)> freezeHook(QDialog* dialog, bool beepWhenDone) {
+  return [dialog, beepWhenDone](bool busy) {
+    if (busy) {
+      BLOQUEA(dialog);
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      QGuiApplication::restoreOverrideCursor();
+      DESBLOQUEA(dialog);
+      if (beepWhenDone) QApplication::beep();
+    }
+    QApplication::processEvents();
+  };
+}
+
 MaintenanceDialog::MaintenanceDialog(QWidget* parent) : QDialog(parent) {
   setObjectName(kMaintenanceDialog);
   setWindowTitle(QStringLiteral("Mantenimiento de Archivos"));
@@ -32,33 +61,12 @@ MaintenanceDialog::MaintenanceDialog(QWidget* parent) : QDialog(parent) {
   notice->setWordWrap(true);
   notice->setMinimumWidth(380);
   layout->addWidget(notice);
-  auto* buttons = new QHBoxLayout;
-  auto* process = new QPushButton(QStringLiteral("Procesar"), this);
-  process->setObjectName("175");
-  process->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-  cancel->setObjectName("176");
-  buttons->addStretch();
-  buttons->addWidget(process);
-  buttons->addWidget(cancel);
-  layout->addLayout(buttons);
-  connect(process, &QPushButton::clicked, this, &MaintenanceDialog::process);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  addProcessButtons(this, layout, [this] { process(); });
 }
 
 void MaintenanceDialog::process() {
   RebuildHooks hooks;
-  hooks.busy = [this](bool busy) {
-    if (busy) {
-      BLOQUEA(this);
-      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-      QGuiApplication::restoreOverrideCursor();
-      DESBLOQUEA(this);
-      QApplication::beep();
-    }
-    QApplication::processEvents();
-  };
+  hooks.busy = freezeHook(this, true);
   hooks.close = [this] { accept(); };
   rebuilt_ = MANT3(hooks);
 }

@@ -16,6 +16,7 @@
 #include "maintenance/maintenance_dialog.h"
 #include "maintenance/rebuild.h"
 #include "maintenance/utilities.h"
+#include "maintenance/yearend_dialog.h"
 #include "masters/masters.h"
 #include "masters/parameters_dialogs.h"
 #include "masters/party_window.h"
@@ -74,6 +75,9 @@ void registerSessionEntries() {
   registerEntry("A_TD", [] { A_TD(); });
   registerEntry("U_TL", [] { U_TL(); });
   registerEntry("U_MANT", [] { U_MANT(); });
+  registerEntry("U_CIERRE", [] { U_CIERRE(); });
+  registerEntry("U_CIERRE2", [] { U_CIERRE2(); });
+  registerEntry("U_APER", [] { U_APER(); });
   registerEntry("BACKUP", [] { U_BACKUP(OWND()); });
   registerEntry("REPAIRUM", [] { U_REPARAR(); });
   registerEntry("B_DATO", [] { U_CARACTER(); });

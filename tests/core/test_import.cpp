@@ -184,5 +184,32 @@ TEST_F(ImportTest, PathQuestion) {
   }
 }
 
+// Prompts whose rebuild dialog runs the rebuild at once ("Procesar").
+struct RebuildingPrompts : ScriptedPrompts {
+  bool dialog(const std::string& name) override {
+    ScriptedPrompts::dialog(name);
+    if (name != kMaintenanceDialog) return true;
+    rebuilt = MANT3();
+    return rebuilt;
+  }
+  bool rebuilt = false;
+};
+
+// The set-up of a new company imports and then rebuilds: the opening holds no connection
+// of its own that would keep the rebuild from taking the company.
+TEST_F(ImportTest, NewCompanySetUpImportsAndRebuilds) {
+  closeCompanyDatabase();
+  RebuildingPrompts p;
+  p.answers = {1};
+  p.values = {"C:\\KR520\\ORIGEN.MDB"};
+  setUi(&p);
+  const bool opened = openCompany({"NUEVA", "C:\\KR520\\", "NUEVA.MDB"}, false);
+  setUi(&prompts);
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(p.rebuilt);
+  EXPECT_FALSE(p.saw("DEBEN SALIR TODOS LOS USUARIOS"));
+  EXPECT_EQ(one(target(), "SELECT COUNT(*) FROM vkt_plan"), 300);
+}
+
 }  // namespace
 }  // namespace talmero::test
