@@ -23,15 +23,7 @@ using namespace talmero;
 using namespace talmero::bench;
 
 namespace {
-double medianOf(const std::function<void()>& fn, int runs) {
-  std::vector<double> v;
-  for (int i = 0; i < runs; ++i) {
-    const auto t0 = Clock::now();
-    fn();
-    v.push_back(ms(Clock::now() - t0) / 1000.0);
-  }
-  return median(v);
-}
+double medianOf(const std::function<void()>& fn, int runs) { return medianMs(fn, runs) / 1000.0; }
 }  // namespace
 
 int main() {

@@ -15,4 +15,16 @@ inline double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Median of several runs of fn, in milliseconds.
+template <class Fn>
+double medianMs(Fn&& fn, int runs) {
+  std::vector<double> v;
+  for (int i = 0; i < runs; ++i) {
+    const auto t0 = Clock::now();
+    fn();
+    v.push_back(ms(Clock::now() - t0));
+  }
+  return median(v);
+}
+
 }  // namespace talmero::bench

@@ -190,7 +190,7 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
   setCentralWidget(central);
 
   buildBar();
-  statusText_ = new QLabel(cfg_.variant == ListVariant::Master && !cfg_.message.isEmpty() ? cfg_.message : cfg_.title);
+  statusText_ = new QLabel(!cfg_.message.isEmpty() ? cfg_.message : cfg_.title);
   statusText_->setObjectName("message");
   statusText_->setAlignment(Qt::AlignCenter);
   statusBar()->addWidget(statusText_, 1);

@@ -63,7 +63,7 @@ enum class ListVariant { Report, Master };
 
 struct ListWindowConfig {
   QString title;                        // caption (and the message bar of report windows)
-  QString message;                      // message bar text of master windows (" Plan de Cuentas ")
+  QString message;                      // message bar text when not the title (" Plan de Cuentas ")
   QString simpleTitle;                  // title of "Reporte Simple" (the window title when empty)
   std::string alias;                    // the data area: a table open under this alias
                                         // (workareas USE), in its order

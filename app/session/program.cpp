@@ -9,6 +9,7 @@
 #include "books/journal_window.h"
 #include "books/ledger_window.h"
 #include "books/register_window.h"
+#include "books/simplified_journal_window.h"
 #include "exports/daot.h"
 #include "exports/ebooks.h"
 #include "exports/fees.h"
@@ -21,6 +22,7 @@
 #include "masters/party_window.h"
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
+#include "posting/consistency_window.h"
 #include "posting/range_delete_dialog.h"
 #include "processes/pettycash_window.h"
 #include "processes/reconciliation_window.h"
@@ -33,9 +35,12 @@
 #include "session/qt_pickers.h"
 #include "session/session.h"
 #include "session/startup.h"
+#include "statements/expense_window.h"
 #include "statements/financial_window.h"
 #include "statements/formats_window.h"
+#include "statements/pending_window.h"
 #include "statements/trialbalance_window.h"
+#include "statements/worksheet_window.h"
 
 namespace talmero::app {
 
@@ -84,6 +89,11 @@ void registerSessionEntries() {
   registerEntry("P_BORRA", [] { P_BORRA(); });
   registerEntry("P_CAJAE", [] { P_CAJAE(); });
   registerEntry("P_CONCI", [] { P_CONCI(); });
+  registerEntry("R_VD", [] { R_VD(); });
+  registerEntry("C_BT", [] { C_BT(); });
+  registerEntry("R_LDS2", [] { R_LDS2(); });
+  registerEntry("C_CRD", [] { C_CRD(); });
+  registerEntry("R_AG", [] { R_AG(); });
 }
 
 int runProgram(int argc, char** argv) {

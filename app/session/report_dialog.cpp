@@ -37,6 +37,9 @@ ReportDialog::ReportDialog(const QString& templ, const QString& title, ReportCho
   } else if (templ == "seleimp2") {
     addGroup(&c_.moneda, {{173, "Local"}, {174, "Dólares"}}, "Moneda");
     addGroup(&c_.modo, {{177, "Formato 1"}, {178, "Formato 2"}}, "Formato");
+  } else if (templ == "seleimp93") {
+    addGroup(&c_.periodo, kPeriod, "Periodo");
+    body_->itemAt(body_->count() - 1)->widget()->setObjectName("178");
   } else if (templ != "seleimp11") {
     addGroup(&c_.moneda, kCurrency, "Moneda");
     addGroup(&c_.periodo, kPeriod, "Periodo");

@@ -1,8 +1,8 @@
 #pragma once
 // The report parameter dialogs (templates "seleimp1", "seleimp3", "seleimp99", "seleimp8",
-// "seleimp5", "seleimp7", "seleimp2", "seleimp11"). Controls carry their ids as objectName:
-// radio groups (currency, period, the report's own), account fields 181/185 with labels
-// 192/193 checked by HELPPLAN, button 111 ("Seleccionar"; "Grabar" in seleimp2) runs the
+// "seleimp5", "seleimp7", "seleimp2", "seleimp11", "seleimp93"). Controls carry their ids as
+// objectName: radio groups (currency, period, the report's own), account fields 181/185 with
+// labels 192/193 checked by HELPPLAN, button 111 ("Seleccionar"; "Grabar" in seleimp2) runs the
 // report's window function and closes the dialog, button 112 ("Cancelar") closes it.
 #include <QDialog>
 #include <QString>

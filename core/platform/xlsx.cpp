@@ -21,6 +21,29 @@ std::string sheetName(const std::string& wanted) {
   return leftChars(s, 31);
 }
 
+// One value into a cell; blank texts and dates are left out.
+void writeCell(lxw_workbook* wb, lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const XlsxCell& v,
+               lxw_format* f, lxw_format*& dateFmt) {
+  if (auto* s = std::get_if<std::string>(&v)) {
+    std::string t = trimRight(*s);
+    if (!t.empty()) worksheet_write_string(ws, row, col, t.c_str(), nullptr);
+  } else if (auto* m = std::get_if<Money>(&v)) {
+    worksheet_write_number(ws, row, col, static_cast<double>(m->cents()) / 100.0, f);
+  } else if (auto* q = std::get_if<Rate>(&v)) {
+    worksheet_write_number(ws, row, col, static_cast<double>(q->units()) / Rate::kScale, f);
+  } else if (auto* i = std::get_if<int64_t>(&v)) {
+    worksheet_write_number(ws, row, col, static_cast<double>(*i), f);
+  } else if (auto* d = std::get_if<Date>(&v)) {
+    if (d->isBlank() || !d->isValid()) return;
+    if (!dateFmt) {
+      dateFmt = workbook_add_format(wb);
+      format_set_num_format(dateFmt, "dd/mm/yyyy");
+    }
+    lxw_datetime dt{d->year(), d->month(), d->day(), 0, 0, 0.0};
+    worksheet_write_datetime(ws, row, col, &dt, dateFmt);
+  }
+}
+
 }  // namespace
 
 bool writeXlsx(const std::filesystem::path& file, const std::string& sheet,
@@ -67,31 +90,40 @@ bool writeXlsx(const std::filesystem::path& file, const std::string& sheet,
     for (size_t c = 0; c < cells.size(); ++c) {
       auto col = static_cast<lxw_col_t>(c);
       lxw_format* f = c < fmt.size() ? fmt[c] : nullptr;
-      const XlsxCell& v = cells[c];
-      if (auto* s = std::get_if<std::string>(&v)) {
-        std::string t = trimRight(*s);
-        if (!t.empty()) worksheet_write_string(ws, row, col, t.c_str(), nullptr);
-      } else if (auto* m = std::get_if<Money>(&v)) {
-        worksheet_write_number(ws, row, col, static_cast<double>(m->cents()) / 100.0, f);
-      } else if (auto* q = std::get_if<Rate>(&v)) {
-        worksheet_write_number(ws, row, col, static_cast<double>(q->units()) / Rate::kScale, f);
-      } else if (auto* i = std::get_if<int64_t>(&v)) {
-        worksheet_write_number(ws, row, col, static_cast<double>(*i), f);
-      } else if (auto* d = std::get_if<Date>(&v)) {
-        if (d->isBlank() || !d->isValid()) continue;
-        if (!dateFmt) {
-          dateFmt = workbook_add_format(wb);
-          format_set_num_format(dateFmt, "dd/mm/yyyy");
-        }
-        lxw_datetime dt{d->year(), d->month(), d->day(), 0, 0, 0.0};
-        worksheet_write_datetime(ws, row, col, &dt, dateFmt);
-      }
+      writeCell(wb, ws, row, col, cells[c], f, dateFmt);
     }
   }
 
   lxw_error err = workbook_close(wb);
   if (err != LXW_NO_ERROR) return fail(lxw_strerror(err));
   return true;
+}
+
+bool writeXlsxCells(const std::filesystem::path& file, const std::string& sheet,
+                    const std::vector<XlsxSheetCell>& cells, std::string* error) {
+  std::error_code ec;
+  std::filesystem::remove(file, ec);
+  lxw_workbook* wb = workbook_new(file.c_str());
+  if (!wb) {
+    if (error) *error = "No se pudo escribir el libro " + file.string() + ": no se pudo crear el archivo";
+    return false;
+  }
+  lxw_worksheet* ws = workbook_add_worksheet(wb, sheetName(sheet).c_str());
+  lxw_format* dateFmt = nullptr;
+  for (const XlsxSheetCell& c : cells)
+    writeCell(wb, ws, static_cast<lxw_row_t>(c.row), static_cast<lxw_col_t>(c.col), c.value, nullptr, dateFmt);
+  lxw_error err = workbook_close(wb);
+  if (err != LXW_NO_ERROR) {
+    if (error) *error = "No se pudo escribir el libro " + file.string() + ": " + lxw_strerror(err);
+    return false;
+  }
+  return true;
+}
+
+std::string columnLetters(int n) {
+  std::string s;
+  for (; n > 0; n = (n - 1) / 26) s.insert(s.begin(), static_cast<char>('A' + (n - 1) % 26));
+  return s;
 }
 
 }  // namespace talmero

@@ -28,4 +28,18 @@ bool writeXlsx(const std::filesystem::path& file, const std::string& sheet,
                const std::vector<XlsxColumn>& cols, const std::vector<std::vector<XlsxCell>>& rows,
                std::string* error = nullptr);
 
+// One cell of a free-form sheet: zero-based row and column and its value. Numbers keep the
+// spreadsheet's default format; dates are shown dd/mm/yyyy.
+struct XlsxSheetCell {
+  int row = 0, col = 0;
+  XlsxCell value;
+};
+
+// Writes a workbook of one sheet cell by cell (replacing the file); failures as writeXlsx.
+bool writeXlsxCells(const std::filesystem::path& file, const std::string& sheet,
+                    const std::vector<XlsxSheetCell>& cells, std::string* error = nullptr);
+
+// The column letters of a column number in the A1 naming: 1 "A", 26 "Z", 27 "AA", 703 "AAA".
+std::string columnLetters(int n);
+
 }  // namespace talmero

@@ -27,18 +27,23 @@ namespace {
 const WorkTableRegistrar regBc({"tmpbc", tmpbcFields(), {}, "TMPBC"});
 }  // namespace
 
+std::string chartMonthsSelect(int currency) {
+  std::string sql = "SELECT cuenta, nombre, bd, rnf";
+  for (const char* col : {currency == kDollars ? "debed" : "debe", currency == kDollars ? "haberd" : "haber"})
+    for (int m = 0; m <= 13; ++m) {
+      char mm[3];
+      std::snprintf(mm, sizeof mm, "%02d", m);
+      sql += std::string(", ") + col + mm;
+    }
+  return sql;
+}
+
 std::vector<TrialBalanceRow> trialBalanceRows(const std::string& from, const std::string& to,
                                               int currency, TrialBalanceScope scope) {
   const std::string d = currency == kDollars ? "debed" : "debe";
   const std::string h = currency == kDollars ? "haberd" : "haber";
-  std::string sql = "SELECT cuenta, nombre, bd, rnf";
-  for (const std::string& col : {d, h})
-    for (int m = 0; m <= 13; ++m) {
-      char mm[3];
-      std::snprintf(mm, sizeof mm, "%02d", m);
-      sql += ", " + col + mm;
-    }
-  sql += " FROM vkt_plan WHERE cuenta >= ? AND cuenta <= ? ORDER BY cuenta";
+  const std::string sql = chartMonthsSelect(currency) +
+                          " FROM vkt_plan WHERE cuenta >= ? AND cuenta <= ? ORDER BY cuenta";
 
   // A failed SELECT leaves no rows (never the rows of an earlier query).
   std::vector<TrialBalanceRow> rows;

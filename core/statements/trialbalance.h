@@ -19,6 +19,10 @@ struct TrialBalanceRow {
   std::string estado;  // "S" posting account, " " otherwise
 };
 
+// "SELECT cuenta, nombre, bd, rnf" and the 28 monthly debit and credit columns of the
+// currency (1 local, 2 dollars) of vkt_plan, without its FROM.
+std::string chartMonthsSelect(int currency);
+
 // The answer of the "Seleccionar" question.
 enum class TrialBalanceScope { AllAccounts = 1, ThreeDigits = 2 };
 

@@ -22,6 +22,7 @@
 #include "session/session.h"
 #include "session/workareas.h"
 #include "session/workfolder.h"
+#include "open_list.h"
 #include "render_pdf.h"
 
 namespace fs = std::filesystem;
@@ -30,12 +31,7 @@ using namespace talmero::app;
 
 namespace {
 
-ListWindow* openList(const QString& name) {
-  for (QWidget* x : QApplication::topLevelWidgets())
-    if (auto* lw = qobject_cast<ListWindow*>(x); lw && lw->isVisible() && lw->objectName() == name)
-      return lw;
-  return nullptr;
-}
+using test::openList;
 
 class LedgerWindowTest : public test::TempFolderTest {
  protected:
