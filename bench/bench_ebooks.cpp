@@ -157,12 +157,20 @@ int main(int argc, char** argv) {
     prompts.answers = {1};
     LIBROE520();
   });
+  s.WW = 1;
+  const std::pair<const char*, std::vector<std::string> (*)()> parts[] = {
+      {"LE5DIARIO (050100, 050200)", LE5DIARIO}, {"LE5VENTA (140100)", LE5VENTA},
+      {"LE5VENTAS (140200)", LE5VENTAS},         {"LE5COMPRA (080100)", LE5COMPRA},
+      {"LE5COMPRAS (080300)", LE5COMPRAS},       {"LE5COMPRAND (080200)", LE5COMPRAND}};
+  std::vector<std::pair<const char*, double>> each;
+  for (const auto& [name, write] : parts) each.push_back({name, medianMs([&] { write(); })});
   std::vector<fs::path> written;
   for (const auto& e : fs::directory_iterator(mapPath("C:\\KR520")))
     if (e.path().filename().string().starts_with("LE")) written.push_back(e.path());
   std::printf("bare SQLite read of the month, %ld lines: median %.1f ms\n", rows, bare);
   std::printf("LIBROE520, seven books of %ld lines (%ld register lines): median %.1f ms (%.1fx the bare read)\n",
               lines, lines / 2, books, bare > 0 ? books / bare : 0.0);
+  for (const auto& [name, t] : each) std::printf("  %-28s median %.1f ms\n", name, t);
   for (const fs::path& f : written)
     std::printf("  %s  %ld bytes\n", f.filename().c_str(), static_cast<long>(fs::file_size(f)));
   if (prompts.saw("No se generaron")) std::printf("some files were not written\n");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 #include "books/bookquery.h"
 #include "books/journal.h"
@@ -150,7 +151,7 @@ void resetTotals() {
     *m = Money();
 }
 
-std::vector<Line> queryLines(RegisterKind kind, const std::string& currency, int period,
+std::deque<Line> queryLines(RegisterKind kind, const std::string& currency, int period,
                              Layout layout) {
   const bool purchases = kind == RegisterKind::Purchases;
   const std::string prefix = trimRight(purchases ? S().VALIVAC : S().VALIVAV);
@@ -166,9 +167,9 @@ std::vector<Line> queryLines(RegisterKind kind, const std::string& currency, int
       " AND substr(v.cuenta, 1, ?) = ? ORDER BY v.rowid";
   const SqlParams params = {std::string(purchases ? "C" : "V"), S().W_MMES,
                             static_cast<int64_t>(prefix.size()), prefix};
-  std::vector<Line> lines;
+  std::deque<Line> lines;  // filled in place: a line is never moved
   forEachBookRow(sql, params, [&](SQLite::Statement& st) {
-    Line l;
+    Line& l = lines.emplace_back();
     l.mtv = colText(st, 0);
     l.mesv = colText(st, 1);
     l.t = colText(st, 2);
@@ -221,11 +222,10 @@ std::vector<Line> queryLines(RegisterKind kind, const std::string& currency, int
       // Sales carry no neto3, neto4 or neto9.
       for (int i : {N3, N4, N9}) l.amt[i] = Money();
       for (int i = 0; i < kAmounts; ++i) l.total += l.amt[i];
-      l.corr = static_cast<long>(lines.size()) + 1;
+      l.corr = static_cast<long>(lines.size());
     }
     if (layout == Layout::Sunat)
       toSunatLayout(l, kind, hasParty, hasDoc, colText(st, 15), colText(st, 25), colText(st, 26));
-    lines.push_back(std::move(l));
   });
   return lines;
 }
@@ -233,13 +233,15 @@ std::vector<Line> queryLines(RegisterKind kind, const std::string& currency, int
 long buildRegister(RegisterKind kind, const std::string& currency, int period, int order,
                    Layout layout = Layout::Register) {
   resetTotals();
-  std::vector<Line> lines = queryLines(kind, currency, period, layout);
+  std::deque<Line> lines = queryLines(kind, currency, period, layout);
   // The tax authority's sales register orders documents without their date.
   const bool withDate = layout == Layout::Register || kind == RegisterKind::Purchases;
   for (Line& l : lines) l.key = orderKey(l, order, withDate);
   // The table is written in the order of its index; equal keys keep the query's order.
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const Line& a, const Line& b) { return a.key < b.key; });
+  std::vector<size_t> sequence(lines.size());
+  for (size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+  std::stable_sort(sequence.begin(), sequence.end(),
+                   [&lines](size_t a, size_t b) { return lines[a].key < lines[b].key; });
 
   CERRAR(registerAlias(kind));
   WorkTableWriter w(registerTablePath(kind), registerLineFields());
@@ -250,7 +252,8 @@ long buildRegister(RegisterKind kind, const std::string& currency, int period, i
   Money* totals[kAmounts] = {&s.T_NETO1, &s.T_NETO2, &s.T_NETO3, &s.T_NETO4, &s.T_NETO5,
                              &s.T_NETO6, &s.T_NETO7, &s.T_NETO8, nullptr,   &s.T_IVA1};
   const bool purchases = kind == RegisterKind::Purchases;
-  for (const Line& l : lines) {
+  for (const size_t at : sequence) {
+    const Line& l = lines[at];
     w.begin();
     w.setText(f("MESV"), l.mesv);
     w.setText(f("MTV"), l.mtv);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "books/bookquery.h"
+#include "books/registers.h"
 #include "books/worktable.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
@@ -150,6 +151,27 @@ std::vector<std::string> LE5DIARIO() {
   return failed;
 }
 
+namespace {
+// The registers built in the current run of LIBROE520 (none outside a run).
+struct RunState {
+  bool running = false;
+  bool purchases = false, sales = false;
+};
+RunState& run() {
+  static RunState r;
+  return r;
+}
+}  // namespace
+
+bool registerBuiltInThisRun(RegisterKind kind) {
+  return run().running && (kind == RegisterKind::Purchases ? run().purchases : run().sales);
+}
+
+void noteRegisterBuilt(RegisterKind kind) {
+  if (!run().running) return;
+  (kind == RegisterKind::Purchases ? run().purchases : run().sales) = true;
+}
+
 void LIBROE520() {
   Session& s = S();
   s.MA = 1;
@@ -164,6 +186,10 @@ void LIBROE520() {
       {"050100", LE5DIARIO}, {"140100", LE5VENTA},  {"140200", LE5VENTAS},
       {"080100", LE5COMPRA}, {"080300", LE5COMPRAS}, {"080200", LE5COMPRAND}};
   std::vector<std::string> failed;
+  run() = {true, false, false};
+  struct EndRun {
+    ~EndRun() { run() = {}; }
+  } endRun;
   for (const auto& [book, write] : books) {
     try {
       for (const std::string& f : write()) failed.push_back(f);

@@ -15,6 +15,7 @@
 namespace talmero {
 
 class WorkTableWriter;
+enum class RegisterKind;
 
 // --- shared value rules ---
 
@@ -73,6 +74,12 @@ std::vector<std::string> LE5COMPRAS();
 std::vector<std::string> LE5COMPRAND();
 
 // --- the driver ---
+
+// Within one run of LIBROE520 the books of one register read the same register lines: the
+// first of them builds the register's work table, the others read it again. Outside a run
+// every book builds its register.
+bool registerBuiltInThisRun(RegisterKind kind);
+void noteRegisterBuilt(RegisterKind kind);
 
 // The menu action "PLE 5": asks the regime (WW) and writes the seven books of the working
 // month. Month 00 returns before the question; month 13 returns after it without writing.

@@ -48,9 +48,12 @@ constexpr const char* kNoDate = "01/01/0001";
 // each register line in the order of that index (the table is written in it). A register
 // window that held the table keeps it.
 void forEachRegisterLine(RegisterKind kind, const std::function<void(const DbfTable&)>& row) {
-  buildKeepingWindow(kind, [kind] {
-    return kind == RegisterKind::Purchases ? CALLC("S", 1, 1) : CALLV2("S", 1, 1);
-  });
+  if (!registerBuiltInThisRun(kind)) {
+    buildKeepingWindow(kind, [kind] {
+      return kind == RegisterKind::Purchases ? CALLC("S", 1, 1) : CALLV2("S", 1, 1);
+    });
+    noteRegisterBuilt(kind);
+  }
   auto t = DbfTable::open(registerTablePath(kind));
   for (t->goTop(); !t->eof(); t->skip()) row(*t);
   t->close();
