@@ -5,7 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/db.h"
+#include "session/workfolder.h"
 
 #include "platform/paths.h"
 #include "platform/prompts.h"
@@ -43,6 +48,24 @@ inline std::filesystem::path prepareBookSession(const std::string& name, Scripte
   S().W_MES = 12;
   NMES("12");
   return dir;
+}
+
+// The export benchmarks' company: the template at C:\KR520\BENCH.MDB filled by `generate`
+// and open in the session, tax id 20000000001, year 2015, March, purchase and sales tax
+// accounts 40111 / 40112, export folder C:\KR520 and the work folder made.
+inline void prepareExportSession(const std::string& name, ScriptedPrompts& prompts,
+                                 const std::function<void(Database&)>& generate) {
+  S().OCON = std::make_shared<Database>(prepareBenchCompany(name, prompts));
+  generate(*S().OCON);
+  Session& s = S();
+  s.RUTA = "c:\\kr520\\BENCH";
+  s.RUTATXT = "C:\\KR520";
+  s.W_MMES = "03";
+  s.NOMCIA4 = "2015";
+  s.NOMCIA33 = "20000000001";
+  s.VALIVAC = "40111";
+  s.VALIVAV = "40112";
+  std::filesystem::create_directories(workFile("x").parent_path());
 }
 
 }  // namespace talmero::bench

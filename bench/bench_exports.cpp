@@ -60,18 +60,8 @@ double time(F f) {
 
 int main() {
   ScriptedPrompts prompts;
-  fs::path file = prepareBenchCompany("exports", prompts);
-  S().OCON = std::make_shared<Database>(file);
-  generate(*S().OCON);
-  Session& s = S();
-  s.RUTA = "c:\\kr520\\BENCH";
-  s.RUTATXT = "C:\\KR520";
-  s.W_MMES = "03";
-  s.NOMCIA4 = "2015";
-  s.NOMCIA33 = "20000000001";
-  s.VALIVAC = "40111";
-  s.VALIH = "4241";
-  fs::create_directories(workFile("x").parent_path());
+  prepareExportSession("exports", prompts, generate);
+  S().VALIH = "4241";
 
   double journal = time([] { LE5DIARIO(); });
   std::printf("LE5DIARIO, %ld lines, two books: median %.0f ms (%.1f µs a line)\n", kLines, journal,

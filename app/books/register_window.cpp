@@ -3,6 +3,7 @@
 #include "books/book_window.h"
 #include "books/journal.h"
 #include "books/registers.h"
+#include "platform/prompts.h"
 #include "platform/text.h"
 #include "session/report_dialog.h"
 #include "session/reporte.h"
@@ -136,6 +137,33 @@ ListWindow* PANTLV2(int currency, int period, int order) {
   return openRegister(RegisterKind::Sales, currency, period, order, std::move(cols), footers,
                       "icvta", "icvta2");
 }
+
+namespace {
+
+void previewSunat(RegisterKind kind, int order) {
+  S().MA = 1;
+  const bool purchases = kind == RegisterKind::Purchases;
+  try {
+    buildKeepingWindow(kind, [&] { return purchases ? CALLC5("S", 1, order) : CALLV5("S", 1, order); });
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo preparar el registro: ") + e.what());
+    return;
+  }
+  // The preview reads the table through a handle of its own: closing it leaves the alias
+  // (and a register window on it) alone.
+  const std::string tag = order == 2 ? kRegisterVouOrder
+                          : purchases ? kRegisterDocOrder
+                                      : kRegisterSunatDocOrder;
+  REPORTE(purchases ? "sunat compras" : "sunat ventas", registerTablePath(kind), " ", " ",
+          trim(S().CMONEDAD), registerTable(kind), tag);
+}
+
+}  // namespace
+
+void PANTLC5(int, int, int order) { previewSunat(RegisterKind::Purchases, order); }
+void PANTLV5(int, int, int order) { previewSunat(RegisterKind::Sales, order); }
+void R_LC5() { PANTLC5(1, 1, 2); }
+void R_LV5() { PANTLV5(1, 1, 1); }
 
 void R_LC2() { runDialog("REGISTRO DE COMPRAS", PANTLC); }
 void R_LV2() { runDialog("REGISTRO DE VENTAS", PANTLV2); }

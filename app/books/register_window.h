@@ -13,4 +13,14 @@ void R_LV2();
 ListWindow* PANTLC(int currency, int period, int order);
 ListWindow* PANTLV2(int currency, int period, int order);
 
+// Menu entries "Libro &Compras" and "Libro &Ventas" of "&SUNAT": the tax authority's
+// registers of the working month in local currency, straight to the preview
+// ("sunat compras" in voucher order, "sunat ventas" in document order).
+void R_LC5();
+void R_LV5();
+// Build the register with CALLC5 / CALLV5 and preview it (only local currency and the
+// working month are built). A register window open on the same table keeps it.
+void PANTLC5(int currency, int period, int order);
+void PANTLV5(int currency, int period, int order);
+
 }  // namespace talmero::app

@@ -61,6 +61,8 @@ void registerSessionEntries() {
   registerEntry("R_LDT", [] { R_LDT(); });
   registerEntry("R_LC2", [] { R_LC2(); });
   registerEntry("R_LV2", [] { R_LV2(); });
+  registerEntry("R_LC5", [] { R_LC5(); });
+  registerEntry("R_LV5", [] { R_LV5(); });
   registerEntry("R_LH", [] { R_LH(); });
   registerEntry("C_SPLAN", [] { C_SPLAN(); });
   registerEntry("R_LMP", [] { R_LMP(); });

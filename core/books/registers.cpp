@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 
 #include "books/bookquery.h"
 #include "books/journal.h"
@@ -38,7 +39,9 @@ const std::vector<DbfField>& registerLineFields() {
 
 namespace {
 const std::vector<std::pair<std::string, std::string>> kOrders = {
-    {kRegisterDocOrder, "DOC+DTOS(FECHAD)+SERIE+NUMERO"}, {kRegisterVouOrder, "T+STR(VOU,5)"}};
+    {kRegisterDocOrder, "DOC+DTOS(FECHAD)+SERIE+NUMERO"},
+    {kRegisterVouOrder, "T+STR(VOU,5)"},
+    {kRegisterSunatDocOrder, "DOC+SERIE+NUMERO"}};
 const WorkTableRegistrar regLc({"tmplc", registerLineFields(), kOrders, "TMPLC"});
 const WorkTableRegistrar regLv({"tmplv", registerLineFields(), kOrders, "TMPLV"});
 }  // namespace
@@ -101,9 +104,44 @@ std::string dtos(const std::string& iso) {
   return iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2);
 }
 
-std::string orderKey(const Line& l, int order) {
+// The tax-authority variant of the builders (CALLC5, CALLV5).
+enum class Layout { Register, Sunat };
+
+std::string orderKey(const Line& l, int order, bool withDate) {
   if (order == 2) return padRight(l.t, 2) + padLeft(std::to_string(l.vou), 5);
-  return padRight(l.doc, 2) + dtos(l.fechad) + padRight(l.serie, 20) + padRight(l.numero, 40);
+  return padRight(l.doc, 2) + (withDate ? dtos(l.fechad) : "") + padRight(l.serie, 20) +
+         padRight(l.numero, 40);
+}
+
+// CALLC5 / CALLV5 keep only what the tax authority's registers print. Dates are ISO as
+// stored (the stored empty date is written blank).
+void toSunatLayout(Line& l, RegisterKind kind, bool hasParty, bool hasDoc,
+                   const std::string& rnumero, const std::string& rfecha,
+                   const std::string& sfecha) {
+  const bool purchases = kind == RegisterKind::Purchases;
+  l.mesv.clear();
+  l.mtv.clear();
+  l.tbien.clear();
+  l.cdi.clear();
+  l.trenta.clear();
+  l.tmoda.clear();
+  l.pais.clear();
+  l.rdoc.clear();
+  l.mpago.clear();
+  l.rmonto = Money();
+  if (!hasDoc) l.nomdoc = " ";
+  if (!hasParty) l.tdoc = l.rut = l.rs = " ";
+  std::tie(l.rserie, l.rnumero) = splitDocumentNumber(rnumero);
+  const bool hasRefType = !trim(l.rtdoc).empty();
+  if (purchases) {
+    l.moneda = l.moneda == "D" ? "D" : " ";
+    l.rfecha = hasRefType || l.doc == "NC" || l.doc == "07" ? rfecha : "";
+    if (l.rtdoc == "50" || l.rtdoc == "52") l.snumero.clear();
+    l.sfecha = sfecha;
+  } else {
+    l.moneda.clear();
+    l.rfecha = hasRefType ? rfecha : "";
+  }
 }
 
 void resetTotals() {
@@ -113,7 +151,8 @@ void resetTotals() {
     *m = Money();
 }
 
-std::vector<Line> queryLines(RegisterKind kind, const std::string& currency, int period) {
+std::deque<Line> queryLines(RegisterKind kind, const std::string& currency, int period,
+                             Layout layout) {
   const bool purchases = kind == RegisterKind::Purchases;
   const std::string prefix = trimRight(purchases ? S().VALIVAC : S().VALIVAV);
   const std::string sql =
@@ -128,9 +167,9 @@ std::vector<Line> queryLines(RegisterKind kind, const std::string& currency, int
       " AND substr(v.cuenta, 1, ?) = ? ORDER BY v.rowid";
   const SqlParams params = {std::string(purchases ? "C" : "V"), S().W_MMES,
                             static_cast<int64_t>(prefix.size()), prefix};
-  std::vector<Line> lines;
+  std::deque<Line> lines;  // filled in place: a line is never moved
   forEachBookRow(sql, params, [&](SQLite::Statement& st) {
-    Line l;
+    Line& l = lines.emplace_back();
     l.mtv = colText(st, 0);
     l.mesv = colText(st, 1);
     l.t = colText(st, 2);
@@ -177,25 +216,32 @@ std::vector<Line> queryLines(RegisterKind kind, const std::string& currency, int
       l.rut = hasParty ? colText(st, 16) : "NO EXISTE";
       l.rs = hasParty ? party : "NO EXISTE";
       std::tie(l.rserie, l.rnumero) = splitDocumentNumber(colView(st, 15), 20);
+      if (trim(l.rserie).empty()) l.rnumero = leftChars(colView(st, 15), 40);  // "-123" stays
       if (l.moneda != "S") l.tc = rate;
       l.rmonto = colMoney(st, 29);
       // Sales carry no neto3, neto4 or neto9.
       for (int i : {N3, N4, N9}) l.amt[i] = Money();
       for (int i = 0; i < kAmounts; ++i) l.total += l.amt[i];
-      l.corr = static_cast<long>(lines.size()) + 1;
+      l.corr = static_cast<long>(lines.size());
     }
-    lines.push_back(std::move(l));
+    if (layout == Layout::Sunat)
+      toSunatLayout(l, kind, hasParty, hasDoc, colText(st, 15), colText(st, 25), colText(st, 26));
   });
   return lines;
 }
 
-long buildRegister(RegisterKind kind, const std::string& currency, int period, int order) {
+long buildRegister(RegisterKind kind, const std::string& currency, int period, int order,
+                   Layout layout = Layout::Register) {
   resetTotals();
-  std::vector<Line> lines = queryLines(kind, currency, period);
-  for (Line& l : lines) l.key = orderKey(l, order);
+  std::deque<Line> lines = queryLines(kind, currency, period, layout);
+  // The tax authority's sales register orders documents without their date.
+  const bool withDate = layout == Layout::Register || kind == RegisterKind::Purchases;
+  for (Line& l : lines) l.key = orderKey(l, order, withDate);
   // The table is written in the order of its index; equal keys keep the query's order.
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const Line& a, const Line& b) { return a.key < b.key; });
+  std::vector<size_t> sequence(lines.size());
+  for (size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+  std::stable_sort(sequence.begin(), sequence.end(),
+                   [&lines](size_t a, size_t b) { return lines[a].key < lines[b].key; });
 
   CERRAR(registerAlias(kind));
   WorkTableWriter w(registerTablePath(kind), registerLineFields());
@@ -206,7 +252,8 @@ long buildRegister(RegisterKind kind, const std::string& currency, int period, i
   Money* totals[kAmounts] = {&s.T_NETO1, &s.T_NETO2, &s.T_NETO3, &s.T_NETO4, &s.T_NETO5,
                              &s.T_NETO6, &s.T_NETO7, &s.T_NETO8, nullptr,   &s.T_IVA1};
   const bool purchases = kind == RegisterKind::Purchases;
-  for (const Line& l : lines) {
+  for (const size_t at : sequence) {
+    const Line& l = lines[at];
     w.begin();
     w.setText(f("MESV"), l.mesv);
     w.setText(f("MTV"), l.mtv);
@@ -261,6 +308,21 @@ long CALLC(const std::string& currency, int period, int order, int) {
 
 long CALLV2(const std::string& currency, int period, int order) {
   return buildRegister(RegisterKind::Sales, currency, period, order);
+}
+
+long CALLC5(const std::string& currency, int period, int order) {
+  return buildRegister(RegisterKind::Purchases, currency, period, order, Layout::Sunat);
+}
+
+long CALLV5(const std::string& currency, int period, int order) {
+  return buildRegister(RegisterKind::Sales, currency, period, order, Layout::Sunat);
+}
+
+long buildKeepingWindow(RegisterKind kind, const std::function<long()>& build) {
+  const bool held = area(registerAlias(kind)) != nullptr;
+  const long rows = build();
+  if (held) USE(registerAlias(kind), registerTablePath(kind));
+  return rows;
 }
 
 std::string registerTitle(RegisterKind kind, int currency, int period) {

@@ -3,6 +3,7 @@
 // written to the work tables tmplc / tmplv (same 44-field layout). The electronic books
 // read the same tables, so the layout, the builders' arguments and the orders are shared.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,8 @@ const std::vector<DbfField>& registerLineFields();
 // Named orders of both tables: "documento" (order 1), "voucher" (order 2).
 inline constexpr const char* kRegisterDocOrder = "documento";
 inline constexpr const char* kRegisterVouOrder = "voucher";
+// The tax authority's sales register (CALLV5, order 1): type, series and number.
+inline constexpr const char* kRegisterSunatDocOrder = "sunatdoc";
 
 // Work table name ("tmplc" / "tmplv") and alias ("TMPLC" / "TMPLV").
 std::string registerTable(RegisterKind kind);
@@ -41,6 +44,15 @@ bool isRegisterCreditNote(std::string_view doc);
 // its alias elsewhere), sets T_NETO1..T_NETO8, T_IVA1 and T_TOTAL and answers the rows.
 long CALLC(const std::string& currency, int period, int order, int unused = 0);
 long CALLV2(const std::string& currency, int period, int order);
+// The tax authority's registers: the same lines without the voucher keys, the register
+// codes, the payment means and the withholding flag; purchases mark only dollar lines in
+// moneda; sales order documents by type, series and number (order 1).
+long CALLC5(const std::string& currency, int period, int order);
+long CALLV5(const std::string& currency, int period, int order);
+
+// Runs a builder on the register's table; when a register window held the table under its
+// alias, the alias is open again afterwards (with the new rows), so the window goes on.
+long buildKeepingWindow(RegisterKind kind, const std::function<long()>& build);
 
 // Window title: "REGISTRO DE COMPRAS <moneda> DEL MES DE <mes>" ... (currency 1 / 2).
 std::string registerTitle(RegisterKind kind, int currency, int period);

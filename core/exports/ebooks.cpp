@@ -2,11 +2,11 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 
 #include "books/bookquery.h"
+#include "books/registers.h"
 #include "books/worktable.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
@@ -54,10 +54,22 @@ std::optional<std::pair<std::string, std::string>> leSplitAtDash(const std::stri
 std::string leJoin(const std::vector<std::string>& fields) {
   std::string line;
   for (const auto& f : fields) {
-    line += f;
+    for (char c : f) line += c == '|' || c == '\r' || c == '\n' ? ' ' : c;
     line += '|';
   }
   return line;
+}
+
+std::vector<std::string> leWriteBook(const std::string& book,
+                                     const std::function<void(TextLines&)>& fill) {
+  S().WNOM = leFileName(book);
+  {
+    TextLines txt;
+    fill(txt);
+    txt.finish();
+  }
+  if (G_TXT2("TMPLE.TXT")) return {};
+  return {S().WNOM};
 }
 
 TextLines::TextLines()
@@ -90,13 +102,11 @@ std::string journalDocType(const std::string& doc) {
 
 }  // namespace
 
-void LE5DIARIO() {
+std::vector<std::string> LE5DIARIO() {
   Session& s = S();
-  s.WNOM = leFileName("050100");
   const std::string period = lePeriod(s.NOMCIA4, s.W_MMES);
   const std::string ivac = trim(s.VALIVAC), ivav = trim(s.VALIVAV);
-  {
-    TextLines txt;
+  std::vector<std::string> failed = leWriteBook("050100", [&](TextLines& txt) {
     const std::string where = s.W_MMES == "01" ? "v.mesv <= '01'" : "v.mesv = ?";
     SqlParams params;
     if (s.W_MMES != "01") params.push_back(s.W_MMES);
@@ -134,28 +144,32 @@ void LE5DIARIO() {
                       glosa.empty() || glosa[0] == ' ' ? "-" : trim(glosa), "", leAmount(debe),
                       leAmount(haber), link, "1"}));
     });
-    txt.finish();
-  }
-  G_TXT2("TMPLE.TXT");
+  });
+  // Book 050200 holds the same lines: the text table is written again.
   s.WNOM = leFileName("050200");
-  G_TXT2("TMPLE.TXT");
+  if (!G_TXT2("TMPLE.TXT")) failed.push_back(s.WNOM);
+  return failed;
 }
 
 namespace {
-
-constexpr std::array<const char*, 5> kWriterNames = {"LE5VENTA", "LE5VENTAS", "LE5COMPRA",
-                                                     "LE5COMPRAS", "LE5COMPRAND"};
-
-std::array<std::function<void()>, 5>& writers() {
-  static std::array<std::function<void()>, 5> w;
-  return w;
+// The registers built in the current run of LIBROE520 (none outside a run).
+struct RunState {
+  bool running = false;
+  bool purchases = false, sales = false;
+};
+RunState& run() {
+  static RunState r;
+  return r;
 }
-
 }  // namespace
 
-void setEbookWriter(const std::string& name, std::function<void()> fn) {
-  for (size_t i = 0; i < kWriterNames.size(); ++i)
-    if (name == kWriterNames[i]) writers()[i] = std::move(fn);
+bool registerBuiltInThisRun(RegisterKind kind) {
+  return run().running && (kind == RegisterKind::Purchases ? run().purchases : run().sales);
+}
+
+void noteRegisterBuilt(RegisterKind kind) {
+  if (!run().running) return;
+  (kind == RegisterKind::Purchases ? run().purchases : run().sales) = true;
 }
 
 void LIBROE520() {
@@ -167,10 +181,31 @@ void LIBROE520() {
   std::error_code ec;
   std::filesystem::create_directories(mapPath(s.RUTA), ec);
   if (s.W_MMES == "13") return;
-  LE5DIARIO();
-  for (auto& w : writers())
-    if (w) w();
-  ui().timedNote("Archivos Generados", 4);
+  using Writer = std::vector<std::string> (*)();
+  const std::pair<const char*, Writer> books[] = {
+      {"050100", LE5DIARIO}, {"140100", LE5VENTA},  {"140200", LE5VENTAS},
+      {"080100", LE5COMPRA}, {"080300", LE5COMPRAS}, {"080200", LE5COMPRAND}};
+  std::vector<std::string> failed;
+  run() = {true, false, false};
+  struct EndRun {
+    ~EndRun() { run() = {}; }
+  } endRun;
+  for (const auto& [book, write] : books) {
+    try {
+      for (const std::string& f : write()) failed.push_back(f);
+    } catch (const std::exception& e) {
+      ui().stop("No se pudo generar el libro " + std::string(book) + ": " + e.what());
+      failed.push_back(leFileName(book));
+      if (std::string(book) == "050100") failed.push_back(leFileName("050200"));
+    }
+  }
+  if (failed.empty()) {
+    ui().timedNote("Archivos Generados", 4);
+    return;
+  }
+  std::string names;
+  for (const std::string& f : failed) names += "\n" + f;
+  ui().stop("No se generaron los archivos:" + names);
 }
 
 }  // namespace talmero

@@ -15,6 +15,7 @@
 namespace talmero {
 
 class WorkTableWriter;
+enum class RegisterKind;
 
 // --- shared value rules ---
 
@@ -36,7 +37,8 @@ std::string leDate(const Date& d);
 // characters (both trimmed; the number ends at character `width`); nullopt without one.
 std::optional<std::pair<std::string, std::string>> leSplitAtDash(const std::string& numero,
                                                                  size_t width);
-// Every field followed by "|".
+// Every field followed by "|". A "|", CR or LF inside a field is written as a blank, so that
+// no value splits or shifts the fields of a tax file's line.
 std::string leJoin(const std::vector<std::string>& fields);
 
 // The text work table tmptxt, emptied and refilled line by line (one row per line, cut to
@@ -54,20 +56,35 @@ class TextLines {
   int f_ = 0;
 };
 
-// --- the journal books ---
+// Writes one book: WNOM := its file name, `fill` adds the lines to an emptied tmptxt, then
+// G_TXT2 writes the file. Answers the names of the files that could not be written.
+std::vector<std::string> leWriteBook(const std::string& book,
+                                     const std::function<void(TextLines&)>& fill);
+
+// --- the books; each answers the files it could not write ---
 
 // Books 050100 and 050200 of the working month (both hold the same lines).
-void LE5DIARIO();
+std::vector<std::string> LE5DIARIO();
+// Sales books 140100 and 140200 from the sales register of the working month.
+std::vector<std::string> LE5VENTA();
+std::vector<std::string> LE5VENTAS();
+// Purchase books 080100 and 080300 (every type but 91, 97, 98) and 080200 (only those).
+std::vector<std::string> LE5COMPRA();
+std::vector<std::string> LE5COMPRAS();
+std::vector<std::string> LE5COMPRAND();
 
 // --- the driver ---
 
-// The sales and purchase writers run after the journal, in this order: LE5VENTA, LE5VENTAS,
-// LE5COMPRA, LE5COMPRAS, LE5COMPRAND. Their modules install them here; an empty slot is
-// skipped. Unknown names are ignored.
-void setEbookWriter(const std::string& name, std::function<void()> fn);
+// Within one run of LIBROE520 the books of one register read the same register lines: the
+// first of them builds the register's work table, the others read it again. Outside a run
+// every book builds its register.
+bool registerBuiltInThisRun(RegisterKind kind);
+void noteRegisterBuilt(RegisterKind kind);
 
-// The menu action "PLE 5": asks the regime (WW) and writes the books of the working month.
-// Month 00 returns before the question; month 13 returns after it without writing.
+// The menu action "PLE 5": asks the regime (WW) and writes the seven books of the working
+// month. Month 00 returns before the question; month 13 returns after it without writing.
+// "Archivos Generados" only when every file was written; otherwise the files not written
+// are named.
 void LIBROE520();
 
 }  // namespace talmero

@@ -191,7 +191,9 @@ LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& mon
 
 std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,
                       const std::string& tmoda) {
-  return tbien + " " + cdi + " " + trenta + " " + tmoda;
+  // Each code at its width, so that a blank or short code moves none after it.
+  return padRight(tbien, 1) + " " + padRight(cdi, 2) + " " + padRight(trenta, 2) + " " +
+         padRight(tmoda, 1);
 }
 
 bool postLine(const IvArgs& a, const LineKeyFn& nextKey) {

@@ -95,7 +95,8 @@ struct LineAmounts {
 };
 LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& moneda);
 
-// `serie` packed from its four register codes: tbien + " " + cdi + " " + trenta + " " + tmoda.
+// `serie` packed from its four register codes, each padded or cut to its width 1, 2, 2, 1:
+// tbien + " " + cdi + " " + trenta + " " + tmoda; readers unpack by position.
 std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,
                       const std::string& tmoda);
 

@@ -21,6 +21,7 @@
 #include "session/report.h"
 #include "session/session.h"
 #include "session/workareas.h"
+#include "modal.h"
 #include "render_pdf.h"
 
 namespace fs = std::filesystem;
@@ -155,6 +156,43 @@ TEST_F(RegisterWindowTest, FeesWindowShowsWithholdingUnderRetencion) {
   EXPECT_EQ(w->displayRows()[0][column(w, "Retencion")], "8.00");
 }
 
+// The tax authority's registers go straight to the preview; closing it leaves an open
+// register window with its table (now holding the rebuilt rows).
+TEST_F(RegisterWindowTest, SunatRegistersPreviewWithoutDisturbingTheRegisterWindow) {
+  struct Case {
+    void (*entry)();
+    ListWindow* (*pant)(int, int, int);
+    const char* alias;
+    const char* templ;
+  };
+  for (const Case& c : {Case{R_LC5, PANTLC, "TMPLC", "sunat compras"},
+                        Case{R_LV5, PANTLV2, "TMPLV", "sunat ventas"}}) {
+    auto [entry, pant, alias, templ] = c;
+    ListWindow* w = pant(1, 1, 1);
+    ASSERT_NE(w, nullptr);
+    S().MA = 2;
+    bool previewed = false;
+    test::whenDialog("reportPreview", [&](QWidget* d) {
+      previewed = true;
+      d->close();
+    });
+    entry();
+    EXPECT_TRUE(previewed) << templ;
+    EXPECT_EQ(S().MA, 1);
+    DbfTable* t = area(alias);
+    ASSERT_NE(t, nullptr) << templ;
+    EXPECT_EQ(t->count(), 60);
+    w->refresh();
+    EXPECT_EQ(w->rowCount(), 60);
+    EXPECT_EQ(w->displayRows()[0][column(w, "Doc")], "01");
+    w->closeList();
+    // Without a window the preview leaves nothing open.
+    test::whenDialog("reportPreview", [](QWidget* d) { d->close(); });
+    entry();
+    EXPECT_EQ(area(alias), nullptr) << templ;
+  }
+}
+
 TEST_F(RegisterWindowTest, TemplatesRenderTheRegisters) {
   CALLC("S", 1, 1);
   EXPECT_GE(renderPdf("iccom", registerTablePath(RegisterKind::Purchases)), 1);
@@ -166,6 +204,10 @@ TEST_F(RegisterWindowTest, TemplatesRenderTheRegisters) {
   EXPECT_GE(renderPdf("icvta2", registerTablePath(RegisterKind::Sales)), 1);
   CALLH("S", 1);
   EXPECT_GE(renderPdf("ichon", feesTablePath()), 1);
+  CALLC5("S", 1, 2);
+  EXPECT_GE(renderPdf("sunat compras", registerTablePath(RegisterKind::Purchases)), 1);
+  CALLV5("S", 1, 1);
+  EXPECT_GE(renderPdf("sunat ventas", registerTablePath(RegisterKind::Sales)), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // annual return of operations with third parties, checked byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "books_fixture.h"
@@ -10,7 +11,10 @@
 #include "exports/fees.h"
 #include "file_bytes.h"
 #include "fixture.h"
+#include "platform/dbf.h"
 #include "platform/paths.h"
+#include "posting/posting.h"
+#include "session/caches.h"
 #include "session/session.h"
 #include "session/textfiles.h"
 #include "session/workfolder.h"
@@ -33,14 +37,19 @@ std::string golden(const std::string& name, const std::string& got) {
 }
 
 struct Line {
-  std::string mtv, mesv = "03", t = "05";
+  std::string mtv{}, mesv = "03", t = "05";
   int64_t vou = 1;
-  std::string cuenta, moneda = "S";
-  Money debe, haber;
+  std::string cuenta{}, moneda = "S";
+  Money debe{}, haber{};
   Rate tc = Rate::fromInt(1);
-  std::string tl, doc, numero, rut, glosa = "LINEA", cc;
+  std::string tl{}, doc{}, numero{}, rut{}, glosa = "LINEA", cc{};
   Date fecha{2015, 3, 5}, fechad{2015, 3, 5}, fechav{};
-  Money neto, neto2, neto3, neto5, neto6;
+  Money neto{}, neto2{}, neto3{}, neto5{}, neto6{}, igv{};
+  std::string rtdoc{}, rnumero{};
+  Date rfecha{};
+  std::string snumero{};
+  Date sfecha{};
+  std::string serie{}, rdoc{}, mpago{};
 };
 
 Money M(const char* s) { return *Money::parse(s); }
@@ -72,11 +81,13 @@ class ExportsTest : public test::TempFolderTest {
   void add(const Line& l) {
     S().OCON->execute(
         "INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, moneda, debe, haber, tc, tl, doc, numero,"
-        " rut, glosa, cc, fecha, fechad, fechav, neto, neto2, neto3, neto5, neto6)"
-        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        " rut, glosa, cc, fecha, fechad, fechav, neto, neto2, neto3, neto5, neto6, igv, rtdoc,"
+        " rnumero, rfecha, sfecha, snumero, serie, rdoc, mpago)"
+        " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {l.mtv, l.mesv, l.t, l.vou, l.cuenta, l.moneda, l.debe, l.haber, l.tc, l.tl, l.doc,
-         l.numero, l.rut, l.glosa, l.cc, l.fecha, l.fechad, l.fechav, l.neto, l.neto2, l.neto3,
-         l.neto5, l.neto6});
+         l.numero, l.rut, l.glosa, l.cc, l.fecha, l.fechad, l.fechav, l.neto, l.neto2,
+         l.neto3, l.neto5, l.neto6, l.igv, l.rtdoc, l.rnumero, l.rfecha,
+         l.sfecha, l.snumero, l.serie, l.rdoc, l.mpago});
   }
   fs::path exported(const std::string& name) { return mapPath("C:\\KR520\\" + name); }
   // Journal of March: a purchase voucher, a dollar line, a sales tax line, a zero line and a
@@ -111,6 +122,7 @@ TEST_F(ExportsTest, ValueRules) {
   EXPECT_EQ(leDate(Date()), "  /  /    ");
   EXPECT_EQ(leDate(Date(2015, 3, 1)), "01/03/2015");
   EXPECT_EQ(leJoin({"a", "", "b"}), "a||b|");
+  EXPECT_EQ(leJoin({"A|B", "x\r\ny", "|"}), "A B|x  y| |");
   EXPECT_EQ(leFileName("050100"), "C:\\KR520\\LE2000000000120150300050100001111.txt");
 }
 
@@ -169,9 +181,6 @@ TEST_F(ExportsTest, EmptyMonthTakesTheEmptyIndicator) {
 
 TEST_F(ExportsTest, DriverByMonth) {
   journalFixture();
-  int writers = 0;
-  setEbookWriter("LE5VENTA", [&] { ++writers; });
-  setEbookWriter("LE5COMPRAND", [&] { ++writers; });
   struct Case { const char* month; bool asks, writes; } cases[] = {
       {"00", false, false}, {"13", true, false}, {"03", true, true}};
   for (const auto& c : cases) {
@@ -180,7 +189,6 @@ TEST_F(ExportsTest, DriverByMonth) {
     fs::create_directories(mapPath("C:\\KR520"));
     prompts.clear();
     prompts.answers = {2};
-    writers = 0;
     S().W_MMES = c.month;
     S().MA = 2;
     LIBROE520();
@@ -194,15 +202,16 @@ TEST_F(ExportsTest, DriverByMonth) {
     // The work folder is made once the regime is asked; the export folder never.
     EXPECT_EQ(fs::exists(mapPath("c:\\kr520\\DEMO")), c.asks) << c.month;
     EXPECT_EQ(std::distance(fs::directory_iterator(mapPath("C:\\KR520")), fs::directory_iterator()),
-              (c.asks ? 1 : 0) + (c.writes ? 2 : 0)) << c.month;  // the work folder lies inside it
-    EXPECT_EQ(writers, c.writes ? 2 : 0);
+              (c.asks ? 1 : 0) + (c.writes ? 7 : 0)) << c.month;  // the work folder lies inside it
     EXPECT_EQ(prompts.saw("Archivos Generados"), c.writes) << c.month;
   }
-  setEbookWriter("LE5VENTA", nullptr);
-  setEbookWriter("LE5COMPRAND", nullptr);
+  // The month has a sales line and a non-domiciled purchase on the tax accounts.
+  for (const char* name : {"050100001111", "050200001111", "140100001111", "140200001111",
+                           "080100001011", "080300001011", "080200001111"})
+    EXPECT_TRUE(fs::exists(exported(std::string("LE2000000000120150300") + name + ".txt"))) << name;
 }
 
-TEST_F(ExportsTest, DriverLeavesAMissingExportFolderAlone) {
+TEST_F(ExportsTest, DriverNamesTheFilesItCouldNotWrite) {
   journalFixture();
   fs::remove_all(mapPath("C:\\KR520"));
   S().RUTATXT = "C:\\NOEXISTE";
@@ -210,6 +219,271 @@ TEST_F(ExportsTest, DriverLeavesAMissingExportFolderAlone) {
   LIBROE520();
   EXPECT_FALSE(fs::exists(mapPath("C:\\NOEXISTE")));
   EXPECT_TRUE(prompts.saw("No se pudo crear el archivo"));
+  EXPECT_FALSE(prompts.saw("Archivos Generados"));
+  const auto stops = prompts.of(BoxKind::Stop);
+  ASSERT_FALSE(stops.empty());
+  const std::string last = stops.back().text;
+  EXPECT_EQ(last.rfind("No se generaron los archivos:", 0), 0u) << last;
+  for (const char* name : {"050100001111", "050200001111", "140100001111", "140200001111",
+                           "080100001011", "080300001011", "080200001111"})
+    EXPECT_NE(last.find("C:\\NOEXISTE\\LE2000000000120150300" + std::string(name) + ".txt"),
+              std::string::npos) << name;
+}
+
+TEST_F(ExportsTest, DriverGoesOnAfterABookFailsAndNamesIt) {
+  journalFixture();
+  // The sales register's table held exclusively elsewhere: its books cannot be built.
+  fs::create_directories(workFile("x").parent_path());
+  CREATMP(S().RUTA);
+  auto held = DbfTable::open(workFile("tmplv.dbf"), DbfMode::Exclusive);
+  prompts.answers = {1};
+  LIBROE520();
+  held->close();
+  EXPECT_FALSE(prompts.saw("Archivos Generados"));
+  const std::string last = prompts.of(BoxKind::Stop).back().text;
+  EXPECT_NE(last.find("140100001111.txt"), std::string::npos) << last;
+  EXPECT_NE(last.find("140200001111.txt"), std::string::npos) << last;
+  EXPECT_EQ(last.find("0801"), std::string::npos) << last;
+  EXPECT_TRUE(fs::exists(exported("LE2000000000120150300080100001011.txt")));
+}
+
+// The register books of March 2015: sales and purchases on the tax accounts, with the cases
+// their field rules tell apart.
+class RegisterBooksTest : public ExportsTest {
+ protected:
+  void SetUp() override {
+    ExportsTest::SetUp();
+    party("P4", "00000000000", "0", "CLIENTES VARIOS", "", "", "", "");
+    party("P5", "20300000003", "6", "IMPORT|EXPORT SAC", "", "", "", "");
+    party("P6", "US1234567", "0", "GLOBAL SOFT INC", "", "", "", "");
+    S().OCON->execute("UPDATE vkt_pc SET fax = '9249 USA' WHERE rut = 'P6'");
+    const Rate usd = *Rate::parse("3.245");
+    // Sales.
+    add({.mtv = "0303000101", .t = "02", .vou = 1, .cuenta = "40112", .tl = "V", .doc = "01",
+         .numero = "F001-000101", .rut = "P1", .neto = M("100"), .igv = M("18")});
+    add({.mtv = "0303000102", .t = "02", .vou = 2, .cuenta = "40112", .moneda = "D", .tc = usd,
+         .tl = "V", .doc = "01", .numero = "F001-000102", .rut = "P5", .fechad = Date(2015, 3, 6),
+         .neto = M("200"), .igv = M("36")});
+    add({.mtv = "0303000103", .t = "02", .vou = 3, .cuenta = "40112", .tl = "V", .doc = "07",
+         .numero = "FC01-000005", .rut = "P1", .fechad = Date(2015, 3, 10), .neto = M("50"),
+         .igv = M("9"), .rtdoc = "01", .rnumero = "F001-000050", .rfecha = Date(2015, 2, 20)});
+    add({.mtv = "0303000104", .t = "02", .vou = 4, .cuenta = "40112", .tl = "V", .doc = "03",
+         .numero = "B001-000200-000250", .rut = "P4", .fechad = Date(2015, 3, 31),
+         .neto = M("10"), .igv = M("1.80")});
+    add({.mtv = "0303000105", .t = "02", .vou = 5, .cuenta = "40112", .tl = "V", .doc = "01",
+         .numero = "F001-000103", .rut = "ZZ", .neto = M("20"), .igv = M("3.60")});
+    // Purchases.
+    add({.mtv = "0303000201", .vou = 11, .cuenta = "40111", .tl = "C", .doc = "01",
+         .numero = "F002-0001", .rut = "P1", .fechad = Date(2015, 3, 3), .neto = M("1000"),
+         .igv = M("180"), .rdoc = "1", .mpago = "001"});
+    add({.mtv = "0303000202", .vou = 12, .cuenta = "40111", .tl = "C", .doc = "01",
+         .numero = "E001-77", .rut = "P2", .fechad = Date(2014, 2, 15), .neto = M("300"),
+         .igv = M("54")});
+    add({.mtv = "0303000203", .vou = 13, .cuenta = "40111", .tl = "C", .doc = "50",
+         .numero = "118-2015-10-012345", .rut = "P1", .fechad = Date(2015, 3, 12),
+         .neto = M("5000"), .igv = M("900"), .snumero = "DT-4567", .sfecha = Date(2015, 3, 14)});
+    add({.mtv = "0303000204", .vou = 14, .cuenta = "40111", .moneda = "D", .tc = usd, .tl = "C",
+         .doc = "91", .numero = "INV-778", .rut = "P6", .fechad = Date(2015, 3, 2),
+         .neto = M("1500"), .serie = packSerie("1", "01", "5", "1")});
+    add({.mtv = "0303000205", .vou = 15, .cuenta = "40111", .tl = "C", .doc = "07",
+         .numero = "FC02-0009", .rut = "P5", .fechad = Date(2015, 3, 20), .neto = M("100"),
+         .igv = M("18"), .rtdoc = "01", .rnumero = "F002-0001", .rfecha = Date(2015, 3, 3),
+         .sfecha = Date(2015, 3, 21)});
+    // Neither on a tax account nor of March.
+    add({.mtv = "0303000301", .cuenta = "601101", .tl = "C", .doc = "01", .neto = M("7")});
+    add({.mtv = "0203000301", .mesv = "02", .cuenta = "40112", .tl = "V", .doc = "01", .neto = M("7")});
+  }
+  std::string book(const std::string& code, bool empty = false) {
+    return fileBytes(exported("LE2000000000120150300" + code + (empty ? "001011.txt" : "001111.txt")));
+  }
+  // The lines of a book file without their padding; each must end in CR LF.
+  static std::vector<std::string> lines(const std::string& file) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < file.size(); at += 514) {
+      EXPECT_EQ(file.substr(at + 512, 2), "\r\n");
+      std::string l = file.substr(at, 512);
+      out.push_back(l.substr(0, l.find_last_not_of(' ') + 1));
+    }
+    return out;
+  }
+  static std::vector<std::string> fields(const std::string& line) {
+    std::vector<std::string> f;
+    size_t from = 0;
+    for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+      f.push_back(line.substr(from, bar - from));
+    return f;
+  }
+};
+
+TEST_F(RegisterBooksTest, FiveBooksGolden) {
+  S().WW = 1;
+  const struct { const char* code; std::vector<std::string> (*write)(); size_t fields, lines; } books[] = {
+      {"140100", LE5VENTA, 34, 5},  {"140200", LE5VENTAS, 25, 5},   {"080100", LE5COMPRA, 41, 4},
+      {"080300", LE5COMPRAS, 31, 4}, {"080200", LE5COMPRAND, 36, 1}};
+  for (const auto& b : books) {
+    EXPECT_TRUE(b.write().empty()) << b.code;
+    const std::string got = book(b.code);
+    EXPECT_EQ(got, golden("LE_" + std::string(b.code) + ".txt", got)) << b.code;
+    const auto ls = lines(got);
+    ASSERT_EQ(ls.size(), b.lines) << b.code;
+    for (const auto& l : ls) {
+      EXPECT_EQ(std::count(l.begin(), l.end(), '|'), static_cast<long>(b.fields)) << l;
+      EXPECT_EQ(l.back(), '|') << l;
+    }
+  }
+}
+
+TEST_F(RegisterBooksTest, SalesFieldRules) {
+  S().WW = 1;
+  LE5VENTA();
+  const auto ls = lines(book("140100"));
+  ASSERT_EQ(ls.size(), 5u);
+  // Document order: 01 (three invoices by date and number), 03, 07.
+  auto inv = fields(ls[0]), none = fields(ls[1]), usd = fields(ls[2]), bol = fields(ls[3]),
+       nc = fields(ls[4]);
+  EXPECT_EQ(inv[0], "20150300");
+  EXPECT_EQ(inv[13], "100.00");
+  EXPECT_EQ(inv[14], "0.00");
+  EXPECT_EQ(inv[15], "18.00");
+  EXPECT_EQ(inv[16], "0.00");
+  EXPECT_EQ(inv[33], "1");
+  EXPECT_EQ(usd[11], "IMPORT EXPORT SAC");  // "|" written as a blank
+  EXPECT_EQ(usd[13], "649.00");
+  EXPECT_EQ(usd[24], "USD");
+  EXPECT_EQ(usd[25], "3.245");
+  EXPECT_EQ(inv[24], "PEN");
+  EXPECT_EQ(inv[25], "1.000");
+  EXPECT_EQ((std::vector<std::string>{none[9], none[10], none[11]}),
+            (std::vector<std::string>{"N", "NO EXISTE", "NO EXISTE"}));
+  EXPECT_EQ((std::vector<std::string>{bol[6], bol[7], bol[8], bol[33]}),
+            (std::vector<std::string>{"B001", "000200", "000250", "2"}));
+  // The note of March on an invoice of February: amounts in the adjustment fields.
+  EXPECT_EQ((std::vector<std::string>{nc[13], nc[14], nc[15], nc[16], nc[26], nc[27], nc[28], nc[29]}),
+            (std::vector<std::string>{"0.00", "-50.00", "0.00", "-9.00", "20/02/2015", "01", "F001",
+                                      "000050"}));
+  LE5VENTAS();
+  const auto nc2 = fields(lines(book("140200"))[4]);
+  EXPECT_EQ(nc2[12], "0.00");
+  EXPECT_EQ(nc2[13], "0.00");
+  EXPECT_EQ(nc2[15], "-59.00");
+}
+
+TEST_F(RegisterBooksTest, SalesNoteOfTheSameMonthAndStatesByDate) {
+  S().OCON->execute("DELETE FROM vkt_vou");
+  add({.mtv = "1", .cuenta = "40112", .tl = "V", .doc = "07", .numero = "FC01-1", .rut = "P1",
+       .fechad = Date(2015, 3, 10), .neto = M("50"), .igv = M("9"), .rtdoc = "01",
+       .rnumero = "F001-2", .rfecha = Date(2015, 3, 2)});
+  add({.mtv = "2", .cuenta = "40112", .tl = "V", .doc = "08", .numero = "FD01-1", .rut = "P1",
+       .fechad = Date(2015, 3, 11), .neto = M("5"), .igv = M("0.90")});
+  add({.mtv = "3", .cuenta = "40112", .tl = "V", .doc = "14", .numero = "S1-1", .rut = "P1",
+       .fechad = Date(2015, 1, 10), .fechav = Date(2015, 4, 10), .neto = M("1")});
+  add({.mtv = "4", .cuenta = "40112", .tl = "V", .doc = "16", .numero = "1", .rut = "P1",
+       .fechad = Date(2015, 4, 1), .neto = M("1")});
+  LE5VENTA();
+  const auto ls = lines(book("140100"));
+  ASSERT_EQ(ls.size(), 4u);
+  const auto same = fields(ls[0]), noRef = fields(ls[1]), due = fields(ls[2]), later = fields(ls[3]);
+  EXPECT_EQ(same[13], "-50.00");
+  EXPECT_EQ(same[14], "0.00");
+  // Without reference: "00", "-", "-", amounts moved, its empty date written blank.
+  EXPECT_EQ((std::vector<std::string>{noRef[13], noRef[14], noRef[26], noRef[27], noRef[28],
+                                      noRef[29]}),
+            (std::vector<std::string>{"0.00", "5.00", "  /  /    ", "00", "-", "-"}));
+  EXPECT_EQ(due[0], "20150100");
+  EXPECT_EQ(due[4], "10/04/2015");
+  EXPECT_EQ(due[33], "8");
+  EXPECT_EQ(due[8], "");
+  EXPECT_EQ(later[33], "9");
+  EXPECT_EQ(later[4], " ");
+}
+
+TEST_F(RegisterBooksTest, PurchaseFieldRules) {
+  S().WW = 1;
+  LE5COMPRA();
+  const auto ls = lines(book("080100"));
+  ASSERT_EQ(ls.size(), 4u);
+  // Document order: 01 by date (2014 first), 07, 50; the 91 is not in this book.
+  const auto old = fields(ls[0]), inv = fields(ls[1]), nc = fields(ls[2]), dua = fields(ls[3]);
+  EXPECT_EQ((std::vector<std::string>{inv[0], inv[6], inv[7], inv[8], inv[30], inv[31], inv[32],
+                                      inv[33], inv[39], inv[40]}),
+            (std::vector<std::string>{"20150300", "F002", "0", "0001", "01/01/0001", "0", "1", " ",
+                                      "001", "1"}));
+  EXPECT_EQ(old[3], "15/02/2014");
+  EXPECT_EQ(old[12], "P\xC9REZ G\xD3MEZ JUAN");  // Windows-1252
+  EXPECT_EQ(old[40], "7");
+  EXPECT_EQ((std::vector<std::string>{nc[12], nc[13], nc[25], nc[26], nc[27], nc[29], nc[30]}),
+            (std::vector<std::string>{"IMPORT EXPORT SAC", "-100.00", "03/03/2015", "01", "F002",
+                                      "0001", "01/01/0001"}));
+  EXPECT_EQ((std::vector<std::string>{dua[5], dua[6], dua[7], dua[8], dua[30], dua[31]}),
+            (std::vector<std::string>{"50", "118", "2015", "2015-10-012345", "14/03/2015",
+                                      "DT-4567"}));
+  // The non-domiciled invoice is only in 080200, with its codes and country.
+  LE5COMPRAND();
+  const auto nd = fields(lines(book("080200"))[0]);
+  EXPECT_EQ((std::vector<std::string>{nd[4], nd[9], nd[15], nd[16], nd[17], nd[18], nd[20], nd[30],
+                                      nd[32], nd[33], nd[35]}),
+            (std::vector<std::string>{"91", "4867.50", "USD", "3.245", "9249", "GLOBAL SOFT INC",
+                                      "US1234567", "01", "5", "1", "0"}));
+}
+
+TEST_F(RegisterBooksTest, PurchaseStatesByBook) {
+  S().OCON->execute("DELETE FROM vkt_vou");
+  const struct { Date fechad; const char* doc; const char* full; const char* simple; } cases[] = {
+      {Date(2015, 3, 1), "01", "1", "1"},   {Date(2015, 2, 28), "01", "6", "6"},
+      {Date(2014, 3, 20), "01", "6", "1"},  {Date(2014, 3, 1), "01", "7", "7"},
+      {Date(2014, 3, 2), "01", "6", "1"},   {Date(2010, 1, 1), "02", "0", "0"},
+      {Date(2015, 4, 1), "01", "6", "6"}};
+  int vou = 1;
+  for (const auto& c : cases)
+    add({.mtv = std::to_string(vou), .vou = vou++, .cuenta = "40111", .tl = "C", .doc = c.doc,
+         .numero = "F1-" + std::to_string(vou), .rut = "P1", .fechad = c.fechad, .neto = M("1")});
+  LE5COMPRA();
+  LE5COMPRAS();
+  const auto full = lines(book("080100")), simple = lines(book("080300"));
+  ASSERT_EQ(full.size(), std::size(cases));
+  // Document order: type 01 by date, then 02.
+  std::vector<size_t> order(std::size(cases));
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return std::string(cases[a].doc) + cases[a].fechad.toIso() < std::string(cases[b].doc) + cases[b].fechad.toIso();
+  });
+  for (size_t i = 0; i < order.size(); ++i) {
+    const auto& c = cases[order[i]];
+    EXPECT_EQ(fields(full[i])[40], c.full) << c.fechad.toString();
+    EXPECT_EQ(fields(simple[i])[30], c.simple) << c.fechad.toString();
+  }
+}
+
+TEST_F(RegisterBooksTest, RerRegime) {
+  S().WW = 2;
+  LE5VENTA();
+  LE5VENTAS();
+  LE5COMPRA();
+  LE5COMPRAS();
+  LE5COMPRAND();
+  const auto v = fields(lines(book("140100"))[0]), v2 = fields(lines(book("140100"))[1]);
+  EXPECT_EQ(v[1], "000001");
+  EXPECT_EQ(v2[1], "000002");
+  EXPECT_EQ(v[2], "M-RER");
+  const auto vs = fields(lines(book("140200"))[0]);
+  EXPECT_EQ(vs[1], "0303000101");
+  EXPECT_EQ(vs[2], "M-RER");
+  for (const char* code : {"080100", "080300"}) {
+    const auto c = fields(lines(book(code))[0]);
+    EXPECT_EQ(c[1], "0303000202") << code;
+    EXPECT_EQ(c[2], "M-RER") << code;
+  }
+  EXPECT_EQ(fields(lines(book("080200"))[0])[2], "M0500014");
+}
+
+TEST_F(RegisterBooksTest, EmptyMonthWritesEmptyBooks) {
+  S().W_MMES = "04";
+  for (auto write : {LE5VENTA, LE5VENTAS, LE5COMPRA, LE5COMPRAS, LE5COMPRAND}) EXPECT_TRUE(write().empty());
+  for (const char* code : {"140100", "140200", "080100", "080300", "080200"}) {
+    const fs::path empty = mapPath("C:\\KR520\\LE2000000000120150400" + std::string(code) + "001011.txt");
+    ASSERT_TRUE(fs::exists(empty)) << code;
+    EXPECT_EQ(fs::file_size(empty), 0u) << code;
+  }
 }
 
 // March's fees: a dollar receipt, a receipt with withholding, one of a party without tax id

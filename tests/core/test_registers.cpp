@@ -12,6 +12,8 @@
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "platform/text.h"
+#include "posting/posting.h"
+#include "session/workareas.h"
 #include "session/session.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +34,7 @@ struct Doc {
   int64_t neto = 0, igv = 0, neto2 = 0, neto3 = 0, neto4 = 0, neto5 = 0, neto7 = 0, neto9 = 0;
   std::string fechad = "2026-03-10", rnumero = "", serie = "", snumero = "";
   int64_t rmonto = 0;
+  std::string rtdoc = "", rfecha = "1970-01-01", sfecha = "1970-01-01";
 };
 
 class RegistersTest : public test::TempFolderTest {
@@ -60,10 +63,11 @@ class RegistersTest : public test::TempFolderTest {
     db().execute(
         "INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, moneda, tc, doc, numero, rut, neto, igv,"
         " neto2, neto3, neto4, neto5, neto7, neto9, tl, fechad, rnumero, serie, snumero, rmonto,"
-        " glosa) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+        " glosa, rtdoc, rfecha, sfecha) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
         {"DEMO 03" + std::to_string(seq++), d.mesv, d.t, d.vou, d.cuenta, d.moneda, d.tc, d.doc,
          d.numero, d.rut, d.neto, d.igv, d.neto2, d.neto3, d.neto4, d.neto5, d.neto7, d.neto9,
-         d.tl, d.fechad, d.rnumero, d.serie, d.snumero, d.rmonto, "glosa"});
+         d.tl, d.fechad, d.rnumero, d.serie, d.snumero, d.rmonto, "glosa", d.rtdoc, d.rfecha,
+         d.sfecha});
   }
   struct Row {
     std::map<std::string, std::string> text;
@@ -232,6 +236,107 @@ TEST_F(RegistersTest, SalesLinesWithoutPartyAndDollarRates) {
   EXPECT_EQ(r[1].corr, 2);
   EXPECT_EQ(S().T_NETO3, cents(0));
   EXPECT_EQ(S().T_NETO2, cents(5));
+}
+
+TEST_F(RegistersTest, SalesReferenceWithoutSeriesKeepsTheWholeNumber) {
+  struct Case { const char* rnumero; const char* rserie; const char* sales; const char* purchases; };
+  const Case cases[] = {{"-123", "", "-123", "123"}, {"F001-5", "F001", "5", "5"}, {"77", "", "77", "77"}};
+  for (const Case& c : cases) {
+    db().execute("DELETE FROM vkt_vou");
+    add({.tl = "V", .cuenta = "40112", .rnumero = c.rnumero});
+    add({.tl = "C", .rnumero = c.rnumero});
+    CALLV2("S", 1, 1);
+    CALLC("S", 1, 1);
+    const auto v = rows(registerTablePath(RegisterKind::Sales));
+    const auto p = rows(registerTablePath(RegisterKind::Purchases));
+    ASSERT_EQ(v.size(), 1u);
+    EXPECT_EQ(v[0].text.at("RSERIE"), c.rserie) << c.rnumero;
+    EXPECT_EQ(v[0].text.at("RNUMERO"), c.sales) << c.rnumero;
+    EXPECT_EQ(p[0].text.at("RNUMERO"), c.purchases) << c.rnumero;
+  }
+}
+
+TEST_F(RegistersTest, PackedCodesStayInTheirPlaces) {
+  struct Case { const char *tbien, *cdi, *trenta, *tmoda, *packed; };
+  const Case cases[] = {{"1", "01", "05", "2", "1 01 05 2"}, {"", "", "5", "1", "     5  1"},
+                        {"", "7", "", "3", "  7     3"}, {"", "", "", "", "         "}};
+  for (const Case& c : cases) {
+    const std::string packed = packSerie(c.tbien, c.cdi, c.trenta, c.tmoda);
+    EXPECT_EQ(packed, std::string(c.packed).substr(0, 9)) << c.packed;
+    db().execute("DELETE FROM vkt_vou");
+    add({.tl = "C", .serie = trimRight(packed)});  // stored without trailing blanks
+    CALLC("S", 1, 1);
+    const auto r = rows(registerTablePath(RegisterKind::Purchases));
+    EXPECT_EQ(r[0].text.at("CDI"), c.cdi) << c.packed;
+    EXPECT_EQ(r[0].text.at("TRENTA"), c.trenta) << c.packed;
+    EXPECT_EQ(r[0].text.at("TMODA"), c.tmoda) << c.packed;
+  }
+}
+
+TEST_F(RegistersTest, SunatPurchaseRegisterInVoucherOrder) {
+  add({.tl = "C", .t = "05", .vou = 2, .moneda = "D", .tc = rate("3.5"), .doc = "01", .neto = 100,
+       .serie = "1 23 45 6", .snumero = "D-1", .rtdoc = "", .rfecha = "2026-03-01",
+       .sfecha = "2026-03-02"});
+  add({.tl = "C", .t = "02", .vou = 9, .doc = "07", .neto = 100, .rnumero = "F001-1",
+       .rfecha = "2026-02-01"});
+  add({.tl = "C", .t = "05", .vou = 1, .doc = "01", .neto = 100, .snumero = "", .rtdoc = "50",
+       .rfecha = "2026-01-05", .sfecha = "2026-03-03"});
+  add({.tl = "C", .t = "05", .vou = 3, .doc = "01", .neto = 100, .snumero = "S-9", .rtdoc = "52"});
+  EXPECT_EQ(CALLC5("S", 1, 2), 4);
+  const auto r = rows(registerTablePath(RegisterKind::Purchases));
+  ASSERT_EQ(r.size(), 4u);
+  // Origin, then voucher: 02/9, 05/1, 05/2, 05/3.
+  EXPECT_EQ(r[0].text.at("T") + r[1].text.at("T"), "0205");
+  EXPECT_EQ(r[1].money.at("NETO1"), cents(100));
+  const auto& usd = r[2];
+  EXPECT_EQ(usd.money.at("NETO1"), cents(350));
+  EXPECT_EQ(usd.text.at("MONEDA"), "D");
+  EXPECT_EQ(r[1].text.at("MONEDA"), "");  // soles: blank
+  for (const char* f : {"MESV", "MTV", "TBIEN", "CDI", "TRENTA", "TMODA", "PAIS", "RDOC", "MPAGO"})
+    EXPECT_EQ(usd.text.at(f), "") << f;
+  EXPECT_EQ(usd.text.at("RFECHA"), "");       // no reference type
+  EXPECT_EQ(usd.text.at("SNUMERO"), "D-1");
+  EXPECT_EQ(usd.text.at("SFECHA"), "02/03/2026");
+  EXPECT_EQ(r[0].text.at("RFECHA"), "01/02/2026");  // a 07 keeps it
+  EXPECT_EQ(r[1].text.at("RFECHA"), "05/01/2026");
+  EXPECT_EQ(r[1].text.at("SFECHA"), "03/03/2026");  // kept without a number
+  EXPECT_EQ(r[3].text.at("SNUMERO"), "");           // reference 52
+}
+
+TEST_F(RegistersTest, SunatSalesRegisterOrdersWithoutTheDate) {
+  const std::string longRef = std::string(24, 'A') + "-1";
+  add({.tl = "V", .cuenta = "40112", .doc = "01", .numero = "F001-9", .rut = "", .fechad = "2026-03-20",
+       .rnumero = longRef, .rfecha = "2026-02-01"});
+  add({.tl = "V", .vou = 2, .cuenta = "40112", .doc = "01", .numero = "F001-5", .fechad = "2026-03-01"});
+  add({.tl = "V", .vou = 3, .cuenta = "40112", .doc = "01", .numero = "F001-9", .fechad = "2026-03-02",
+       .rtdoc = "01", .rfecha = "2026-02-10"});
+  EXPECT_EQ(CALLV5("S", 1, 1), 3);
+  const auto r = rows(registerTablePath(RegisterKind::Sales));
+  ASSERT_EQ(r.size(), 3u);
+  EXPECT_EQ(r[0].text.at("NUMERO"), "5");
+  // The two F001-9 of different dates are adjacent, in query order.
+  EXPECT_EQ(r[1].corr, 1);
+  EXPECT_EQ(r[2].corr, 3);
+  for (const char* f : {"RUT", "RS", "TDOC", "MONEDA", "MESV", "MTV"}) EXPECT_EQ(r[1].text.at(f), "") << f;
+  EXPECT_EQ(r[1].text.at("RFECHA"), "");  // blank reference type: no date
+  EXPECT_EQ(r[2].text.at("RFECHA"), "10/02/2026");
+  EXPECT_EQ(r[1].text.at("RSERIE"), std::string(20, 'A'));  // split within 40, cut to the width
+  EXPECT_EQ(r[1].text.at("RNUMERO"), "1");
+}
+
+TEST_F(RegistersTest, RebuildKeepsARegisterWindowsTable) {
+  add({.tl = "C", .neto = 100});
+  CALLC("S", 1, 1);
+  USE(registerAlias(RegisterKind::Purchases), registerTablePath(RegisterKind::Purchases));
+  add({.tl = "C", .vou = 2, .neto = 200});
+  EXPECT_EQ(buildKeepingWindow(RegisterKind::Purchases, [] { return CALLC5("S", 1, 2); }), 2);
+  DbfTable* held = area(registerAlias(RegisterKind::Purchases));
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ(held->count(), 2);
+  CERRAR(registerAlias(RegisterKind::Purchases));
+  // Without a window nothing is left open.
+  buildKeepingWindow(RegisterKind::Purchases, [] { return CALLC("S", 1, 1); });
+  EXPECT_EQ(area(registerAlias(RegisterKind::Purchases)), nullptr);
 }
 
 TEST_F(RegistersTest, TitlesNameCurrencyAndPeriod) {

@@ -2,6 +2,10 @@
 // documents, and a changed line saved as one transaction that loses nothing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "exports/ebooks.h"
+#include "platform/paths.h"
 #include "posting/posting.h"
 #include "posting_fixture.h"
 #include "voucher_fixture.h"
@@ -63,6 +67,50 @@ TEST_F(VoucherTest, RegisterDialogOpensForRegisterAccountsAndCancelStillSaves) {
   ASSERT_TRUE(newLine("4011101", M("18.00"), Money(), 1, Rate::fromInt(1), "20512345678", "01", "F001-9", accept));
   EXPECT_TRUE(prompts.saw("DOCUMENTO DUPLICADO EN LIBROS"));
   EXPECT_EQ(storedLines(), 4);  // a warning only
+}
+
+// The codes typed in the register dialog reach the non-domiciled purchases book, each in
+// its own field, on a new line and after a change of the line.
+TEST_F(VoucherTest, RegisterCodesReachTheNonDomiciledBook) {
+  HABILITAR(true);
+  S().NOMCIA33 = "20000000001";
+  std::string cdi, trenta, tmoda;
+  auto dialog = [&](LineVars& l, bool) {
+    l.CTL = "C";
+    l.W_DOC = "91";
+    l.CNETO[0] = M("100.00");
+    l.WCDI = cdi;
+    l.WTRENTA = trenta;
+    l.WTMODA = tmoda;
+    return true;
+  };
+  auto bookFields = [] {
+    EXPECT_TRUE(LE5COMPRAND().empty());
+    std::ifstream in(mapPath(S().WNOM), std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> f;
+    size_t from = 0;
+    for (size_t bar; (bar = line.find('|', from)) != std::string::npos; from = bar + 1)
+      f.push_back(line.substr(from, bar - from));
+    EXPECT_EQ(f.size(), 36u) << line;
+    f.resize(36);
+    return std::vector<std::string>{f[30], f[32], f[33]};
+  };
+  cdi = "";
+  trenta = "5";
+  tmoda = "1";
+  ASSERT_TRUE(newLine("4011101", M("18.00"), Money(), 1, Rate::fromInt(1), "20100070970", "91",
+                      "INV-1", dialog));
+  using V = std::vector<std::string>;
+  EXPECT_EQ(bookFields(), (V{"", "5", "1"}));
+  cdi = "7";
+  trenta = "";
+  tmoda = "2";
+  workCopy()->goTop();
+  ASSERT_TRUE(beginLine(false));
+  ASSERT_TRUE(INGDATA(false, dialog));
+  EXPECT_EQ(bookFields(), (V{"7", "", "2"}));
 }
 
 TEST(RegisterCaptions, ByKind) {
