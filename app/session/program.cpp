@@ -21,6 +21,7 @@
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/range_delete_dialog.h"
+#include "processes/monthend_dialog.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
 #include "session/company_dialog.h"
@@ -76,6 +77,8 @@ void registerSessionEntries() {
   registerEntry("U_PARA", [] { U_PARA(); });
   registerEntry("A_MTC", [] { A_MTC(); });
   registerEntry("P_BORRA", [] { P_BORRA(); });
+  registerEntry("P_ACME", [] { P_ACME(); });
+  registerEntry("P_TRA", [] { P_TRA(); });
 }
 
 int runProgram(int argc, char** argv) {
