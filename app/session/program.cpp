@@ -26,6 +26,7 @@
 #include "posting/range_delete_dialog.h"
 #include "processes/pettycash_window.h"
 #include "processes/reconciliation_window.h"
+#include "processes/monthend_dialog.h"
 #include "posting/voucher_window.h"
 #include "session/company.h"
 #include "session/company_dialog.h"
@@ -96,6 +97,8 @@ void registerSessionEntries() {
   registerEntry("R_LDS2", [] { R_LDS2(); });
   registerEntry("C_CRD", [] { C_CRD(); });
   registerEntry("R_AG", [] { R_AG(); });
+  registerEntry("P_ACME", [] { P_ACME(); });
+  registerEntry("P_TRA", [] { P_TRA(); });
 }
 
 int runProgram(int argc, char** argv) {
