@@ -97,8 +97,7 @@ void writeDaot(char kind, Money limit) {
     txt.add(leJoin(line));
   }
   w.finish();
-  txt.finish();
-  G_TXT3(purchases ? "\\Costos.txt" : "\\Ingresos.txt");
+  G_TXT3(purchases ? "\\Costos.txt" : "\\Ingresos.txt", txt);
 }
 
 namespace {

@@ -60,32 +60,21 @@ std::string leJoin(const std::vector<std::string>& fields) {
   return line;
 }
 
-std::vector<std::string> leWriteBook(const std::string& book,
-                                     const std::function<void(TextLines&)>& fill) {
+namespace {
+// Writes the lines as book `book`; answers the file when it could not be written.
+std::vector<std::string> writeBookFile(const std::string& book, const TextLines& txt) {
   S().WNOM = leFileName(book);
-  {
-    TextLines txt;
-    fill(txt);
-    txt.finish();
-  }
-  if (G_TXT2("TMPLE.TXT")) return {};
+  if (G_TXT2("TMPLE.TXT", txt)) return {};
   return {S().WNOM};
 }
+}  // namespace
 
-TextLines::TextLines()
-    : w_(std::make_unique<WorkTableWriter>(workFile("tmptxt.dbf"), workTableFields("tmptxt"))),
-      f_(w_->field("LTXT")) {}
-
-TextLines::~TextLines() = default;
-
-void TextLines::add(const std::string& line) {
-  w_->begin();
-  w_->setText(f_, line);
+std::vector<std::string> leWriteBook(const std::string& book,
+                                     const std::function<void(TextLines&)>& fill) {
+  TextLines txt;
+  fill(txt);
+  return writeBookFile(book, txt);
 }
-
-void TextLines::finish() { w_->finish(); }
-
-long TextLines::count() const { return w_->count(); }
 
 namespace {
 
@@ -106,7 +95,8 @@ std::vector<std::string> LE5DIARIO() {
   Session& s = S();
   const std::string period = lePeriod(s.NOMCIA4, s.W_MMES);
   const std::string ivac = trim(s.VALIVAC), ivav = trim(s.VALIVAV);
-  std::vector<std::string> failed = leWriteBook("050100", [&](TextLines& txt) {
+  TextLines txt;
+  {
     const std::string where = s.W_MMES == "01" ? "v.mesv <= '01'" : "v.mesv = ?";
     SqlParams params;
     if (s.W_MMES != "01") params.push_back(s.W_MMES);
@@ -144,10 +134,10 @@ std::vector<std::string> LE5DIARIO() {
                       glosa.empty() || glosa[0] == ' ' ? "-" : trim(glosa), "", leAmount(debe),
                       leAmount(haber), link, "1"}));
     });
-  });
-  // Book 050200 holds the same lines: the text table is written again.
-  s.WNOM = leFileName("050200");
-  if (!G_TXT2("TMPLE.TXT")) failed.push_back(s.WNOM);
+  }
+  // Book 050200 holds the same lines.
+  std::vector<std::string> failed = writeBookFile("050100", txt);
+  for (const std::string& f : writeBookFile("050200", txt)) failed.push_back(f);
   return failed;
 }
 

@@ -11,10 +11,10 @@
 
 #include "platform/dates.h"
 #include "platform/money.h"
+#include "session/textfiles.h"
 
 namespace talmero {
 
-class WorkTableWriter;
 enum class RegisterKind;
 
 // --- shared value rules ---
@@ -41,23 +41,8 @@ std::optional<std::pair<std::string, std::string>> leSplitAtDash(const std::stri
 // no value splits or shifts the fields of a tax file's line.
 std::string leJoin(const std::vector<std::string>& fields);
 
-// The text work table tmptxt, emptied and refilled line by line (one row per line, cut to
-// the field's 300 characters). finish() completes the table; the writers then read it.
-class TextLines {
- public:
-  TextLines();
-  ~TextLines();
-  void add(const std::string& line);
-  void finish();
-  long count() const;
-
- private:
-  std::unique_ptr<WorkTableWriter> w_;
-  int f_ = 0;
-};
-
-// Writes one book: WNOM := its file name, `fill` adds the lines to an emptied tmptxt, then
-// G_TXT2 writes the file. Answers the names of the files that could not be written.
+// Writes one book: WNOM := its file name, `fill` adds the lines, then G_TXT2 writes the
+// file. Answers the names of the files that could not be written.
 std::vector<std::string> leWriteBook(const std::string& book,
                                      const std::function<void(TextLines&)>& fill);
 

@@ -47,8 +47,8 @@ void PDT0601() {
   Session& s = S();
   // Fee earners by tax id (Windows-1252 order of the index), the first receipt's values.
   std::map<std::string, FeeEarner> earners;
+  TextLines receipts;
   {
-    TextLines txt;
     const std::string sql =
         "SELECT v.moneda, v.tc, v.fechad, v.fechav, v.numero, v.doc, v.neto, v.neto3,"
         " p.rut, p.codigo, p.pnj, p.ape1, p.ape2, p.nom1, p.nom2"
@@ -72,21 +72,20 @@ void PDT0601() {
         earners.emplace(key, FeeEarner{tdoc, ruc, colText(st, 11), colText(st, 12),
                                        trim(colView(st, 13)) + " " + trim(colView(st, 14))});
       if (trim(ruc).empty()) return;
-      txt.add(leJoin({tdoc, ruc, kind, serie, numero, leAmount(amount),
-                      colDate(st, 2).toStringRaw(), colDate(st, 3).toStringRaw(),
-                      neto3.isZero() ? "0" : "1", "", ""}));
+      receipts.add(leJoin({tdoc, ruc, kind, serie, numero, leAmount(amount),
+                           colDate(st, 2).toStringRaw(), colDate(st, 3).toStringRaw(),
+                           neto3.isZero() ? "0" : "1", "", ""}));
     });
-    txt.finish();
   }
   s.WNOM = feeFileName("4ta");
-  G_TXT2("TMPLE.TXT");
+  G_TXT2("TMPLE.TXT", receipts);
 
   // The fee earners' work table, then their file in tax-id order.
+  TextLines earnerLines;
   {
     WorkTableWriter pc(workFile("tmppc601.dbf"), tmppc601Fields());
     const int fT = pc.field("TDOC"), fR = pc.field("RUC"), fA1 = pc.field("APE1"),
               fA2 = pc.field("APE2"), fN = pc.field("NOMBRE");
-    TextLines txt;
     for (const auto& [key, e] : earners) {
       pc.begin();
       pc.setText(fT, e.tdoc);
@@ -95,14 +94,13 @@ void PDT0601() {
       pc.setText(fA2, e.ape2);
       pc.setText(fN, e.nombre);
       auto cut = [](const std::string& v, size_t n) { return trim(leftChars(v, n)); };
-      txt.add(leJoin({cut(e.tdoc, 2), cut(e.ruc, 15), cut(e.ape1, 40), cut(e.ape2, 40),
-                      cut(e.nombre, 40), "1", "0"}));
+      earnerLines.add(leJoin({cut(e.tdoc, 2), cut(e.ruc, 15), cut(e.ape1, 40), cut(e.ape2, 40),
+                              cut(e.nombre, 40), "1", "0"}));
     }
     pc.finish();
-    txt.finish();
   }
   s.WNOM = feeFileName("ps4");
-  G_TXT2("TMPLE.TXT");
+  G_TXT2("TMPLE.TXT", earnerLines);
   ui().alert("Proceso Terminado");
 }
 

@@ -21,11 +21,29 @@ std::function<void(const fs::path&)>& opener() {
   return f;
 }
 
-std::string trimBlanks(std::string_view s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(' ');
-  return std::string(s.substr(b, e - b + 1));
+constexpr size_t kTextWidth = 300;  // the text table's field ltxt
+constexpr size_t kLineWidth = 512;
+
+// Appends one row's Windows-1252 text by the line rule; a blank row appends nothing.
+void appendLine(std::string& out, std::string_view cp) {
+  const size_t b = cp.find_first_not_of(' ');
+  if (b == std::string_view::npos) return;
+  const size_t e = cp.find_last_not_of(' ');
+  const size_t len = e - b + 1;
+  out.append(cp.data() + b, len);
+  if (len < kLineWidth) out.append(kLineWidth - len, ' ');
+  out += "\r\n";
+}
+
+// Replaces the file with the bytes; false when it cannot be written.
+bool writeBytes(const fs::path& file, const std::string& bytes) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
 }
 
 // The text table: the caller's, else the area "txt", else the work folder's tmptxt.
@@ -65,11 +83,7 @@ long writeTextLines(DbfTable& txt, const fs::path& file) {
   std::string buf;
   for (txt.goTop(); !txt.eof(); txt.skip()) {
     ++rows;
-    std::string line = trimBlanks(toCp1252(txt.raw("ltxt")));
-    if (line.empty()) continue;
-    if (line.size() < 512) line.append(512 - line.size(), ' ');
-    buf += line;
-    buf += "\r\n";
+    appendLine(buf, toCp1252(txt.raw("ltxt")));
     if (buf.size() > (1u << 20)) {
       out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
       buf.clear();
@@ -100,10 +114,15 @@ long writeAndClose(DbfTable* txt, const fs::path& file) {
 }
 }  // namespace
 
-bool G_TXT2(const std::string& workFileName, DbfTable* txt) {
-  fs::path work = workFile(workFileName);
-  long rows = writeAndClose(txt, work);
-  if (rows < 0) return false;
+void TextLines::add(std::string_view utf8) {
+  ++rows_;
+  const std::string cp = toCp1252(utf8);
+  appendLine(bytes_, std::string_view(cp).substr(0, kTextWidth));
+}
+
+namespace {
+// The work file of `rows` rows is written: it becomes the final file.
+bool placeFinal(const fs::path& work, long rows) {
   S().WNOM = finalTextName(S().WNOM, rows);
   fs::path target = mapPath(S().WNOM);
   std::error_code ec;
@@ -114,11 +133,47 @@ bool G_TXT2(const std::string& workFileName, DbfTable* txt) {
   }
   return true;
 }
+}  // namespace
+
+bool G_TXT2(const std::string& workFileName, DbfTable* txt) {
+  fs::path work = workFile(workFileName);
+  long rows = writeAndClose(txt, work);
+  if (rows < 0) return false;
+  return placeFinal(work, rows);
+}
+
+bool G_TXT2(const std::string& workFileName, const TextLines& lines) {
+  fs::path work = workFile(workFileName);
+  if (!writeBytes(work, lines.bytes())) {
+    cannotWrite(work);
+    return false;
+  }
+  return placeFinal(work, lines.count());
+}
+
+namespace {
+fs::path txt3File(const std::string& fileName) {
+  return mapPath(joinProgramPath(S().RUTATXT, fileName));
+}
+void openWritten(const fs::path& file) {
+  if (opener()) opener()(file);
+}
+}  // namespace
 
 bool G_TXT3(const std::string& fileName, DbfTable* txt) {
-  fs::path file = mapPath(joinProgramPath(S().RUTATXT, fileName));
+  const fs::path file = txt3File(fileName);
   if (writeAndClose(txt, file) < 0) return false;
-  if (opener()) opener()(file);
+  openWritten(file);
+  return true;
+}
+
+bool G_TXT3(const std::string& fileName, const TextLines& lines) {
+  const fs::path file = txt3File(fileName);
+  if (!writeBytes(file, lines.bytes())) {
+    cannotWrite(file);
+    return false;
+  }
+  openWritten(file);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/dbf.h"
 
@@ -19,8 +20,26 @@ namespace talmero {
 // Answers false (after a stop box) when a file cannot be written.
 bool G_TXT2(const std::string& workFileName, DbfTable* txt = nullptr);
 
+// The lines of a text file built in memory, each by the same rule as a row of the text table
+// (cut to its 300 characters): the writers below produce the same bytes from it as from tmptxt.
+class TextLines {
+ public:
+  void add(std::string_view utf8);
+  // The rows added, blank ones included.
+  long count() const { return rows_; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+  long rows_ = 0;
+};
+
+// G_TXT2 of lines built in memory.
+bool G_TXT2(const std::string& workFileName, const TextLines& lines);
+
 // Writes S().RUTATXT + fileName ("\Costos.txt"), then opens it in the text editor.
 bool G_TXT3(const std::string& fileName, DbfTable* txt = nullptr);
+bool G_TXT3(const std::string& fileName, const TextLines& lines);
 
 // Writes the rows by the line rule to `file` (replacing it); answers the number of rows the
 // table held (blank ones included), or -1 when the file cannot be created.
