@@ -252,48 +252,57 @@ long buildRegister(RegisterKind kind, const std::string& currency, int period, i
   Money* totals[kAmounts] = {&s.T_NETO1, &s.T_NETO2, &s.T_NETO3, &s.T_NETO4, &s.T_NETO5,
                              &s.T_NETO6, &s.T_NETO7, &s.T_NETO8, nullptr,   &s.T_IVA1};
   const bool purchases = kind == RegisterKind::Purchases;
+  // Field positions, resolved once.
+  const int fMesv = f("MESV"), fMtv = f("MTV"), fTbien = f("TBIEN"), fCdi = f("CDI"),
+            fTrenta = f("TRENTA"), fTmoda = f("TMODA"), fPais = f("PAIS"), fSnumero = f("SNUMERO"),
+            fSfecha = f("SFECHA"), fRmonto = f("RMONTO"), fCorr = f("CORR"), fGlosa = f("GLOSA"),
+            fVou = f("VOU"), fT = f("T"), fSerie = f("SERIE"), fNumero = f("NUMERO"),
+            fDoc = f("DOC"), fRdoc = f("RDOC"), fNomdoc = f("NOMDOC"), fTdoc = f("TDOC"),
+            fMpago = f("MPAGO"), fRfecha = f("RFECHA"), fRtdoc = f("RTDOC"), fRserie = f("RSERIE"),
+            fRnumero = f("RNUMERO"), fFechad = f("FECHAD"), fRut = f("RUT"), fTc = f("TC"),
+            fMoneda = f("MONEDA"), fRs = f("RS"), fTotal = f("TOTAL"), fFechav = f("FECHAV");
   for (const size_t at : sequence) {
     const Line& l = lines[at];
     w.begin();
-    w.setText(f("MESV"), l.mesv);
-    w.setText(f("MTV"), l.mtv);
+    w.setText(fMesv, l.mesv);
+    w.setText(fMtv, l.mtv);
     if (purchases) {
-      w.setText(f("TBIEN"), l.tbien);
-      w.setText(f("CDI"), l.cdi);
-      w.setText(f("TRENTA"), l.trenta);
-      w.setText(f("TMODA"), l.tmoda);
-      w.setText(f("PAIS"), l.pais);
-      w.setText(f("SNUMERO"), l.snumero);
-      w.setIsoDate(f("SFECHA"), l.sfecha, true);
+      w.setText(fTbien, l.tbien);
+      w.setText(fCdi, l.cdi);
+      w.setText(fTrenta, l.trenta);
+      w.setText(fTmoda, l.tmoda);
+      w.setText(fPais, l.pais);
+      w.setText(fSnumero, l.snumero);
+      w.setIsoDate(fSfecha, l.sfecha, true);
     } else {
-      w.setMoney(f("RMONTO"), l.rmonto);
+      w.setMoney(fRmonto, l.rmonto);
     }
-    w.setInt(f("CORR"), l.corr);
-    w.setText(f("GLOSA"), l.glosa);
-    w.setInt(f("VOU"), l.vou);
-    w.setText(f("T"), l.t);
-    w.setText(f("SERIE"), l.serie);
-    w.setText(f("NUMERO"), l.numero);
-    w.setText(f("DOC"), l.doc);
-    w.setText(f("RDOC"), l.rdoc);
-    w.setText(f("NOMDOC"), l.nomdoc);
-    w.setText(f("TDOC"), l.tdoc);
-    w.setText(f("MPAGO"), l.mpago);
-    w.setIsoDate(f("RFECHA"), l.rfecha, true);
-    w.setText(f("RTDOC"), l.rtdoc);
-    w.setText(f("RSERIE"), l.rserie);
-    w.setText(f("RNUMERO"), l.rnumero);
-    w.setIsoDate(f("FECHAD"), l.fechad, false);
-    w.setText(f("RUT"), l.rut);
-    w.setRate(f("TC"), l.tc);
-    w.setText(f("MONEDA"), l.moneda);
-    w.setText(f("RS"), l.rs);
+    w.setInt(fCorr, l.corr);
+    w.setText(fGlosa, l.glosa);
+    w.setInt(fVou, l.vou);
+    w.setText(fT, l.t);
+    w.setText(fSerie, l.serie);
+    w.setText(fNumero, l.numero);
+    w.setText(fDoc, l.doc);
+    w.setText(fRdoc, l.rdoc);
+    w.setText(fNomdoc, l.nomdoc);
+    w.setText(fTdoc, l.tdoc);
+    w.setText(fMpago, l.mpago);
+    w.setIsoDate(fRfecha, l.rfecha, true);
+    w.setText(fRtdoc, l.rtdoc);
+    w.setText(fRserie, l.rserie);
+    w.setText(fRnumero, l.rnumero);
+    w.setIsoDate(fFechad, l.fechad, false);
+    w.setText(fRut, l.rut);
+    w.setRate(fTc, l.tc);
+    w.setText(fMoneda, l.moneda);
+    w.setText(fRs, l.rs);
     for (int i = 0; i < kAmounts; ++i) {
       w.setMoney(fAmt[i], l.amt[i]);
       if (totals[i]) *totals[i] += l.amt[i];
     }
-    w.setMoney(f("TOTAL"), l.total);
-    w.setIsoDate(f("FECHAV"), l.fechav, false);
+    w.setMoney(fTotal, l.total);
+    w.setIsoDate(fFechav, l.fechav, false);
     s.T_TOTAL += l.total;
   }
   w.finish();

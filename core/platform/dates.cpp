@@ -41,7 +41,27 @@ std::optional<Date> Date::parse(std::string_view text) {
   return r;
 }
 
+namespace {
+// The value of the n digits at s, or -1 when one of them is not a digit.
+int digits(std::string_view s, size_t at, size_t n) {
+  int v = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (i >= s.size() || s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+}  // namespace
+
 Date Date::fromIso(std::string_view text) {
+  // The common "yyyy-mm-dd" without the scan.
+  if (text.size() >= 10 && text[4] == '-' && text[7] == '-') {
+    const int y = digits(text, 0, 4), m = digits(text, 5, 2), d = digits(text, 8, 2);
+    if (y >= 0 && m >= 0 && d >= 0) {
+      Date r(y, m, d);
+      return r.isValid() ? r : Date();
+    }
+  }
   int y = 0, m = 0, d = 0;
   std::string t(text.substr(0, 10));
   if (std::sscanf(t.c_str(), "%d-%d-%d", &y, &m, &d) != 3) return Date();
@@ -52,6 +72,11 @@ Date Date::fromIso(std::string_view text) {
 Date Date::fromDbf(std::string_view text) {
   std::string t = trim(text);
   if (t.size() != 8) return Date();
+  if (const int y = digits(t, 0, 4), m = digits(t, 4, 2), d = digits(t, 6, 2);
+      y >= 0 && m >= 0 && d >= 0) {
+    Date r(y, m, d);
+    return r.isValid() ? r : Date();
+  }
   int y = 0, m = 0, d = 0;
   if (std::sscanf(t.c_str(), "%4d%2d%2d", &y, &m, &d) != 3) return Date();
   Date r(y, m, d);

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "platform/text.h"
 
@@ -481,15 +482,29 @@ struct DbfTable::Impl {
   long readRec() const { return keyRec ? keyRec : cur; }
   bool visible(long r) const { return r >= 1 && r <= n() && img->rec(r)[0] != '*'; }
 
+  // Field positions by upper-case name (the first of equal names), built for each image.
+  mutable std::unordered_map<std::string, int> byName;
+  mutable const Image* byNameOf = nullptr;
+
+  static std::string nameKey(std::string_view name) {
+    std::string k(name);
+    for (char& c : k) c = upperAsciiChar(c);
+    return k;
+  }
   const Field& field(std::string_view name) const {
-    for (const auto& f : img->fields)
-      if (sameName(f.def.name, name)) return f;
+    const int i = fieldIdx(name);
+    if (i >= 0) return img->fields[static_cast<size_t>(i)];
     throw DbfError("El campo " + std::string(name) + " no existe en " + fileLabel(img->file) + ".");
   }
   int fieldIdx(std::string_view name) const {
-    for (size_t i = 0; i < img->fields.size(); ++i)
-      if (sameName(img->fields[i].def.name, name)) return static_cast<int>(i);
-    return -1;
+    if (byNameOf != img.get()) {
+      byName.clear();
+      for (size_t i = 0; i < img->fields.size(); ++i)
+        byName.emplace(nameKey(img->fields[i].def.name), static_cast<int>(i));
+      byNameOf = img.get();
+    }
+    const auto it = byName.find(nameKey(name));
+    return it == byName.end() ? -1 : it->second;
   }
 
   // Bytes of a field of the record being read; nullptr at eof.
@@ -790,6 +805,7 @@ void DbfTable::close() {
   if (!d || !d->img) return;
   std::shared_ptr<Image> img = std::move(d->img);
   d->img.reset();
+  d->byNameOf = nullptr;
   std::exception_ptr err;
   try {
     if (!img->readOnly) img->flush();

@@ -89,11 +89,25 @@ uint16_t weight(unsigned char c) {
 
 }  // namespace
 
+namespace {
+// Length of the run of ASCII bytes at the start of s (the same bytes in both encodings).
+size_t asciiRun(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+  return i;
+}
+}  // namespace
+
 std::string toCp1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   size_t i = 0;
   while (i < utf8.size()) {
+    if (const size_t run = asciiRun(utf8.substr(i))) {
+      out.append(utf8.data() + i, run);
+      i += run;
+      continue;
+    }
     int b = toCp1252Byte(nextCodePoint(utf8, i));
     out += b < 0 ? '?' : static_cast<char>(b);
   }
@@ -103,7 +117,9 @@ std::string toCp1252(std::string_view utf8) {
 std::string fromCp1252(std::string_view cp) {
   std::string out;
   out.reserve(cp.size() + cp.size() / 4);
-  for (unsigned char c : cp) {
+  const size_t run = asciiRun(cp);
+  out.append(cp.data(), run);
+  for (unsigned char c : cp.substr(run)) {
     if (c < 0x80) out += static_cast<char>(c);
     else if (c < 0xA0) appendUtf8(out, kHigh[c - 0x80] ? kHigh[c - 0x80] : '?');
     else appendUtf8(out, c);
