@@ -78,7 +78,7 @@ void writeDaot(char kind, Money limit) {
   WorkTableWriter w(workFile(purchases ? "costos.dbf" : "ingresos.dbf"), daotFields());
   std::vector<int> f;
   for (const auto& d : daotFields()) f.push_back(w.field(d.name));
-  TextLines txt;
+  TextLines txt(txt3File(purchases ? "\\Costos.txt" : "\\Ingresos.txt"));
   long n = 0;
   for (const auto& [key, t] : thirds) {
     if (t.total < limitExact) continue;
@@ -97,7 +97,7 @@ void writeDaot(char kind, Money limit) {
     txt.add(leJoin(line));
   }
   w.finish();
-  G_TXT3(purchases ? "\\Costos.txt" : "\\Ingresos.txt", txt);
+  G_TXT3(txt);
 }
 
 namespace {

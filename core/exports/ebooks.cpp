@@ -18,6 +18,8 @@
 
 namespace talmero {
 
+namespace fs = std::filesystem;
+
 std::string leFileName(const std::string& book) {
   const Session& s = S();
   return joinProgramPath(s.RUTATXT, "LE" + trim(s.NOMCIA33) + s.NOMCIA4 + s.W_MMES + "00" + book +
@@ -61,17 +63,20 @@ std::string leJoin(const std::vector<std::string>& fields) {
 }
 
 namespace {
-// Writes the lines as book `book`; answers the file when it could not be written.
-std::vector<std::string> writeBookFile(const std::string& book, const TextLines& txt) {
+// The work file of every book.
+fs::path bookWorkFile() { return workFile("TMPLE.TXT"); }
+
+// Places the lines as book `book`; answers the file when it could not be written.
+std::vector<std::string> writeBookFile(const std::string& book, TextLines& txt) {
   S().WNOM = leFileName(book);
-  if (G_TXT2("TMPLE.TXT", txt)) return {};
+  if (G_TXT2(txt)) return {};
   return {S().WNOM};
 }
 }  // namespace
 
 std::vector<std::string> leWriteBook(const std::string& book,
                                      const std::function<void(TextLines&)>& fill) {
-  TextLines txt;
+  TextLines txt(bookWorkFile());
   fill(txt);
   return writeBookFile(book, txt);
 }
@@ -95,7 +100,7 @@ std::vector<std::string> LE5DIARIO() {
   Session& s = S();
   const std::string period = lePeriod(s.NOMCIA4, s.W_MMES);
   const std::string ivac = trim(s.VALIVAC), ivav = trim(s.VALIVAV);
-  TextLines txt;
+  TextLines txt(bookWorkFile());
   {
     const std::string where = s.W_MMES == "01" ? "v.mesv <= '01'" : "v.mesv = ?";
     SqlParams params;

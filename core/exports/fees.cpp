@@ -47,7 +47,7 @@ void PDT0601() {
   Session& s = S();
   // Fee earners by tax id (Windows-1252 order of the index), the first receipt's values.
   std::map<std::string, FeeEarner> earners;
-  TextLines receipts;
+  TextLines receipts(workFile("TMPLE.TXT"));
   {
     const std::string sql =
         "SELECT v.moneda, v.tc, v.fechad, v.fechav, v.numero, v.doc, v.neto, v.neto3,"
@@ -78,10 +78,10 @@ void PDT0601() {
     });
   }
   s.WNOM = feeFileName("4ta");
-  G_TXT2("TMPLE.TXT", receipts);
+  G_TXT2(receipts);
 
   // The fee earners' work table, then their file in tax-id order.
-  TextLines earnerLines;
+  TextLines earnerLines(workFile("TMPLE.TXT"));
   {
     WorkTableWriter pc(workFile("tmppc601.dbf"), tmppc601Fields());
     const int fT = pc.field("TDOC"), fR = pc.field("RUC"), fA1 = pc.field("APE1"),
@@ -100,7 +100,7 @@ void PDT0601() {
     pc.finish();
   }
   s.WNOM = feeFileName("ps4");
-  G_TXT2("TMPLE.TXT", earnerLines);
+  G_TXT2(earnerLines);
   ui().alert("Proceso Terminado");
 }
 

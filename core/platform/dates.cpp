@@ -85,6 +85,13 @@ Date Date::fromDbf(std::string_view text) {
 
 std::string Date::toStringRaw() const {
   if (isEmpty()) return "";
+  if (d_ >= 0 && d_ <= 99 && m_ >= 0 && m_ <= 99 && y_ >= 0 && y_ <= 9999) {
+    const char b[10] = {char('0' + d_ / 10),         char('0' + d_ % 10),       '/',
+                        char('0' + m_ / 10),         char('0' + m_ % 10),       '/',
+                        char('0' + y_ / 1000),       char('0' + y_ / 100 % 10), char('0' + y_ / 10 % 10),
+                        char('0' + y_ % 10)};
+    return std::string(b, sizeof b);
+  }
   char b[16];
   std::snprintf(b, sizeof b, "%02d/%02d/%04d", d_, m_, y_);
   return b;

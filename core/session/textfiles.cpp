@@ -23,6 +23,7 @@ std::function<void(const fs::path&)>& opener() {
 
 constexpr size_t kTextWidth = 300;  // the text table's field ltxt
 constexpr size_t kLineWidth = 512;
+constexpr size_t kFlushBytes = size_t{1} << 20;
 
 // Appends one row's Windows-1252 text by the line rule; a blank row appends nothing.
 void appendLine(std::string& out, std::string_view cp) {
@@ -35,16 +36,6 @@ void appendLine(std::string& out, std::string_view cp) {
   out += "\r\n";
 }
 
-// Replaces the file with the bytes; false when it cannot be written.
-bool writeBytes(const fs::path& file, const std::string& bytes) {
-  std::error_code ec;
-  fs::remove(file, ec);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return static_cast<bool>(out);
-}
 
 // The text table: the caller's, else the area "txt", else the work folder's tmptxt.
 struct TxtHandle {
@@ -114,10 +105,43 @@ long writeAndClose(DbfTable* txt, const fs::path& file) {
 }
 }  // namespace
 
+TextLines::TextLines(fs::path file) : file_(std::move(file)) {
+  std::error_code ec;
+  fs::remove(file_, ec);
+  out_ = std::fopen(file_.c_str(), "wb");
+  ok_ = out_ != nullptr;
+  if (out_) std::setvbuf(out_, nullptr, _IONBF, 0);  // whole chunks go straight to the file
+  buf_.reserve(kFlushBytes + kLineWidth + 2);
+}
+
+TextLines::~TextLines() {
+  // Lines never completed (an error ended the writer) leave no partial file.
+  if (!out_) return;
+  std::fclose(out_);
+  std::error_code ec;
+  fs::remove(file_, ec);
+}
+
 void TextLines::add(std::string_view utf8) {
   ++rows_;
   const std::string cp = toCp1252(utf8);
-  appendLine(bytes_, std::string_view(cp).substr(0, kTextWidth));
+  appendLine(buf_, std::string_view(cp).substr(0, kTextWidth));
+  if (buf_.size() >= kFlushBytes) flush();
+}
+
+void TextLines::flush() {
+  if (out_ && !buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size())
+    ok_ = false;
+  buf_.clear();
+}
+
+bool TextLines::close() {
+  if (out_) {
+    flush();
+    if (std::fclose(out_) != 0) ok_ = false;
+    out_ = nullptr;
+  }
+  return ok_;
 }
 
 namespace {
@@ -142,19 +166,19 @@ bool G_TXT2(const std::string& workFileName, DbfTable* txt) {
   return placeFinal(work, rows);
 }
 
-bool G_TXT2(const std::string& workFileName, const TextLines& lines) {
-  fs::path work = workFile(workFileName);
-  if (!writeBytes(work, lines.bytes())) {
-    cannotWrite(work);
+bool G_TXT2(TextLines& lines) {
+  if (!lines.close()) {
+    cannotWrite(lines.file());
     return false;
   }
-  return placeFinal(work, lines.count());
+  return placeFinal(lines.file(), lines.count());
 }
 
-namespace {
 fs::path txt3File(const std::string& fileName) {
   return mapPath(joinProgramPath(S().RUTATXT, fileName));
 }
+
+namespace {
 void openWritten(const fs::path& file) {
   if (opener()) opener()(file);
 }
@@ -167,13 +191,12 @@ bool G_TXT3(const std::string& fileName, DbfTable* txt) {
   return true;
 }
 
-bool G_TXT3(const std::string& fileName, const TextLines& lines) {
-  const fs::path file = txt3File(fileName);
-  if (!writeBytes(file, lines.bytes())) {
-    cannotWrite(file);
+bool G_TXT3(TextLines& lines) {
+  if (!lines.close()) {
+    cannotWrite(lines.file());
     return false;
   }
-  openWritten(file);
+  openWritten(lines.file());
   return true;
 }
 

@@ -3,6 +3,7 @@
 // `tmptxt` (field ltxt C300) in physical order: a blank row writes nothing; any other row
 // writes its text without surrounding blanks, padded with blanks to 512 characters, then
 // CR LF (Windows-1252). Nothing else is written.
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,26 +21,40 @@ namespace talmero {
 // Answers false (after a stop box) when a file cannot be written.
 bool G_TXT2(const std::string& workFileName, DbfTable* txt = nullptr);
 
-// The lines of a text file built in memory, each by the same rule as a row of the text table
-// (cut to its 300 characters): the writers below produce the same bytes from it as from tmptxt.
+// Lines streamed by the line rule straight to a file (replaced), each like a row of the text
+// table (cut to its 300 characters): the same bytes as written from tmptxt, in one pass.
+// Lines destroyed before close() remove their partial file.
 class TextLines {
  public:
+  explicit TextLines(std::filesystem::path file);
+  ~TextLines();
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
   void add(std::string_view utf8);
   // The rows added, blank ones included.
   long count() const { return rows_; }
-  const std::string& bytes() const { return bytes_; }
+  const std::filesystem::path& file() const { return file_; }
+  // Completes the file; false when it could not be written.
+  bool close();
 
  private:
-  std::string bytes_;
+  void flush();
+  std::filesystem::path file_;
+  std::FILE* out_ = nullptr;
+  std::string buf_;
   long rows_ = 0;
+  bool ok_ = true;
 };
 
-// G_TXT2 of lines built in memory.
-bool G_TXT2(const std::string& workFileName, const TextLines& lines);
+// G_TXT2 of lines streamed to the work file lines.file() (closed here; it may be placed
+// again under a new WNOM by a second call).
+bool G_TXT2(TextLines& lines);
 
 // Writes S().RUTATXT + fileName ("\Costos.txt"), then opens it in the text editor.
 bool G_TXT3(const std::string& fileName, DbfTable* txt = nullptr);
-bool G_TXT3(const std::string& fileName, const TextLines& lines);
+// G_TXT3 of lines streamed to txt3File(fileName).
+bool G_TXT3(TextLines& lines);
+std::filesystem::path txt3File(const std::string& fileName);
 
 // Writes the rows by the line rule to `file` (replacing it); answers the number of rows the
 // table held (blank ones included), or -1 when the file cannot be created.
