@@ -7,7 +7,7 @@
 namespace talmero {
 
 namespace {
-constexpr size_t kBufferBytes = 4u << 20;
+constexpr size_t kBufferBytes = 256u << 10;  // reused: few fresh pages to fault in
 
 std::string upperAscii(std::string_view s) {
   std::string u(s);

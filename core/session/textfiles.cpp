@@ -23,7 +23,7 @@ std::function<void(const fs::path&)>& opener() {
 
 constexpr size_t kTextWidth = 300;  // the text table's field ltxt
 constexpr size_t kLineWidth = 512;
-constexpr size_t kFlushBytes = size_t{1} << 20;
+constexpr size_t kFlushBytes = size_t{256} << 10;
 
 // Appends one row's Windows-1252 text by the line rule; a blank row appends nothing.
 void appendLine(std::string& out, std::string_view cp) {
