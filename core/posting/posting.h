@@ -95,6 +95,10 @@ struct LineAmounts {
 };
 LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& moneda);
 
+// The analysis kind a line on the account is posted and reversed with: the chart's `cta`
+// (" " when blank or the account is unknown).
+std::string postingKindOf(const std::string& cuenta);
+
 // `serie` packed from its four register codes: tbien + " " + cdi + " " + trenta + " " + tmoda.
 std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,
                       const std::string& tmoda);
