@@ -47,7 +47,14 @@ TEST(MoneyRange, AmountPictureHoldsNineIntegerDigits) {
   EXPECT_FALSE(fitsAmountPicture(*Money::parse("123456789012345.00")));
 }
 
-using AmountLimits = VoucherTest;
+class AmountLimits : public VoucherTest {
+ protected:
+  // Rows of the failure log nopaso.dbf.
+  long loggedLines() {
+    const auto file = workFile("nopaso.dbf");
+    return std::filesystem::exists(file) ? DbfTable::open(file, DbfMode::Shared)->count() : 0;
+  }
+};
 
 // A line the entry refuses before anything is stored: nothing reaches the database.
 TEST_F(AmountLimits, LineOverTheAmountPictureIsRefusedBeforeStoring) {
@@ -110,7 +117,7 @@ TEST_F(AmountLimits, PostingThatOverflowsIsRolledBackWithItsBoxes) {
     SCOPED_TRACE(c.what);
     c.prepare();
     const Money before = planCol("6011101", "debe05"), parent = planCol("60", "debe05");
-    const long logged = std::filesystem::exists(workFile("nopaso.dbf")) ? workFileRows("nopaso.dbf") : 0;
+    const long logged = loggedLines();
     prompts.clear();
     S().WMTV = " ";
     EXPECT_FALSE(IV(c.args));
@@ -119,7 +126,7 @@ TEST_F(AmountLimits, PostingThatOverflowsIsRolledBackWithItsBoxes) {
     EXPECT_EQ(planCol("60", "debe05"), parent);
     EXPECT_TRUE(prompts.saw(kMoneyOverflow));
     EXPECT_EQ(prompts.of(BoxKind::Alert).size(), 1u);  // the line's values
-    EXPECT_EQ(workFileRows("nopaso.dbf"), logged + 1);
+    EXPECT_EQ(loggedLines(), logged + 1);
   }
 }
 
@@ -144,12 +151,12 @@ TEST_F(AmountLimits, PartyBalanceThatWouldOverflowRefusesTheLine) {
 // opens, the field shows the largest amount of its sign and the person is told the account.
 TEST_F(CompanyFolderTest, CompanyWhoseTotalsDoNotFitTheCacheStillOpens) {
   auto db = makeCompany("ACME.MDB");
-  db->execute("UPDATE vkt_plan SET debe01 = 1234567890123456789 WHERE cuenta = (SELECT MIN(cuenta) FROM vkt_plan)");
+  const std::string first = "1041101", last = "6011101";
+  db->execute("DELETE FROM vkt_plan");
+  db->execute("INSERT INTO vkt_plan (cuenta, nombre, bd, debe01) VALUES (?, 'CAJA', '3', 1234567890123456789)", {first});
   // Two columns whose sum leaves int64: SQLite gives a real, never a wrapped amount.
-  db->execute("UPDATE vkt_plan SET debe02 = ?, haber02 = ? WHERE cuenta = (SELECT MAX(cuenta) FROM vkt_plan)",
-              {INT64_MAX - 1, INT64_MAX - 1});
-  const std::string first = db->query("SELECT MIN(cuenta) AS c FROM vkt_plan")->str("c");
-  const std::string last = db->query("SELECT MAX(cuenta) AS c FROM vkt_plan")->str("c");
+  db->execute("INSERT INTO vkt_plan (cuenta, nombre, bd, debe02, haber02) VALUES (?, 'COMPRAS', '3', ?, ?)",
+              {last, INT64_MAX - 1, INT64_MAX - 1});
   db.reset();
   ASSERT_TRUE(openCompany({"ACME", "C:\\KR520\\", "ACME.MDB"}, false));
   EXPECT_TRUE(prompts.saw("cuenta " + first + " no cabe"));

@@ -11,6 +11,7 @@
 
 #include "maintenance/rebuild.h"
 #include "platform/dbf.h"
+#include "platform/text.h"
 #include "posting/vouchercopy.h"
 #include "posting/wizard.h"
 #include "full_disk.h"
@@ -68,11 +69,11 @@ TEST_F(EntryFaults, WorkCopyFailureAfterTheCommitIsShownNotThrown) {
 
 TEST_F(EntryFaults, WorkCopyFailureAfterADeletionOrAWizardDocumentIsShownNotThrown) {
   ASSERT_TRUE(newLine("6011101", M("10.00"), Money()));
+  workCopy()->goTop();
   FullDisk full(workFile("vkt_vou.dbf"));
   ASSERT_TRUE(full.armed());
   prompts.clear();
   prompts.answers.push_back(1);
-  workCopy()->goTop();
   EXPECT_NO_THROW(EXPECT_TRUE(BORRAAPUNTE()));
   EXPECT_EQ(storedLines(), 0);
   EXPECT_TRUE(prompts.saw("La línea quedó borrada de la base de datos"));
