@@ -172,7 +172,7 @@ void VoucherWindow::showHeader() {
 void VoucherWindow::refresh() {
   const VoucherVars& v = VV();
   const long rec = workCopy() && !workCopy()->eof() ? workCopy()->recno() : -1;
-  model_->reload();
+  guarded("mostrar la copia de trabajo del voucher", [this] { model_->reload(); });
   const Money values[6] = {v.VDEBS, v.VHABS, v.VDEBD, v.VHABD, v.VSALS, v.VSALD};
   for (int i = 0; i < 6; ++i) totals_[i]->setText(amount(values[i]));
   int row = rec > 0 ? model_->rowOf(rec) : -1;

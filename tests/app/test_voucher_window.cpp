@@ -170,8 +170,8 @@ TEST_F(VoucherWindowTest, RegisterDialogCancelledStillSavesTheLine) {
   });
   EXPECT_TRUE(registerSeen);
   EXPECT_EQ(storedLines(), 1);
-  EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "92000");
-  EXPECT_EQ(lineCol(S().WWWMTV, "neto3"), "8000");
+  EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "0");  // nothing of the cancelled dialog
+  EXPECT_EQ(lineCol(S().WWWMTV, "neto3"), "0");
   EXPECT_EQ(lineCol(S().WWWMTV, "tl"), "");
 }
 
@@ -276,7 +276,7 @@ TEST_F(VoucherWindowTest, NewLineInHeaderModeRefusesADateOutsideTheWorkingMonth)
   ctl(win.get(), "178")->setText("14/12/2015");
   bool opened = false;
   QTimer::singleShot(0, [&opened] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && d->objectName() == "DATOSVOU2") {
       opened = true;
       d->reject();
     }

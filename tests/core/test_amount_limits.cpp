@@ -51,8 +51,11 @@ class AmountLimits : public VoucherTest {
  protected:
   // Rows of the failure log nopaso.dbf.
   long loggedLines() {
-    const auto file = workFile("nopaso.dbf");
-    return std::filesystem::exists(file) ? DbfTable::open(file, DbfMode::Shared)->count() : 0;
+    if (DbfTable* log = area("nopaso")) {
+      log->refresh();
+      return log->count();
+    }
+    return 0;
   }
 };
 
