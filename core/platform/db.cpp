@@ -215,7 +215,11 @@ Money Recordset::money(std::string_view col) const {
   const Cell* c = cell(col);
   if (!c) return Money();
   if (c->type == SQLITE_INTEGER) return Money::fromCents(c->i);
-  if (c->type == SQLITE_FLOAT) return Money::fromCents(std::llround(c->d));
+  if (c->type == SQLITE_FLOAT) {
+    // SQLite turns an integer sum that leaves int64 into a real: never read it as a wrapped amount.
+    if (!(std::fabs(c->d) < 9.2e18)) throw MoneyOverflow();
+    return Money::fromCents(std::llround(c->d));
+  }
   return Money::parseOr0(c->s);
 }
 
