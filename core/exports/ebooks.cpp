@@ -170,7 +170,7 @@ void LIBROE520() {
   LE5DIARIO();
   for (auto& w : writers())
     if (w) w();
-  ui().timedNote("Archivos Generados", 4);
+  ui().timedNote("Archivos Generados en " + mapPath(s.RUTA).string(), 4);
 }
 
 }  // namespace talmero

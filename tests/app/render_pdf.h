@@ -3,6 +3,8 @@
 // answers the page count. TALMERO_KEEP_PDF=<folder> keeps the files for a look.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QStringList>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -29,6 +31,14 @@ inline int renderTemplatePdf(const std::string& templ, const std::filesystem::pa
   const app::ReportData rd = app::ReportData::read(data.get(), var.get());
   const char* keep = std::getenv("TALMERO_KEEP_PDF");
   return app::renderReportToPdf(tpl, rd, (keep ? std::filesystem::path(keep) : outDir) / (templ + ".pdf"));
+}
+
+// The text of a PDF, its pages in order (pdftotext -layout).
+inline std::string pdfText(const std::filesystem::path& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-layout", QString::fromStdString(pdf.string()), "-"});
+  if (!p.waitForFinished(30000)) return "<pdftotext failed>";
+  return p.readAllStandardOutput().toStdString();
 }
 
 }  // namespace talmero::test
