@@ -154,7 +154,7 @@ TEST_F(BooksWindowTest, TrialBalancePrintoutShowsItsPeriodAndSquareTotals) {
   prompts.answers.push_back(1);
   buildTrialBalance("1", "99", kLocal);
   ASSERT_EQ(test::renderTemplatePdf("icbss", trialBalanceTablePath(), " ", "AL MES DE MARZO", "SOLES", dir), 1);
-  const std::string text = test::pdfText(dir / "icbss.pdf");
+  const std::string text = test::pdfText(test::renderedPdfPath("icbss", dir));
   EXPECT_NE(text.find("AL MES DE MARZO"), std::string::npos) << text;
   EXPECT_EQ(text.find("DEL MES DE"), std::string::npos) << "no period left over from the last report";
   const size_t at = text.find("TOTALES");

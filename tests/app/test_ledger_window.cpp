@@ -173,7 +173,7 @@ TEST_F(LedgerWindowTest, LedgerSummaryPrintoutShowsTheBalancesOfItsWindow) {
   const auto rows = w->displayRows();
   ASSERT_FALSE(rows.empty());
   ASSERT_EQ(renderPdf("icmre", ledgerTablePath(LedgerKind::Summary), "SOLES", "DEL MES DE MARZO", " "), 1);
-  const std::string text = test::pdfText(dir / "icmre.pdf");
+  const std::string text = test::pdfText(test::renderedPdfPath("icmre", dir));
   EXPECT_NE(text.find("Saldo Deudor"), std::string::npos);
   for (const auto& r : rows)
     for (int c : {6, 7})  // the window's two balance columns
