@@ -236,7 +236,13 @@ Date Recordset::date(std::string_view col) const {
 
 // ---------------------------------------------------------------- Database
 
-Database::Database(const std::filesystem::path& file, bool create)
+Database::Database(const std::filesystem::path& file, bool create) : Database(file, create, false) {}
+
+std::shared_ptr<Database> Database::openReadOnly(const std::filesystem::path& file) {
+  return std::shared_ptr<Database>(new Database(file, false, true));
+}
+
+Database::Database(const std::filesystem::path& file, bool create, bool readOnly)
     : path_(file), readers_(std::make_shared<ReaderList>()) {
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
@@ -250,16 +256,18 @@ Database::Database(const std::filesystem::path& file, bool create)
       throw DbInUseError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
   }
   try {
-    open(create);
+    open(create, readOnly);
   } catch (const SQLite::Exception& e) {
     if (e.getErrorCode() == SQLITE_NOTADB) throw DbNotCompanyError(e.what());
     throw DbError(e.what());
   }
 }
 
-void Database::open(bool create) {
+void Database::open(bool create, bool readOnly) {
   const std::filesystem::path& file = path_;
-  const int flags = create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) : SQLite::OPEN_READWRITE;
+  const int flags = readOnly ? SQLite::OPEN_READONLY
+                    : create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+                             : SQLite::OPEN_READWRITE;
   db_ = std::make_shared<SQLite::Database>(file, flags, kBusyTimeoutMs);
   if (!create) {
     // Reading the schema fails on a file that is not SQLite; nothing is written before.
@@ -268,6 +276,10 @@ void Database::open(bool create) {
     while (st.executeStep()) have.insert(st.getColumn(0).getString());
     for (const std::string& t : companyTables())
       if (!have.count(t)) throw DbNotCompanyError("la base de datos " + file.string() + " no tiene la tabla " + t);
+  }
+  if (readOnly) {
+    db_->exec("PRAGMA query_only = ON");
+    return;
   }
   if (sqlite3_db_readonly(db_->getHandle(), "main") == 1)
     throw DbError("no se puede escribir en la base de datos " + file.string());

@@ -127,6 +127,9 @@ class Database {
   // SQLite or one that lacks a company table throws DbError, and nothing is written to it.
   // create = true: opens or creates any SQLite file (templates, tests). Throws DbError.
   explicit Database(const std::filesystem::path& file, bool create = false);
+  // Opens an existing company database for reading only (the source of an import): the
+  // same checks, shared use, and nothing is ever written to the file. Throws DbError.
+  static std::shared_ptr<Database> openReadOnly(const std::filesystem::path& file);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -163,7 +166,8 @@ class Database {
   };
 
  private:
-  void open(bool create);  // the connection and its settings; SQLite's exceptions pass
+  Database(const std::filesystem::path& file, bool create, bool readOnly);
+  void open(bool create, bool readOnly);  // the connection and its settings; SQLite's exceptions pass
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
   // Prepared commands of execute(), reused by their text.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "maintenance/import.h"
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "platform/prompts.h"
@@ -187,6 +188,7 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
   s.W_ACCESS2 = true;
   openDataName() = datos;
   s.OCON = db;
+  db.reset();  // the session's connection alone: the set-up's rebuild takes the file for itself
   s.ODBF.reset();
   s.ODBF3.reset();
   s.ODBF4.reset();
@@ -199,7 +201,7 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
 
   if (s.EMPNUEVA) {
     ui().alert("Puede seleccionar una empresa para cargar todas las tablas y parámetros");
-    ui().dialog("Importar");
+    U_IMPO2();
     ui().dialog("DatosEmpresa");
     s.EMPNUEVA = false;
   }

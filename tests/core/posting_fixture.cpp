@@ -147,4 +147,25 @@ void expectBalancesMatchLines(Database& db) {
   EXPECT_EQ(k->integer("n"), k->integer("u")) << "duplicate line keys";
 }
 
+std::map<std::string, std::string> balanceSnapshot(Database& db) {
+  std::map<std::string, std::string> out;
+  for (auto q = db.query("SELECT * FROM vkt_plan"); !q->eof(); q->next())
+    for (int i = 0; i < q->columnCount(); ++i)
+      out["plan " + q->str("cuenta") + " " + q->columnName(i)] = q->value(i).value_or("");
+  for (auto q = db.query("SELECT rut, saldos, saldod FROM vkt_pc"); !q->eof(); q->next())
+    out["pc " + q->str("rut")] = q->str("saldos") + "/" + q->str("saldod");
+  for (auto q = db.query("SELECT mtv, mesc FROM vkt_vou"); !q->eof(); q->next())
+    out["mesc " + q->str("mtv")] = q->str("mesc");
+  return out;
+}
+
+void expectSame(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+  EXPECT_EQ(got.size(), want.size());
+  for (const auto& [k, v] : want) {
+    auto it = got.find(k);
+    EXPECT_TRUE(it != got.end() && it->second == v)
+        << k << ": " << (it == got.end() ? "<none>" : it->second) << " instead of " << v;
+  }
+}
+
 }  // namespace talmero::test

@@ -2,6 +2,7 @@
 // A company copied from the template with a small chart of accounts and parties, open in
 // the session on working month 05, for the posting tests.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -45,5 +46,10 @@ class PostingTest : public TempFolderTest {
 // a two-character row, the lines of its children), every party balance equals its lines on
 // accounts kept by document, and every key is unique. Adds a gtest failure for each breach.
 void expectBalancesMatchLines(Database& db);
+
+// Every balance and settlement month, as one comparable picture.
+std::map<std::string, std::string> balanceSnapshot(Database& db);
+// Adds a failure for each entry of `want` that `got` lacks or holds otherwise.
+void expectSame(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want);
 
 }  // namespace talmero::test

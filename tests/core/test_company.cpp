@@ -63,10 +63,11 @@ TEST_F(CompanyTest, MissingFileAnsweredYesCopiesTheTemplateAndRunsTheSetUp) {
   // the set-up, in order: notice, import, company data
   std::vector<std::string> seq;
   for (const auto& e : prompts.log)
-    if (e.kind == BoxKind::Dialog || e.text == "Puede seleccionar una empresa para cargar todas las tablas y parámetros")
+    if (e.kind == BoxKind::Value) seq.push_back(e.title);
+    else if (e.kind == BoxKind::Dialog || e.text == "Puede seleccionar una empresa para cargar todas las tablas y parámetros")
       seq.push_back(e.text);
   EXPECT_EQ(seq, (std::vector<std::string>{"Puede seleccionar una empresa para cargar todas las tablas y parámetros",
-                                           "Importar", "DatosEmpresa"}));
+                                           "Ruta o archivo", "DatosEmpresa"}));
   // a fresh template: every month open
   EXPECT_EQ(S().FLAGXMES, std::string(14, 'N'));
   EXPECT_EQ(S().FLAGMES, "N");

@@ -42,26 +42,7 @@ class RebuildTest : public PostingTest {
         {l.mtv, l.mesv, l.t, l.vou, l.cuenta, l.debe, l.haber, l.moneda, l.tc, l.rut, l.doc, l.numero, l.mesc});
   }
 
-  // Every balance and settlement month, as one comparable picture.
-  std::map<std::string, std::string> snapshot() {
-    std::map<std::string, std::string> out;
-    for (auto q = db().query("SELECT * FROM vkt_plan"); !q->eof(); q->next())
-      for (int i = 0; i < q->columnCount(); ++i) out["plan " + q->str("cuenta") + " " + q->columnName(i)] = q->value(i).value_or("");
-    for (auto q = db().query("SELECT rut, saldos, saldod FROM vkt_pc"); !q->eof(); q->next())
-      out["pc " + q->str("rut")] = q->str("saldos") + "/" + q->str("saldod");
-    for (auto q = db().query("SELECT mtv, mesc FROM vkt_vou"); !q->eof(); q->next())
-      out["mesc " + q->str("mtv")] = q->str("mesc");
-    return out;
-  }
-
-  // Adds a failure for each entry that differs.
-  static void expectSame(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
-    EXPECT_EQ(got.size(), want.size());
-    for (const auto& [k, v] : want) {
-      auto it = got.find(k);
-      EXPECT_TRUE(it != got.end() && it->second == v) << k << ": " << (it == got.end() ? "<none>" : it->second) << " instead of " << v;
-    }
-  }
+  std::map<std::string, std::string> snapshot() { return balanceSnapshot(db()); }
 
   void corruptBalances() {
     db().execute("UPDATE vkt_plan SET debe05 = debe05 + 12345, haberd00 = 777, debe13 = -5");

@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 namespace talmero::test {
 
 fs::path templatePath() { return fs::path(TALMERO_TEMPLATE_PATH); }
+fs::path shippedTemplatePath() { return fs::path(TALMERO_SHIPPED_TEMPLATE_PATH); }
 fs::path resourcesPath() { return fs::path(TALMERO_RESOURCES); }
 
 void TempFolderTest::SetUp() {

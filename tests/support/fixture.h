@@ -10,8 +10,12 @@
 
 namespace talmero::test {
 
-// Path of the generated empty company template.
+// Path of the bare company template (tables and settings row only), on which tests build
+// their own small charts.
 std::filesystem::path templatePath();
+// Path of the template shipped with the program, with its starting rows (chart of
+// accounts, document types, origins, settings, statement formats).
+std::filesystem::path shippedTemplatePath();
 // Folder of the program's resources (schema, report templates, images).
 std::filesystem::path resourcesPath();
 

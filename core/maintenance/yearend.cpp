@@ -1,0 +1,559 @@
+#include "maintenance/yearend.h"
+
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "maintenance/exclusive.h"
+#include "maintenance/rebuild.h"
+#include "platform/db.h"
+#include "platform/dbf.h"
+#include "platform/money.h"
+#include "platform/prompts.h"
+#include "platform/text.h"
+#include "posting/posting.h"
+#include "posting/voucher.h"
+#include "session/caches.h"
+#include "session/company.h"
+#include "session/registry.h"
+#include "session/session.h"
+#include "session/sql.h"
+
+namespace fs = std::filesystem;
+
+namespace talmero {
+
+const char* const kClosingOnlyMonth13 = "Este proceso solo se realiza en el mes 13 Cierre";
+const char* const kHandOffOnlyMonth12 = "Este proceso solo se realiza en el mes 12 Diciembre";
+const char* const kOpeningOnlyMonth00 = "Este proceso solo se realiza en el mes 00 Apertura";
+const char* const kHandOffMissing = "Primero tiene que realizar el cierre de datos";
+
+namespace {
+
+const char* const kClosingGlosa = "Cierre de Periodo";
+const char* const kOpeningGlosa = "ASIENTO DE APERTURA";
+const char* const kOpeningUser = "APERT";
+const char* const kDone = "Proceso concluido";
+// Fields of the hand-off rows that name the company and year the file comes from.
+const char* const kTaxIdField = "tdnom";
+const char* const kYearField = "tonom";
+
+// Freezes the dialog for the duration of a process.
+class Busy {
+ public:
+  explicit Busy(const ProcessHooks& h) : h_(h) {
+    if (h_.busy) h_.busy(true);
+  }
+  ~Busy() {
+    if (h_.busy) h_.busy(false);
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  const ProcessHooks& h_;
+};
+
+void status(const ProcessHooks& h, const std::string& text) {
+  if (h.status) h.status(text);
+}
+
+// The company year: the last two digits of NOMCIA4 with the 1970 epoch; 0 when they are
+// not digits.
+int companyYear() {
+  const std::string y = trim(S().NOMCIA4);
+  if (y.size() < 2) return 0;
+  const char a = y[y.size() - 2], b = y[y.size() - 1];
+  if (a < '0' || a > '9' || b < '0' || b > '9') return 0;
+  return expandYear((a - '0') * 10 + (b - '0'));
+}
+
+bool yearUsable() {
+  if (companyYear() != 0) return true;
+  ui().stop("El año de trabajo de la empresa (\"" + trim(S().NOMCIA4) +
+            "\") no es válido: corríjalo en Datos Generales de la Empresa.");
+  return false;
+}
+
+bool monthIs(const char* mm, const char* refusal) {
+  if (S().W_MMES == mm) return true;
+  ui().alert(refusal, "ALERTA");
+  return false;
+}
+
+bool haveCompany() {
+  if (S().OCON) return true;
+  ui().stop("No hay una empresa abierta.");
+  return false;
+}
+
+// The sum of a month column over months 00 to 12 ("debe00 + debe01 + ... + debe12").
+std::string sumTo12(const char* kind) {
+  std::string out;
+  char col[16];
+  for (int m = 0; m <= 12; ++m) {
+    std::snprintf(col, sizeof col, "%s%02d", kind, m);
+    out += (m ? " + " : "") + std::string(col);
+  }
+  return out;
+}
+
+// |a ÷ b| with 7 decimals; 0 when b is 0 (a huge ratio saturates).
+Rate absRatio(Money a, Money b) {
+  if (b.isZero()) return Rate();
+  __int128 num = static_cast<__int128>(a.cents()) * Rate::kScale;
+  __int128 den = b.cents();
+  if (num < 0) num = -num;
+  if (den < 0) den = -den;
+  const __int128 q = (num + den / 2) / den;
+  return Rate::fromUnits(q > LLONG_MAX ? LLONG_MAX : static_cast<int64_t>(q));
+}
+
+// a ÷ b with 7 decimals and its sign; 0 when b is 0.
+Rate signedRatio(Money a, Money b) {
+  const Rate r = absRatio(a, b);
+  return ((a.cents() < 0) != (b.cents() < 0)) ? Rate::fromUnits(-r.units()) : r;
+}
+
+// A balance split into its sides: debit when positive, credit otherwise.
+struct Sides {
+  Money debit, credit;
+};
+Sides sidesOf(Money balance) {
+  return balance > Money() ? Sides{balance, Money()} : Sides{Money(), -balance};
+}
+
+std::string settingsText(Database& db, const char* column) {
+  auto r = db.query(std::string("SELECT ") + column + " AS v FROM vkt_var LIMIT 1");
+  return r->eof() ? "" : trim(r->str("v"));
+}
+
+std::string nowHms() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+  return buf;
+}
+
+Date dbfDate(const Date& d) { return d.isBlank() ? Date() : d; }
+
+}  // namespace
+
+fs::path handOffFile() {
+  std::error_code ec;
+  fs::path here = fs::current_path(ec);
+  return ec ? fs::path("vkt_v99.dbf") : here / "vkt_v99.dbf";
+}
+
+Date closingDate() {
+  const int y = companyYear();
+  return y ? Date(y, 12, 31) : Date();
+}
+
+Date openingDate() {
+  const int y = companyYear();
+  return y ? Date(y, 1, 1) : Date();
+}
+
+bool closingAllowed() { return monthIs("13", kClosingOnlyMonth13); }
+bool handOffAllowed() { return monthIs("12", kHandOffOnlyMonth12); }
+
+bool openingAllowed() {
+  if (!monthIs("00", kOpeningOnlyMonth00)) return false;
+  std::error_code ec;
+  if (fs::exists(handOffFile(), ec)) return true;
+  ui().alert(kHandOffMissing, "ALERTA");
+  return false;
+}
+
+std::string openingRemainingNote(long remaining) {
+  return "Faltan " + padLeft(std::to_string(remaining), 10) + " registros ";
+}
+
+// ---------------------------------------------------------------------------------------
+// Account closing
+
+bool CIERRE13(const ProcessHooks& dialog) {
+  Session& s = S();
+  if (!haveCompany() || !yearUsable()) return false;
+  Database& db = *s.OCON;
+  const std::string origin = trim(s.VTOA);
+  try {
+    // One closing voucher per year: a second one would close the balances twice.
+    auto prev = db.query(
+        "SELECT vou FROM vkt_vou WHERE mesv = '13' AND t = ? AND glosa = ? ORDER BY vou LIMIT 1",
+        {origin, kClosingGlosa});
+    if (!origin.empty() && !prev->eof()) {
+      ui().stop("El cierre de cuentas ya se realizó: es el voucher " + std::to_string(prev->integer("vou")) +
+                " del origen " + origin +
+                " en el mes 13. Bórrelo (Borrar Vouchers) antes de volver a procesar el cierre.");
+      return false;
+    }
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo leer el mes 13: ") + e.what());
+    return false;
+  }
+
+  const Date closing = closingDate();
+  s.WMTV = " ";
+  s.WCFECHA = closing;
+  Busy busy(dialog);
+
+  // The lines, worked out (with their alerts) before the voucher is written.
+  std::vector<IvArgs> lines;
+  try {
+    auto r = db.query("SELECT cuenta, " + sumTo12("debe") + " AS d, " + sumTo12("haber") + " AS h, " +
+                      sumTo12("debed") + " AS dd, " + sumTo12("haberd") + " AS hd FROM vkt_plan WHERE bd = '3'");
+    for (; !r->eof(); r->next()) {
+      const Money d = r->money("d"), h = r->money("h"), dd = r->money("dd"), hd = r->money("hd");
+      const bool debitBalance = d - h > Money();
+      const Money amount = debitBalance ? d - h : h - d;
+      const Money dollars = debitBalance ? dd - hd : hd - dd;
+      if (amount <= Money()) continue;
+      const Rate rate = absRatio(amount, dollars);
+      const std::string cuenta = r->str("cuenta");
+      if (rate > Rate::fromInt(100)) {
+        ui().alert("Verificar TC de cierre para la cuenta: " + cuenta);
+        continue;
+      }
+      IvArgs a;
+      a.t = origin;
+      a.tc = rate;
+      a.cuenta = cuenta;
+      (debitBalance ? a.haber : a.debe) = amount;
+      a.moneda = "S";
+      a.cta = " ";
+      a.fechad = a.fechav = a.rfecha = closing;
+      a.glosa = kClosingGlosa;
+      for (std::string* t : {&a.ecar, &a.numero, &a.doc, &a.tl, &a.rut, &a.cc, &a.pre, &a.fe, &a.rtdoc,
+                             &a.rnumero, &a.rdoc, &a.rcoddes, &a.rnumdes, &a.rcodtasa, &a.rindret})
+        *t = " ";
+      lines.push_back(std::move(a));
+    }
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo leer el plan de cuentas: ") + e.what());
+    return false;
+  }
+
+  try {
+    Database::Transaction txn(db);
+    const std::optional<int64_t> number = origin.empty() ? std::nullopt : takeNextNumber(db, origin, "13");
+    if (!number) {
+      ui().stop("El origen de los vouchers automáticos (\"" + origin +
+                "\") no está en la tabla de orígenes: revise los Parámetros de Cuentas.");
+      return false;
+    }
+    for (IvArgs& a : lines) {
+      a.vou = *number;
+      s.WMTV = " ";
+      if (!IV(a)) throw std::runtime_error("la cuenta " + a.cuenta + " no se pudo grabar");
+    }
+    txn.commit();
+  } catch (const std::exception& e) {
+    ui().stop(std::string("El cierre de cuentas no se realizó (") + e.what() +
+              "): el mes 13 quedó como estaba.");
+    return false;
+  }
+  ui().alert(kDone);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Hand-off file
+
+namespace {
+
+// Writes the hand-off rows into a fresh table.
+class HandOffWriter {
+ public:
+  HandOffWriter(const fs::path& file, const Date& fecha, std::string taxId, std::string year)
+      : fecha_(fecha), taxId_(std::move(taxId)), year_(std::move(year)) {
+    DbfTable::create(file, voucherLineFields());
+    t_ = DbfTable::open(file, DbfMode::Exclusive, "v99");
+  }
+  DbfTable& add() {
+    t_->appendFast();
+    t_->set("mesv", "00");
+    t_->set("vou", 1);
+    t_->set("fecha", fecha_);
+    t_->set(kTaxIdField, taxId_);
+    t_->set(kYearField, year_);
+    return *t_;
+  }
+  // A balance row: "00", "ASIENTO DE APERTURA".
+  DbfTable& addBalance(const std::string& cuenta, const std::string& moneda, Sides amount, Rate tc) {
+    DbfTable& t = add();
+    t.set("t", "00");
+    t.set("glosa", kOpeningGlosa);
+    t.set("cuenta", cuenta);
+    t.set("moneda", moneda);
+    t.set("debe", amount.debit);
+    t.set("haber", amount.credit);
+    t.set("tc", tc);
+    return t;
+  }
+  void close() { t_->close(); }
+
+ private:
+  Date fecha_;
+  std::string taxId_, year_;
+  std::unique_ptr<DbfTable> t_;
+};
+
+const Rate kHandOffRateLimit = Rate::fromUnits(999900000);  // 99.99
+
+// The rate of a carried balance; above 99.99 the account is to be checked and 1 is used.
+Rate carriedRate(const std::string& cuenta, Money soles, Money dollars, bool withSign) {
+  Rate rate = withSign ? signedRatio(soles, dollars) : absRatio(soles, dollars);
+  const Rate magnitude = rate < Rate() ? Rate::fromUnits(-rate.units()) : rate;
+  if (magnitude > kHandOffRateLimit) {
+    ui().alert("Verificar operaciones cuenta " + cuenta + " TC=" + rate.toString(2));
+    rate = Rate::fromInt(1);
+  }
+  return rate;
+}
+
+}  // namespace
+
+bool CIERRE2(const ProcessHooks& dialog) {
+  Session& s = S();
+  if (!haveCompany() || !yearUsable()) return false;
+  Database& db = *s.OCON;
+  const Date fecha(companyYear(), 1, 1);
+  const std::string result = trim(s.VAUPD);
+  Busy busy(dialog);
+  const fs::path file = handOffFile();
+  fs::path tmp = file;
+  tmp.replace_filename("vkt_v99.nuevo.dbf");
+  try {
+    if (result.empty() || db.query("SELECT cuenta FROM vkt_plan WHERE cuenta = ?", {result})->eof()) {
+      ui().stop("La cuenta de resultado del ejercicio (\"" + result +
+                "\") no está en el plan de cuentas: revise los Parámetros de Cuentas.");
+      return false;
+    }
+    auto rates = db.query("SELECT tcc12, tcv12 FROM vkt_var LIMIT 1");
+    const Rate tcc12 = rates->eof() ? Rate() : rates->rate("tcc12");
+    const Rate tcv12 = rates->eof() ? Rate() : rates->rate("tcv12");
+    HandOffWriter out(tmp, fecha, settingsText(db, "var33"), settingsText(db, "var5"));
+
+    // Open documents, in their own currency, at the December rate.
+    auto v = db.query(
+        "SELECT v.* FROM vkt_vou v JOIN vkt_plan p ON p.cuenta = v.cuenta "
+        "WHERE p.cta = 'S' AND TRIM(v.mesc) = '' AND v.mesv < '13' AND v.tc > 0 ORDER BY v.rowid");
+    for (; !v->eof(); v->next()) {
+      DbfTable& t = out.add();
+      const std::string cuenta = v->str("cuenta");
+      t.set("tc", !cuenta.empty() && cuenta[0] < '4' ? tcc12 : tcv12);
+      for (const char* f : {"cuenta", "moneda", "glosa", "numero", "doc", "rut", "cc", "pre", "fe", "tl",
+                            "rtdoc", "rnumero", "rdoc", "rcoddes", "rnumdes", "rcodtasa", "rindret"})
+        t.set(f, v->str(f));
+      for (const char* f : {"debe", "haber", "neto", "neto2", "neto3", "neto4", "neto5", "neto6", "neto7",
+                            "neto8", "igv", "rmonto"})
+        t.set(f, v->money(f));
+      for (const char* f : {"fechad", "fechav", "rfecha"}) t.set(f, dbfDate(v->date(f)));
+    }
+    v.reset();
+
+    // Balances of months 00 to 12.
+    Money solesDebit, solesCredit, dollarDebit, dollarCredit;
+    auto p = db.query("SELECT cuenta, cta, sd, rnf, " + sumTo12("debe") + " AS d, " + sumTo12("haber") + " AS h, " +
+                      sumTo12("debed") + " AS dd, " + sumTo12("haberd") +
+                      " AS hd FROM vkt_plan WHERE bd = '3' ORDER BY cuenta");
+    for (; !p->eof(); p->next()) {
+      const std::string cuenta = p->str("cuenta"), rnf = p->str("rnf");
+      const bool byDocument = p->str("cta") == "S";
+      if (!byDocument && rnf != "A" && rnf != "P") continue;
+      const Money soles = p->money("d") - p->money("h"), dollars = p->money("dd") - p->money("hd");
+      const Sides ss = sidesOf(soles), ds = sidesOf(dollars);
+      solesDebit += ss.debit;
+      solesCredit += ss.credit;
+      dollarDebit += ds.debit;
+      dollarCredit += ds.credit;
+      if (byDocument) continue;  // its open lines are carried instead
+      const Rate rate = carriedRate(cuenta, soles, dollars, false);
+      if (soles.isZero()) continue;
+      const bool inDollars = p->str("sd") == "S";
+      DbfTable& t = out.addBalance(cuenta, inDollars ? "D" : "S", inDollars ? ds : ss, rate);
+      if (cuenta.rfind("10", 0) == 0) {
+        for (const char* f : {"rut", "doc", "numero"}) t.set(f, "-");
+        t.set("mpago", "999");
+      }
+    }
+    p.reset();
+
+    // The balancing row on the result of the year.
+    const Money diff = solesDebit - solesCredit;
+    const Sides row = diff > Money() ? Sides{Money(), diff} : Sides{solesCredit - solesDebit, Money()};
+    const Money dollarDiff = diff > Money() ? dollarDebit - dollarCredit : dollarCredit - dollarDebit;
+    const Money amount = diff > Money() ? row.credit : row.debit;
+    out.addBalance(result, "S", row, carriedRate(result, amount, dollarDiff, true));
+    out.close();
+    fs::rename(tmp, file);
+  } catch (const std::exception& e) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    ui().stop(std::string("No se pudo generar el archivo de cierre vkt_v99.dbf: ") + e.what());
+    return false;
+  }
+  ui().alert(kDone);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Year opening
+
+namespace {
+
+struct OpeningRow {
+  std::string moneda, cuenta, ecar, numero, doc, rut, glosa, pre, fe;
+  Money debe, haber;
+  Rate tc;
+  Date fechad, fechav;
+};
+
+struct HandOff {
+  std::vector<OpeningRow> rows;  // in account order
+  std::string taxId, year;       // of the company and year it comes from
+  bool mixed = false;            // rows of more than one company or year
+};
+
+HandOff readHandOff() {
+  HandOff h;
+  auto t = DbfTable::open(handOffFile(), DbfMode::Shared, "v99");
+  t->addOrder("cuenta", "cuenta");
+  t->setOrder("cuenta");
+  bool first = true;
+  for (t->goTop(); !t->eof(); t->skip()) {
+    const std::string tax = t->str(kTaxIdField), year = t->str(kYearField);
+    if (first) {
+      h.taxId = tax;
+      h.year = year;
+      first = false;
+    } else if (tax != h.taxId || year != h.year) {
+      h.mixed = true;
+    }
+    h.rows.push_back({t->str("moneda"), t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"),
+                      t->str("rut"), t->str("glosa"), t->str("pre"), t->str("fe"), t->money("debe"),
+                      t->money("haber"), t->rate("tc"), t->date("fechad"), t->date("fechav")});
+  }
+  return h;
+}
+
+int yearNumber(const std::string& y) {
+  if (y.size() != 4) return 0;
+  for (char c : y)
+    if (c < '0' || c > '9') return 0;
+  return std::stoi(y);
+}
+
+// The file must come from this company (same tax id) and from the year before this one.
+bool handOffFits(const HandOff& h, Database& db) {
+  const std::string taxId = settingsText(db, "var33"), year = settingsText(db, "var5");
+  const int thisYear = yearNumber(year);
+  if (h.rows.empty() || h.mixed) {
+    ui().stop("El archivo de cierre vkt_v99.dbf no es válido (está vacío o mezcla empresas): vuelva a "
+              "realizar el cierre de datos en la empresa del año anterior.");
+    return false;
+  }
+  if (h.taxId == taxId && thisYear != 0 && yearNumber(h.year) + 1 == thisYear) return true;
+  ui().stop("El archivo de cierre vkt_v99.dbf es de la empresa con RUC \"" + h.taxId + "\" del año " +
+            (h.year.empty() ? "(sin año)" : h.year) + ", y esta empresa tiene RUC \"" + taxId + "\" y año " +
+            (year.empty() ? "(sin año)" : year) + ". La apertura necesita el cierre de datos del año " +
+            (thisYear ? std::to_string(thisYear - 1) : "anterior") +
+            " de esta misma empresa: no se cambió nada.");
+  return false;
+}
+
+const char* const kOpeningInsert =
+    "INSERT INTO vkt_vou (auser, afecha, ahora, moneda, t, mtv, vou, cuenta, debe, haber, tc, ecar, "
+    "numero, mesv, doc, fecha, fechad, rut, fechav, glosa, pre, fe) "
+    "VALUES (?, ?, ?, ?, '00', ?, 1, ?, ?, ?, ?, ?, ?, '00', ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// Month 00 replaced by the hand-off rows, then the rebuild; answers the last key used.
+std::string loadOpening(Database& db, const HandOff& h, const Date& opening, const ProcessHooks& dialog) {
+  Database::Transaction txn(db);
+  status(dialog, "Borrando Datos");
+  db.execute("DELETE FROM vkt_vou WHERE mesv = '00'");
+  const std::string prefix = padRight(S().W_USER, 5) + "00";
+  std::string key = prefix + "200000";
+  const Date today = Date::today();
+  const std::string now = nowHms();
+  long remaining = static_cast<long>(h.rows.size()), counter = 1;
+  for (const OpeningRow& r : h.rows) {
+    --remaining;
+    if (++counter > 500) {
+      status(dialog, openingRemainingNote(remaining));
+      counter = 1;
+    }
+    key = nextLineKey(key);
+    if (key.empty()) throw std::runtime_error(kLineKeysExhausted);
+    db.execute(kOpeningInsert, {kOpeningUser, today, now, r.moneda, key, r.cuenta, r.debe, r.haber,
+                                r.tc.rounded(7), r.ecar, r.numero, r.doc, FECHASQL(opening), FECHASQL(r.fechad),
+                                r.rut, FECHASQL(r.fechav), r.glosa, r.pre, r.fe});
+  }
+  rebuildBalances(db);
+  txn.commit();
+  return key;
+}
+
+}  // namespace
+
+bool APER2(const ProcessHooks& dialog, const Date& opening) {
+  Session& s = S();
+  if (!haveCompany()) return false;
+  HandOff handOff;
+  try {
+    handOff = readHandOff();
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo leer el archivo de cierre vkt_v99.dbf: ") + e.what());
+    return false;
+  }
+  try {
+    if (!handOffFits(handOff, *s.OCON)) return false;
+    auto manual = s.OCON->query("SELECT COUNT(*) AS n FROM vkt_vou WHERE mesv = '00' AND auser <> ?", {kOpeningUser});
+    const int64_t n = manual->integer("n");
+    manual.reset();
+    if (n > 0 && !ui().noYes("El mes 00 tiene " + std::to_string(n) +
+                                 " líneas ingresadas a mano. La apertura las borrará y pondrá en su lugar el "
+                                 "archivo de cierre.\n¿Desea continuar?",
+                             "Apertura de año"))
+      return false;
+  } catch (const std::exception& e) {
+    ui().stop(std::string("No se pudo leer la empresa: ") + e.what());
+    return false;
+  }
+
+  // The opening ends with the rebuild: the company must be ours alone before anything goes.
+  auto lock = takeExclusiveUse();
+  if (!lock) {
+    ui().alert("DEBEN SALIR TODOS LOS USUARIOS, la BD no se encuentra en forma exclusiva");
+    reconnectCompany();
+    return false;
+  }
+  std::string lastKey;
+  {
+    Busy busy(dialog);
+    try {
+      Database work(companyFile(), true);
+      lastKey = loadOpening(work, handOff, opening, dialog);
+    } catch (const std::exception& e) {
+      ui().stop(std::string("La apertura no se realizó (") + e.what() + "): la empresa quedó como estaba.");
+    }
+  }
+  lock.reset();
+  const bool connected = reconnectCompany();
+  std::error_code ec;
+  if (fs::exists(registryPath(), ec)) openRegistry();
+  if (lastKey.empty() || !connected) return false;
+  if (s.W_MMES == "00") s.VKT_MTV = lastKey;
+  ui().alert(kDone);
+  return true;
+}
+
+}  // namespace talmero

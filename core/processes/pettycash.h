@@ -1,0 +1,130 @@
+#pragma once
+// The petty cash book (P_CAJAE) without its windows: the settings it reads, the book of one
+// cash account with its opening row, running balance and last replenishment, and the cash
+// disbursements posted as vouchers of the petty-cash origin (add, change, delete, reload).
+//
+// Every save and every deletion is one transaction: a change unposts the old lines and posts
+// the new ones together, and a line that cannot be stored leaves the voucher as it was.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dates.h"
+#include "platform/money.h"
+#include "posting/posting.h"
+
+namespace talmero {
+
+class DbfTable;
+
+extern const char* const kPettyCashTitle;        // "CAJA CHICA"
+extern const char* const kPettyCashAlias;        // alias of the book's table
+extern const char* const kForeignVoucher;        // change of another origin's voucher
+extern const char* const kDisbursementQuestion;  // delete confirmation
+
+// The settings row as the book reads it each time it opens.
+struct PettyCashSettings {
+  std::string W_PLAN4;    // cta19: preset and required prefix of the cash account
+  std::string W_VAR5;     // var5: company year
+  std::string W_TOA;      // toa: origin left out of the book
+  std::string W_CODIMP;   // codimp: caption of the invoice tax
+  std::string W_VAR3;     // var3: caption of the second fee deduction
+  std::string W_ORIGEN4;  // origen4: origin of petty-cash vouchers
+  std::string W_CTA15;    // cta15: account of the second fee deduction
+  Rate W_PIMP4, W_PIGV, W_PIMP42;
+};
+
+// The module's state while its window is open.
+struct PettyCashState {
+  PettyCashSettings set;
+  std::string account, accountName;  // the cash account
+  std::string W_SD;                  // its currency adjustment flag
+  std::string TMONEDA = "S";         // book currency: "D" when W_SD is "S"
+  Rate NTC = Rate::fromInt(1);       // the rate used last
+  long NREPO = 0;                    // record of the last replenishment row
+};
+PettyCashState& PC();
+
+// Reads the settings row into PC().set (false, with the database's message, when it fails).
+bool readPettyCashSettings();
+// The cash account's first characters equal those of cta19 (any account when it is blank).
+bool cashAccountFits(const std::string& code);
+
+// Path of the book's table (the ledger line layout) in the work folder.
+std::filesystem::path pettyCashBookPath();
+// PCAJA's first step: fills the book of the account (FCAJA) and opens it under
+// kPettyCashAlias in date order on its first row. Throws DbfError.
+DbfTable& openPettyCashBook(const std::string& account);
+// FCAJA: the opening row, the month's lines of the account, running balance, NREPO.
+void FCAJA(const std::string& account);
+// Running balance of every row in date order and the last replenishment row; the table's
+// current row stays.
+void balanceBook(DbfTable& book);
+// The opening row's date: the day before the first day of the month in which the working
+// month's vouchers are dated (January for 00, December for 13), in the company year.
+Date openingRowDate();
+
+// One disbursement as the dialog CAJADET holds it.
+struct CashDocument {
+  int kind = 1;                  // 1 invoice/ticket, 2 fee receipt, 3 other receipts
+  Date fecha, fechad;            // voucher date, document date
+  std::string doc, docName, numero, rut, rs, moneda = "S", glosa;
+  Rate ntc = Rate::fromInt(1);
+  std::array<Money, 3> monto;    // concept amounts
+  std::array<std::string, 3> cuenta, nombre;  // concept accounts and their names
+  Money W_AFECTO, W_IGV, W_MONTO4, W_MONTO5, W_MONTO6;
+  std::string tbien = " ";       // first character of the loaded serie
+  std::string tl;                // register kind found by the reload
+};
+
+// The dialog's start: today's dates, the book currency, kind 1, NTC.
+CashDocument newCashDocument();
+// TEXTOD: captions 203, 208, 205, 206, 207 of the tax fields for a kind.
+std::array<std::string, 5> taxCaptions(int kind);
+// AFECTO2: the proposal from the sum of the three concept amounts.
+void AFECTO2(CashDocument& d);
+// The voucher date rule of the dialog: the working month's dates, the company year.
+bool voucherDateFits(const Date& d);
+
+// The cash total in the document's currency, and in the cash account's.
+Money documentCashTotal(const CashDocument& d);
+Money cashTotal(const CashDocument& d);
+// The lines of the disbursement in posting order (voucher number `vou`).
+std::vector<IvArgs> disbursementLines(const CashDocument& d, int64_t vou);
+// Why the disbursement cannot be stored ("" when it can): an amount without its account,
+// a missing settings account, nothing to pay, or lines that would not balance.
+std::string disbursementRefusal(const CashDocument& d);
+// The document is already booked in a register (other than in voucher `ownVou` of the
+// petty-cash origin, 0 for a new one).
+bool duplicateDisbursement(const CashDocument& d, int64_t ownVou);
+
+// CAJADET's gate: false (silently, or with a message for another origin's voucher) when the
+// month is locked, or the change is asked on the opening row, an income row or a row that
+// belongs to another origin. `book` stands on the row (ignored when adding).
+bool disbursementOpens(const DbfTable& book, bool change);
+
+// CARGADATOS: the stored voucher of the petty-cash origin into a document (amounts in the
+// book currency). False when it has no lines.
+bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d);
+
+// Saves the disbursement: when `changeVou` is set, the voucher of that number is replaced
+// (its number kept); otherwise a new number is taken. Duplicate warning, then one
+// transaction. The book follows: the changed row goes, the new cash row comes, balances are
+// recomputed, and the book returns to its first row. Answers the voucher number; nullopt,
+// with a message and nothing stored, when refused or failed.
+std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d,
+                                        std::optional<int64_t> changeVou);
+
+// CAJABORRA with the question: unposts every line of the current row's voucher in one
+// transaction and removes the row. False when refused (locked month, opening row), declined
+// or failed.
+bool deleteDisbursement(DbfTable& book);
+
+// IMPCAJA's table: copies the book (from the last replenishment row, or whole) into
+// "tmp.dbf" of the current folder. Answers its path; the book's row stays.
+std::filesystem::path pettyCashPrintTable(DbfTable& book, bool fromLastReplenishment);
+
+}  // namespace talmero

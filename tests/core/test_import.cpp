@@ -1,0 +1,188 @@
+// Master data of another company: what is copied, what starts from zero, and a failed read
+// that leaves the company as it was.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "company_fixture.h"
+#include "maintenance/import.h"
+#include "maintenance/rebuild.h"
+#include "platform/db.h"
+#include "platform/paths.h"
+#include "session/sql.h"
+
+namespace fs = std::filesystem;
+
+namespace talmero::test {
+namespace {
+
+Rate r(const char* s) { return Rate::parseOr0(s); }
+
+class ImportTest : public CompanyFolderTest {
+ protected:
+  void SetUp() override {
+    CompanyFolderTest::SetUp();
+    source = makeCompany("ORIGEN.MDB");
+    fillSource(*source);
+    S().OCON = makeCompany("DESTINO.MDB");
+    S().W_RUTAACC = "C:\\KR520\\DESTINO.MDB";
+    // the new company's own line and a row of each master table that the import replaces
+    target().execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe, moneda, tc) "
+                     "VALUES ('PROPIA', '01', '01', 1, '1011', 100, 'S', 0)");
+    target().execute("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES ('ZZZ', 'DE LA PLANTILLA', '3')");
+    target().execute("INSERT INTO vkt_pc (rut, rs) VALUES ('ZZZ', 'DE LA PLANTILLA')");
+    prompts.dialogAnswers = {true};
+  }
+  void TearDown() override {
+    closeImportDatabase();
+    closeCompanyDatabase();
+    source.reset();
+    CompanyFolderTest::TearDown();
+  }
+  Database& target() { return *S().OCON; }
+  fs::path sourceFile() { return mapPath("C:\\KR520\\ORIGEN.MDB"); }
+
+  // 300 accounts, 40 origins, 1,000 parties, all with totals, counters and balances, source
+  // vouchers, formats, rates and settings.
+  static void fillSource(Database& db) {
+    Database::Transaction txn(db);
+    for (int i = 0; i < 300; ++i)
+      db.execute("INSERT INTO vkt_plan (cuenta, nombre, bd, rnf, cta, sd, bg, debesab, debe05, haberd12, debe13) "
+                 "VALUES (?, ?, '3', 'A', 'S', 'S', 'A1', 5, 123, 456, 789)",
+                 {std::to_string(1000000 + i), "CUENTA " + std::to_string(i)});
+    for (int i = 0; i < 40; ++i)
+      db.execute("INSERT INTO vkt_to (tov, origen, numero01, numero13) VALUES (?, ?, 7, 9)",
+                 {std::to_string(10 + i), "ORIGEN " + std::to_string(i)});
+    for (int i = 0; i < 1000; ++i)
+      db.execute("INSERT INTO vkt_pc (rut, rs, di, codigo, bcocta, fax, saldos, saldod) VALUES (?, ?, 'LIMA', ?, "
+                 "'191-1', '51', 1000, 2000)",
+                 {std::to_string(20100000000 + i), "PARTE " + std::to_string(i), std::to_string(i)});
+    db.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA'), ('03', 'BOLETA')");
+    db.execute("INSERT INTO vkt_tc (fecha, tc, tv) VALUES ('2015-03-02', ?, ?)", {r("3.1234567"), r("3.2")});
+    db.execute("INSERT INTO vkt_fb (cuenta, nombre, tc, cta2, cta3, sbs) VALUES ('A1', 'CAJA', 'A', 'X', '10', '1')");
+    db.execute("INSERT INTO vkt_fb2 (cuenta, nombre, tc, cta2, cta3, sbs) VALUES ('R1', 'VENTAS', 'R', 'Y', '70', '')");
+    db.execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe, moneda, tc) "
+               "VALUES ('AJENA', '03', '01', 1, '1000000', 100, 'S', 10000000)");
+    db.execute(
+        "UPDATE vkt_var SET var1 = 'ORIGEN SAC', var5 = '2015', var33 = '20512345678', toa = '98', var21 = '401111', "
+        "var28 = '591', pigv = ?, pimp4 = ?, tcc12 = ?, tcv12 = ?, var81 = '7761234567890', cta18 = '40173', "
+        "origen1 = '05', mes03 = 'S'",
+        {r("0.185"), r("0.08"), r("3.4567"), r("3.412")});
+    txn.commit();
+  }
+
+  static int64_t one(Database& db, const std::string& sql) {
+    auto q = db.query(sql);
+    return q->integer(q->columnName(0));
+  }
+
+  std::map<std::string, std::string> snapshot() {
+    std::map<std::string, std::string> out;
+    for (const std::string& t : companyTables())
+      for (auto q = target().query("SELECT * FROM " + t); !q->eof(); q->next()) {
+        std::string row;
+        for (int i = 0; i < q->columnCount(); ++i) row += q->value(i).value_or("NULL") + "|";
+        out[t + " " + row] += "+";
+      }
+    return out;
+  }
+
+  std::shared_ptr<Database> source;
+};
+
+TEST_F(ImportTest, CopiesTheMastersWithTotalsCountersAndBalancesAtZero) {
+  ASSERT_TRUE(FIMPO(sourceFile()));
+  Database& db = target();
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_plan"), 300);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_plan WHERE nombre = 'CUENTA 299' AND bd = '3' AND rnf = 'A' AND "
+                    "cta = 'S' AND sd = 'S' AND bg = 'A1' AND debesab = 5"),
+            1);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_plan WHERE debe05 <> 0 OR haberd12 <> 0 OR debe13 <> 0"), 0);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_to"), 40);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_to WHERE numero01 <> 0 OR numero13 <> 0"), 0);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_pc"), 1000);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_pc WHERE saldos <> 0 OR saldod <> 0 OR fax <> ''"), 0);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_pc WHERE rut = '20100000999' AND rs = 'PARTE 999' AND di = 'LIMA' "
+                    "AND bcocta = '191-1'"),
+            1);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_td"), 2);
+  EXPECT_EQ(db.query("SELECT tc FROM vkt_tc")->rate("tc"), r("3.1235"));  // four decimals
+  EXPECT_EQ(db.query("SELECT cta2 FROM vkt_fb")->str("cta2"), "");        // not copied
+  EXPECT_EQ(db.query("SELECT cta3 FROM vkt_fb2")->str("cta3"), "70");
+  // vouchers: the source's never, the company's own stay
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_vou WHERE mtv = 'AJENA'"), 0);
+  EXPECT_EQ(one(db, "SELECT COUNT(*) FROM vkt_vou WHERE mtv = 'PROPIA'"), 1);
+  // the settings row: special accounts, tax rates (two decimals), month-end rates (three),
+  // company name, year and tax id; the month locks are not copied
+  auto v = db.query("SELECT * FROM vkt_var");
+  EXPECT_EQ(v->str("toa"), "98");
+  EXPECT_EQ(v->str("var21"), "401111");
+  EXPECT_EQ(v->str("var28"), "591");
+  EXPECT_EQ(v->str("cta18"), "40173");
+  EXPECT_EQ(v->str("origen1"), "05");
+  EXPECT_EQ(v->rate("pigv"), r("0.19"));
+  EXPECT_EQ(v->rate("pimp4"), r("0.08"));
+  EXPECT_EQ(v->rate("tcc12"), r("3.457"));
+  EXPECT_EQ(v->rate("tcv12"), r("3.412"));
+  EXPECT_EQ(v->str("var81"), "7761234567");
+  EXPECT_EQ(v->str("var1"), "ORIGEN SAC");
+  EXPECT_EQ(v->str("var5"), "2015");
+  EXPECT_EQ(v->str("var33"), "20512345678");
+  EXPECT_EQ(v->str("mes03"), "N");
+  v.reset();
+  // then the rebuild dialog and the notice
+  ASSERT_EQ(prompts.of(BoxKind::Dialog).size(), 1u);
+  EXPECT_EQ(prompts.of(BoxKind::Dialog)[0].text, kMaintenanceDialog);
+  EXPECT_EQ(prompts.of(BoxKind::Alert).back().text, " Salir y reingresar para que los cambios se validen");
+  EXPECT_FALSE(S().OCON2) << "the second connection is closed";
+}
+
+// A source whose rates table cannot be read: the tables copied before it are back as they
+// were; nothing of the company changed, and the rebuild is not offered.
+TEST_F(ImportTest, FailedReadLeavesTheCompanyUntouched) {
+  source->exec("DROP TABLE vkt_tc; CREATE TABLE vkt_tc (fecha TEXT, tc INTEGER)");
+  source.reset();
+  const auto before = snapshot();
+  EXPECT_FALSE(FIMPO(sourceFile()));
+  auto stops = prompts.of(BoxKind::Stop);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].text.find("tv"), std::string::npos) << stops[0].text;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(prompts.of(BoxKind::Dialog).empty());
+  EXPECT_FALSE(S().OCON2);
+}
+
+TEST_F(ImportTest, TheCompanyItselfIsRefused) {
+  const auto before = snapshot();
+  EXPECT_FALSE(FIMPO(mapPath("c:\\kr520\\destino.mdb")));
+  ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
+  EXPECT_EQ(snapshot(), before);
+}
+
+// The path question: only ".mdb" files (any letter case) are imported; a missing one is said.
+TEST_F(ImportTest, PathQuestion) {
+  struct Case {
+    std::optional<std::string> answer;
+    bool imported;
+    bool missing;
+  };
+  const Case cases[] = {{std::nullopt, false, false},
+                        {"c:\\kr520\\origen.accdb", false, false},
+                        {"c:\\kr520\\NOESTA.MDB", false, true},
+                        {"  c:\\kr520\\origen.mdb  ", true, false}};
+  for (const Case& c : cases) {
+    prompts.clear();
+    prompts.values = {c.answer};
+    prompts.dialogAnswers = {true};
+    U_IMPO2();
+    auto asked = prompts.of(BoxKind::Value);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Ruta o archivo");
+    EXPECT_EQ(prompts.saw("No esta el archivo"), c.missing) << c.answer.value_or("<cancel>");
+    EXPECT_EQ(one(target(), "SELECT COUNT(*) FROM vkt_plan") == 300, c.imported) << c.answer.value_or("<cancel>");
+  }
+}
+
+}  // namespace
+}  // namespace talmero::test

@@ -1,0 +1,388 @@
+// Petty cash book: the book of a cash account, the amount proposal, the lines each kind of
+// disbursement posts, the reload of a stored voucher, change and deletion as one step each,
+// and the refusals (unbalanced amounts, another origin's voucher, locked month).
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/dbf.h"
+#include "posting/wizard.h"
+#include "posting_fixture.h"
+#include "processes/pettycash.h"
+#include "voucher_fixture.h"
+
+namespace talmero::test {
+namespace {
+
+class PettyCashTest : public VoucherTest {
+ protected:
+  void SetUp() override {
+    VoucherTest::SetUp();
+    for (auto [c, sd] : {std::pair{"1011101", ""}, {"1011102", "S"}, {"6321101", ""}, {"6311101", ""},
+                         {"6511101", ""}, {"6591101", ""}, {"4017301", ""}, {"63", ""}, {"65", ""}})
+      db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd, sd) VALUES (?, ?, ?, ?)",
+                   {std::string(c), "CUENTA " + std::string(c), std::string(c).size() == 2 ? "1" : "3",
+                    std::string(sd)});
+    db().execute("UPDATE vkt_plan SET nombre = 'CAJA CHICA' WHERE cuenta = '1011101'");
+    db().execute("INSERT INTO vkt_to (tov, origen, numero05) VALUES ('08', 'CAJA CHICA', 3), ('99', 'AUTOMATICO', 0)");
+    db().execute("UPDATE vkt_var SET cta19 = '101', origen4 = '08', cta15 = '4017301', var3 = 'AFP',"
+                 " codimp = 'IGV', toa = '99', pigv = 1800000, pimp4 = 800000, pimp42 = 0");
+    S().VALIVAC = "4011101";
+    S().VALIH = "4017201";
+    S().FLAGMES = "N";
+    ASSERT_TRUE(readPettyCashSettings());
+    PC().NTC = Rate::fromInt(1);
+    book = &openPettyCashBook("1011101");
+    prompts.clear();
+  }
+
+  struct Line {
+    std::string cuenta;
+    Money debe, haber;
+    std::string moneda, tl;
+    bool operator==(const Line&) const = default;
+  };
+  friend std::ostream& operator<<(std::ostream& o, const Line& l) {
+    return o << l.cuenta << " D" << l.debe.toString() << " H" << l.haber.toString() << " " << l.moneda << " "
+             << l.tl;
+  }
+  std::vector<Line> voucher(int64_t vou, const std::string& origin = "08") {
+    std::vector<Line> out;
+    for (auto r = db().query("SELECT cuenta, debe, haber, moneda, tl FROM vkt_vou WHERE mesv = '05' AND t = ?"
+                             " AND vou = ? ORDER BY mtv",
+                             {origin, vou});
+         !r->eof(); r->next())
+      out.push_back({r->str("cuenta"), r->money("debe"), r->money("haber"), r->str("moneda"), r->str("tl")});
+    return out;
+  }
+  std::string col(int64_t vou, const std::string& cuenta, const std::string& c) {
+    auto r = db().query("SELECT " + c + " AS v FROM vkt_vou WHERE t = '08' AND vou = ? AND cuenta = ?",
+                        {vou, cuenta});
+    return r->eof() ? "<none>" : r->str("v");
+  }
+
+  // An invoice of one concept, proposed as the dialog does.
+  CashDocument invoice(const char* amount, const std::string& doc = "01") {
+    CashDocument d = newCashDocument();
+    d.kind = 1;
+    d.fecha = d.fechad = Date(2015, 5, 12);
+    d.doc = doc;
+    d.numero = "F001-" + std::string(amount);
+    d.rut = "20100070970";
+    d.rs = "EMPRESA 20100070970";
+    d.glosa = "UTILES DE OFICINA";
+    d.monto[0] = M(amount);
+    d.cuenta[0] = "6321101";
+    AFECTO2(d);
+    return d;
+  }
+  CashDocument fee(const char* amount) {
+    CashDocument d = invoice(amount, "02");
+    d.kind = 2;
+    d.W_IGV = Money();
+    AFECTO2(d);
+    return d;
+  }
+  // Book rows: glosa, Ingreso, Egreso, Saldo.
+  std::vector<std::tuple<std::string, Money, Money, Money>> bookRows() {
+    std::vector<std::tuple<std::string, Money, Money, Money>> out;
+    for (book->goTop(); !book->eof(); book->skip())
+      out.emplace_back(book->str("GLOSA"), book->money("DEBE"), book->money("HABER"), book->money("SALDO"));
+    book->goTop();
+    return out;
+  }
+  void seekVoucher(int64_t vou) {
+    for (book->goTop(); !book->eof(); book->skip())
+      if (book->integer("VOU") == vou) return;
+  }
+
+  DbfTable* book = nullptr;
+};
+
+TEST_F(PettyCashTest, FeeWithholdingStartsAt1501) {
+  struct Case {
+    const char* amount;
+    const char* withheld;
+    const char* net;
+  } cases[] = {{"1500.99", "0.00", "1500.99"}, {"1501.00", "120.08", "1380.92"}, {"2000.00", "160.00", "1840.00"}};
+  for (const Case& c : cases) {
+    CashDocument d = fee(c.amount);
+    EXPECT_EQ(d.W_MONTO5, M(c.withheld)) << c.amount;
+    EXPECT_EQ(d.W_AFECTO, M(c.net)) << c.amount;
+    EXPECT_EQ(d.W_MONTO4, Money()) << c.amount;
+  }
+  // In dollars the threshold is compared with the amount as typed.
+  CashDocument usd = fee("1501.00");
+  usd.moneda = "D";
+  AFECTO2(usd);
+  EXPECT_EQ(usd.W_MONTO5, M("120.08"));
+}
+
+TEST_F(PettyCashTest, FeeOf2000PostsWithholdingAndNetCash) {
+  auto vou = saveDisbursement(*book, fee("2000.00"), std::nullopt);
+  ASSERT_EQ(vou, 4);
+  EXPECT_EQ(voucher(4), (std::vector<Line>{{"6321101", M("2000.00"), Money(), "S", "C"},
+                                           {"4017201", Money(), M("160.00"), "S", "H"},
+                                           {"1011101", Money(), M("1840.00"), "S", "C"}}));
+  EXPECT_EQ(col(4, "4017201", "neto"), "184000");  // the net fee
+  EXPECT_EQ(col(4, "4017201", "neto3"), "16000");
+  EXPECT_EQ(col(4, "1011101", "mpago"), "008");
+  EXPECT_EQ(planCol("1011101", "haber05"), M("1840.00"));
+}
+
+TEST_F(PettyCashTest, InvoicePostsBaseTaxAndCash) {
+  CashDocument d = invoice("100.00");
+  EXPECT_EQ(d.W_AFECTO, M("100.00"));
+  EXPECT_EQ(d.W_IGV, M("18.00"));
+  EXPECT_EQ(cashTotal(d), M("118.00"));
+  ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), 4);
+  EXPECT_EQ(counter("08"), 4);
+  EXPECT_EQ(voucher(4), (std::vector<Line>{{"6321101", M("100.00"), Money(), "S", "C"},
+                                           {"4011101", M("18.00"), Money(), "S", "C"},
+                                           {"1011101", Money(), M("118.00"), "S", "C"}}));
+  EXPECT_EQ(col(4, "4011101", "igv"), "1800");
+  EXPECT_EQ(col(4, "4011101", "neto"), "10000");
+  EXPECT_EQ(col(4, "1011101", "fechav"), "2015-05-12");
+  EXPECT_EQ(col(4, "1011101", "fecha"), "2015-05-12");
+  const auto rows = bookRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(std::get<0>(rows[1]), "UTILES DE OFICINA");
+  EXPECT_EQ(std::get<2>(rows[1]), M("118.00"));
+  EXPECT_EQ(std::get<3>(rows[1]), M("-118.00"));
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(PettyCashTest, CreditNoteSwapsEverySide) {
+  ASSERT_EQ(saveDisbursement(*book, invoice("100.00", "07"), std::nullopt), 4);
+  EXPECT_EQ(voucher(4), (std::vector<Line>{{"6321101", Money(), M("100.00"), "S", "C"},
+                                           {"4011101", Money(), M("18.00"), "S", "C"},
+                                           {"1011101", M("118.00"), Money(), "S", "C"}}));
+  const auto rows = bookRows();
+  EXPECT_EQ(std::get<1>(rows[1]), M("118.00"));  // shown as "Ingreso"
+  EXPECT_EQ(std::get<2>(rows[1]), Money());
+}
+
+TEST_F(PettyCashTest, DollarDocumentPaidFromSolesCashConvertsAtTheRate) {
+  CashDocument d = invoice("100.00");
+  d.moneda = "D";
+  d.ntc = R("3.5");
+  ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), 4);
+  EXPECT_EQ(voucher(4), (std::vector<Line>{{"6321101", M("100.00"), Money(), "D", "C"},
+                                           {"4011101", M("18.00"), Money(), "D", "C"},
+                                           {"1011101", Money(), M("413.00"), "S", "C"}}));
+  EXPECT_EQ(PC().NTC, R("3.5"));  // kept for the next dialog
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(PettyCashTest, ReloadMergesFurtherConceptsIntoTheThird) {
+  CashDocument d = newCashDocument();
+  d.kind = 3;
+  d.fecha = d.fechad = Date(2015, 5, 12);
+  d.glosa = "GASTOS VARIOS";
+  d.monto = {M("10.00"), M("20.00"), M("30.00")};
+  d.cuenta = {"6321101", "6311101", "6511101"};
+  ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), 4);
+  // A fourth concept line stored in the same voucher (typed in voucher entry).
+  S().WMTV = " ";
+  IvArgs extra;
+  extra.vou = 4;
+  extra.t = "08";
+  extra.tc = Rate::fromInt(1);
+  extra.cuenta = "6591101";
+  extra.debe = M("40.00");
+  extra.moneda = "S";
+  extra.glosa = "LINEA";
+  ASSERT_TRUE(IV(extra));
+
+  CashDocument back = newCashDocument();
+  ASSERT_TRUE(CARGADATOS("08", 4, back));
+  EXPECT_EQ(back.kind, 3);
+  EXPECT_EQ(back.monto[0], M("10.00"));
+  EXPECT_EQ(back.monto[1], M("20.00"));
+  EXPECT_EQ(back.monto[2], M("70.00"));
+  EXPECT_EQ(back.cuenta[2], "6591101");
+  EXPECT_EQ(back.nombre[2], "CUENTA 6591101");
+  EXPECT_EQ(back.glosa, "LINEA");  // the last line read wins
+}
+
+TEST_F(PettyCashTest, ReloadGivesBackTheSavedInvoice) {
+  CashDocument d = invoice("250.00");
+  d.W_MONTO6 = M("5.00");
+  d.W_AFECTO = M("245.00");  // part of the concept is "I.G.V. (c)"
+  ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), 4);
+  CashDocument back = newCashDocument();
+  ASSERT_TRUE(CARGADATOS("08", 4, back));
+  EXPECT_EQ(back.kind, 1);
+  EXPECT_EQ(back.monto[0], M("250.00"));
+  EXPECT_EQ(back.cuenta[0], "6321101");
+  EXPECT_EQ(back.W_AFECTO, M("245.00"));
+  EXPECT_EQ(back.W_IGV, M("45.00"));
+  EXPECT_EQ(back.W_MONTO6, M("5.00"));
+  EXPECT_EQ(back.doc, "01");
+  EXPECT_EQ(back.docName, "FACTURA");
+  EXPECT_EQ(back.numero, "F001-250.00");
+  EXPECT_EQ(back.rut, "20100070970");
+  EXPECT_EQ(back.fecha, Date(2015, 5, 12));
+}
+
+TEST_F(PettyCashTest, ChangeKeepsTheNumberAndARefusedLineLeavesTheVoucher) {
+  ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), std::nullopt), 4);
+  seekVoucher(4);
+  ASSERT_TRUE(disbursementOpens(*book, true));
+  CashDocument d = newCashDocument();
+  ASSERT_TRUE(CARGADATOS("08", 4, d));
+  d.monto[0] = M("200.00");
+  AFECTO2(d);
+  ASSERT_EQ(saveDisbursement(*book, d, 4), 4);
+  EXPECT_EQ(counter("08"), 4);
+  EXPECT_EQ(voucher(4).back(), (Line{"1011101", Money(), M("236.00"), "S", "C"}));
+  EXPECT_EQ(bookRows().size(), 2u);
+  const auto before = voucher(4);
+
+  // The store refuses the new expense account: the change stops and nothing moves.
+  db().execute("CREATE TRIGGER refuse BEFORE INSERT ON vkt_vou WHEN NEW.cuenta = '6511101'"
+               " BEGIN SELECT RAISE(ABORT, 'linea rechazada'); END");
+  d.cuenta[0] = "6511101";
+  prompts.clear();
+  EXPECT_EQ(saveDisbursement(*book, d, 4), std::nullopt);
+  EXPECT_TRUE(prompts.saw("El voucher queda como estaba"));
+  EXPECT_EQ(voucher(4), before);
+  EXPECT_EQ(planCol("6511101", "debe05"), Money());
+  EXPECT_EQ(planCol("6321101", "debe05"), M("200.00"));
+  expectBalancesMatchLines(db());
+  EXPECT_EQ(std::get<2>(bookRows()[1]), M("236.00"));
+}
+
+TEST_F(PettyCashTest, UnbalancedAmountsAreRefusedBeforePosting) {
+  struct Case {
+    const char* why;
+    std::function<void(CashDocument&)> edit;
+    const char* message;
+  } cases[] = {
+      {"deduction typed on an invoice", [](CashDocument& d) { d.W_MONTO5 = M("10.00"); }, "no cuadra"},
+      {"base changed by hand", [](CashDocument& d) { d.W_AFECTO = M("90.00"); }, "no cuadra"},
+      {"amount without account", [](CashDocument& d) { d.monto[1] = M("5.00"); }, "Monto 2"},
+      {"nothing to pay", [](CashDocument& d) { d = newCashDocument(); }, "importe"},
+  };
+  for (const Case& c : cases) {
+    CashDocument d = invoice("100.00");
+    c.edit(d);
+    prompts.clear();
+    EXPECT_EQ(saveDisbursement(*book, d, std::nullopt), std::nullopt) << c.why;
+    EXPECT_TRUE(prompts.saw(c.message)) << c.why;
+  }
+  EXPECT_EQ(counter("08"), 3);
+  EXPECT_EQ(storedLines(), 0);
+  EXPECT_EQ(bookRows().size(), 1u);
+}
+
+TEST_F(PettyCashTest, BookListsOpeningRowRunningBalanceAndLastReplenishment) {
+  db().execute("UPDATE vkt_plan SET debe04 = 50000, haber04 = 10000 WHERE cuenta = '1011101'");
+  auto stored = [&](const char* t, int vou, const char* debe, const char* haber, const char* fecha, int64_t tc = 10000000) {
+    static int seq = 300001;
+    db().execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, moneda, debe, haber, tc, fecha, glosa)"
+                 " VALUES (?, '05', ?, ?, '1011101', 'S', ?, ?, ?, ?, ?)",
+                 {"DEMO 05" + std::to_string(seq++), std::string(t), vou, M(debe), M(haber), tc,
+                  std::string(fecha), "MOV " + std::to_string(vou)});
+  };
+  stored("08", 1, "0", "50.00", "2015-05-20");
+  stored("05", 2, "300.00", "0", "2015-05-10");  // replenishment from the bank
+  stored("08", 3, "0", "20.00", "2015-05-03");
+  stored("99", 4, "0", "999.00", "2015-05-04");  // automatic origin: left out
+  stored("05", 5, "0", "888.00", "2015-05-05", 0);  // rate 0: left out
+  book = &openPettyCashBook("1011101");
+  const auto rows = bookRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], std::make_tuple(std::string("Saldo Inicial"), M("400.00"), Money(), M("400.00")));
+  EXPECT_EQ(std::get<3>(rows[1]), M("380.00"));
+  EXPECT_EQ(std::get<3>(rows[2]), M("680.00"));
+  EXPECT_EQ(std::get<3>(rows[3]), M("630.00"));
+  book->goTop();
+  EXPECT_EQ(book->date("FECHA"), Date(2015, 4, 30));
+  ASSERT_TRUE(book->goTo(PC().NREPO));
+  EXPECT_EQ(book->integer("VOU"), 2);
+
+  // The printout from the last replenishment copies it and what follows.
+  EXPECT_EQ(DbfTable::open(pettyCashPrintTable(*book, true))->count(), 2);
+  EXPECT_EQ(DbfTable::open(pettyCashPrintTable(*book, false))->count(), 4);
+}
+
+TEST_F(PettyCashTest, OnlyOwnDisbursementsOpenForChange) {
+  db().execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, moneda, debe, haber, tc, fecha, glosa)"
+               " VALUES ('DEMO 05300001', '05', '05', 9, '1011101', 'S', 0, 7000, 10000000, '2015-05-02', 'PAGO')");
+  ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), std::nullopt), 4);
+  book = &openPettyCashBook("1011101");
+  struct Case {
+    int64_t vou;
+    bool opens;
+    bool message;
+  } cases[] = {{0, false, false}, {9, false, true}, {4, true, false}};
+  for (const Case& c : cases) {
+    seekVoucher(c.vou);
+    prompts.clear();
+    EXPECT_EQ(disbursementOpens(*book, true), c.opens) << c.vou;
+    EXPECT_EQ(prompts.saw("no es un egreso de caja chica"), c.message) << c.vou;
+  }
+  S().FLAGMES = "S";
+  seekVoucher(4);
+  EXPECT_FALSE(disbursementOpens(*book, true));
+  EXPECT_FALSE(disbursementOpens(*book, false));
+  S().FLAGMES = " ";
+  EXPECT_TRUE(disbursementOpens(*book, false));
+}
+
+TEST_F(PettyCashTest, DeletionHonoursTheMonthLockAndUnpostsTheVoucher) {
+  ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), std::nullopt), 4);
+  seekVoucher(4);
+  S().FLAGMES = "S";
+  EXPECT_FALSE(deleteDisbursement(*book));
+  EXPECT_TRUE(prompts.saw("bloqueado por el Supervisor"));
+  EXPECT_EQ(voucher(4).size(), 3u);
+
+  S().FLAGMES = "N";
+  prompts.answers = {0};
+  EXPECT_FALSE(deleteDisbursement(*book));
+  EXPECT_EQ(voucher(4).size(), 3u);
+  prompts.answers = {1};
+  prompts.clear();
+  EXPECT_TRUE(deleteDisbursement(*book));
+  EXPECT_EQ(prompts.log[0].text,
+            "Atención:\n¿ Está seguro de querer borrar esta documento ?\n\nUTILES DE OFICINA 01 F001-100.00");
+  EXPECT_TRUE(voucher(4).empty());
+  EXPECT_EQ(planCol("1011101", "haber05"), Money());
+  EXPECT_EQ(bookRows().size(), 1u);
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(PettyCashTest, DuplicateDocumentWarnsButSaves) {
+  ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), std::nullopt), 4);
+  EXPECT_FALSE(prompts.saw(kDuplicateDocument));
+  // Changing the voucher itself is no duplicate.
+  seekVoucher(4);
+  ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), 4), 4);
+  EXPECT_FALSE(prompts.saw(kDuplicateDocument));
+  ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), std::nullopt), 5);
+  EXPECT_TRUE(prompts.saw(kDuplicateDocument));
+}
+
+TEST_F(PettyCashTest, SettingsRulesAndCaptions) {
+  EXPECT_TRUE(cashAccountFits("1011101"));
+  EXPECT_FALSE(cashAccountFits("1041101"));
+  struct Case {
+    Date d;
+    bool ok;
+  } dates[] = {{Date(2015, 5, 1), true}, {Date(2015, 5, 31), true}, {Date(2015, 6, 1), false},
+               {Date(2014, 5, 10), false}, {Date(), false}};
+  for (const Case& c : dates) EXPECT_EQ(voucherDateFits(c.d), c.ok) << c.d.toString();
+  EXPECT_EQ(taxCaptions(1), (std::array<std::string, 5>{"B.I.A.G.E.", "IGV", "Ad.no Grav.", "A.G.sin C.F.", "I.G.V. (c)"}));
+  EXPECT_EQ(taxCaptions(2), (std::array<std::string, 5>{"AFECTO", "", "AFP", "Ret. 8%", ""}));
+  EXPECT_EQ(taxCaptions(3), (std::array<std::string, 5>{}));
+  S().W_MMES = "00";
+  EXPECT_EQ(openingRowDate(), Date(2014, 12, 31));
+  S().W_MMES = "13";
+  EXPECT_EQ(openingRowDate(), Date(2015, 11, 30));
+  S().W_MMES = "05";
+}
+
+}  // namespace
+}  // namespace talmero::test

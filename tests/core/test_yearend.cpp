@@ -1,0 +1,408 @@
+// Year end: the closing voucher of month 13, the hand-off file of month 12 and the year
+// opening of month 00, with their refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "maintenance/yearend.h"
+#include "platform/db.h"
+#include "platform/dbf.h"
+#include "posting_fixture.h"
+#include "session/caches.h"
+#include "session/session.h"
+
+namespace fs = std::filesystem;
+
+namespace talmero::test {
+namespace {
+
+Money m(const char* s) { return Money::parseOr0(s); }
+Rate r(const char* s) { return Rate::parseOr0(s); }
+
+const char* const kRuc = "20512345678";
+
+// The posting fixture's company for the year 2015, with account types, the automatic
+// origin "99", the result account 5911101 and December rates 3.38 (buying) / 3.41 (selling).
+class YearEndTest : public PostingTest {
+ protected:
+  void SetUp() override {
+    PostingTest::SetUp();
+    S().W_RUTAACC = dbFile.string();
+    addAccount(db(), "59");
+    addAccount(db(), "5911101");
+    db().execute(
+        "UPDATE vkt_plan SET rnf = CASE WHEN cuenta LIKE '1%' THEN 'A' WHEN cuenta LIKE '4%' OR cuenta LIKE '5%' "
+        "THEN 'P' ELSE 'R' END");
+    db().execute("UPDATE vkt_plan SET sd = 'S' WHERE cuenta = '1041102'");
+    db().execute("DELETE FROM vkt_to");
+    db().execute("INSERT INTO vkt_to (tov, origen) VALUES ('01', 'COMPRAS'), ('99', 'AUTOMATICO')");
+    db().execute("UPDATE vkt_var SET var33 = ?, var5 = '2015', toa = '99', var28 = '5911101', tcc12 = ?, tcv12 = ?",
+                 {kRuc, r("3.38"), r("3.41")});
+    S().VTOA = "99";
+    S().VAUPD = "5911101";
+    S().NOMCIA4 = "2015";
+  }
+
+  // Month columns of one account set straight (the balances the processes read).
+  void setPlan(const std::string& cuenta, const std::string& mm, Money d, Money h, Money dd, Money hd) {
+    db().execute("UPDATE vkt_plan SET debe" + mm + " = ?, haber" + mm + " = ?, debed" + mm + " = ?, haberd" + mm +
+                     " = ? WHERE cuenta = ?",
+                 {d, h, dd, hd, cuenta});
+  }
+
+  IvArgs document(const std::string& cuenta, Money debe, Money haber, const std::string& numero) {
+    IvArgs a = line(cuenta, debe, haber);
+    a.cta = "S";
+    a.rut = "20100070970";
+    a.doc = "01";
+    a.numero = numero;
+    a.tc = r("3.3");
+    return a;
+  }
+  void post(const std::string& mm, const IvArgs& a) {
+    S().W_MMES = mm;
+    S().WMTV = " ";
+    ASSERT_TRUE(IV(a));
+  }
+
+  std::vector<ScriptedPrompts::Entry> alertsWith(const std::string& part) {
+    std::vector<ScriptedPrompts::Entry> out;
+    for (const auto& e : prompts.of(BoxKind::Alert))
+      if (e.text.find(part) != std::string::npos) out.push_back(e);
+    return out;
+  }
+};
+
+// The closing voucher of the Part's figures: one line per account with a balance of months
+// 00 to 12 (month 13 ignored), at the rate soles ÷ dollars.
+TEST_F(YearEndTest, ClosingPostsOneVoucherThatZeroesEachBalance) {
+  struct Case {
+    const char* cuenta;
+    Money d, h, dd, hd;
+    bool line;
+    Money debe, haber;
+    Rate tc;
+  };
+  const Case cases[] = {
+      {"6011101", m("1000.00"), Money(), m("300.00"), Money(), true, Money(), m("1000.00"), r("3.3333333")},
+      {"4011101", m("250.00"), m("250.00"), m("10.00"), m("10.00"), false, {}, {}, {}},  // balance 0
+      {"1041102", m("500.00"), Money(), m("4.00"), Money(), false, {}, {}, {}},          // rate 125
+      {"4212101", Money(), m("680.00"), Money(), m("200.00"), true, m("680.00"), Money(), r("3.4")},
+      {"1212101", m("100.00"), Money(), Money(), Money(), true, Money(), m("100.00"), Rate()},
+  };
+  for (const Case& c : cases) {
+    // half in January, half in December; month 13 does not count
+    setPlan(c.cuenta, "01", Money::fromCents(c.d.cents() / 2), Money::fromCents(c.h.cents() / 2),
+            Money::fromCents(c.dd.cents() / 2), Money::fromCents(c.hd.cents() / 2));
+    setPlan(c.cuenta, "12", c.d - Money::fromCents(c.d.cents() / 2), c.h - Money::fromCents(c.h.cents() / 2),
+            c.dd - Money::fromCents(c.dd.cents() / 2), c.hd - Money::fromCents(c.hd.cents() / 2));
+    setPlan(c.cuenta, "13", m("7.00"), Money(), Money(), Money());
+  }
+  openCompany("13");
+  S().W_RUTAACC = dbFile.string();
+  S().NOMCIA4 = "2015";
+  ASSERT_TRUE(CIERRE13());
+
+  for (const Case& c : cases) {
+    auto q = db().query("SELECT * FROM vkt_vou WHERE cuenta = ?", {c.cuenta});
+    ASSERT_EQ(!q->eof(), c.line) << c.cuenta;
+    if (!c.line) continue;
+    EXPECT_EQ(q->str("mesv"), "13");
+    EXPECT_EQ(q->str("t"), "99");
+    EXPECT_EQ(q->integer("vou"), 1);
+    EXPECT_EQ(q->str("glosa"), "Cierre de Periodo");
+    EXPECT_EQ(q->str("moneda"), "S");
+    EXPECT_EQ(q->str("fecha"), "2015-12-31");
+    EXPECT_EQ(q->str("fechad"), "2015-12-31");
+    EXPECT_EQ(q->money("debe"), c.debe) << c.cuenta;
+    EXPECT_EQ(q->money("haber"), c.haber) << c.cuenta;
+    EXPECT_EQ(q->rate("tc"), c.tc) << c.cuenta;
+  }
+  // posting moved month 13: soles, and dollars as amount ÷ rate
+  EXPECT_EQ(planCol("6011101", "haber13"), m("1000.00"));
+  EXPECT_EQ(planCol("6011101", "haberd13"), m("300.00"));
+  EXPECT_EQ(planCol("60", "haber13"), m("1000.00"));
+  EXPECT_EQ(alertsWith("Verificar TC de cierre para la cuenta: ").size(), 1u);
+  EXPECT_EQ(alertsWith("Verificar TC de cierre para la cuenta: ")[0].text, "Verificar TC de cierre para la cuenta: 1041102");
+  EXPECT_TRUE(prompts.saw("Proceso concluido"));
+
+  // A second closing is refused, naming the first voucher; nothing moves.
+  prompts.clear();
+  const int64_t lines = count("SELECT COUNT(*) FROM vkt_vou");
+  EXPECT_FALSE(CIERRE13());
+  auto stops = prompts.of(BoxKind::Stop);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].text.find("voucher 1 del origen 99"), std::string::npos) << stops[0].text;
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), lines);
+  EXPECT_EQ(count("SELECT numero13 FROM vkt_to WHERE tov = '99'"), 1);
+}
+
+TEST_F(YearEndTest, ClosingWithoutTheAutomaticOriginPostsNothing) {
+  setPlan("6011101", "05", m("10.00"), Money(), m("3.00"), Money());
+  openCompany("13");
+  S().W_RUTAACC = dbFile.string();
+  S().NOMCIA4 = "2015";
+  for (const char* origin : {"77", ""}) {
+    prompts.clear();
+    S().VTOA = origin;
+    EXPECT_FALSE(CIERRE13());
+    ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u) << origin;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 0) << origin;
+    EXPECT_EQ(planCol("6011101", "haber13"), Money()) << origin;
+  }
+}
+
+TEST_F(YearEndTest, MonthChecksOfTheMenuEntries) {
+  struct Case {
+    const char* month;
+    bool closing, handOff, opening;
+  };
+  const Case cases[] = {{"13", true, false, false}, {"12", false, true, false}, {"00", false, false, true},
+                        {"05", false, false, false}};
+  for (const Case& c : cases) {
+    S().W_MMES = c.month;
+    prompts.clear();
+    EXPECT_EQ(closingAllowed(), c.closing) << c.month;
+    EXPECT_EQ(handOffAllowed(), c.handOff) << c.month;
+    EXPECT_FALSE(openingAllowed()) << "no hand-off file yet";
+    for (const auto& e : prompts.of(BoxKind::Alert)) EXPECT_EQ(e.title, "ALERTA");
+    EXPECT_EQ(prompts.saw("Primero tiene que realizar el cierre de datos"), c.opening) << c.month;
+  }
+  EXPECT_TRUE(prompts.saw("Este proceso solo se realiza en el mes 13 Cierre"));
+  EXPECT_TRUE(prompts.saw("Este proceso solo se realiza en el mes 12 Diciembre"));
+  EXPECT_TRUE(prompts.saw("Este proceso solo se realiza en el mes 00 Apertura"));
+}
+
+// Rows of the hand-off file, in record order.
+struct FileRow {
+  std::string t, mesv, cuenta, moneda, glosa, rut, doc, numero, mpago, tdnom, tonom;
+  int64_t vou;
+  Money debe, haber;
+  Rate tc;
+  Date fecha;
+};
+std::vector<FileRow> handOffRows() {
+  std::vector<FileRow> out;
+  auto t = DbfTable::open(handOffFile());
+  EXPECT_EQ(t->fields().size(), 109u);
+  for (t->goTop(); !t->eof(); t->skip())
+    out.push_back({t->str("t"), t->str("mesv"), t->str("cuenta"), t->str("moneda"), t->str("glosa"), t->str("rut"),
+                   t->str("doc"), t->str("numero"), t->str("mpago"), t->str("tdnom"), t->str("tonom"),
+                   t->integer("vou"), t->money("debe"), t->money("haber"), t->rate("tc"), t->date("fecha")});
+  return out;
+}
+
+class HandOffTest : public YearEndTest {
+ protected:
+  // A November invoice of 1,180.00 paid 500.00 in December, a fully paid one, an open line
+  // of month 13, a dollar bank account kept in soles 3,400.00 / 1,000.00, a liability, and
+  // an expense account (type R).
+  void postYear() {
+    post("11", document("4212101", Money(), m("1180.00"), "F001-1"));
+    post("12", document("4212101", m("500.00"), Money(), "F001-1"));
+    post("11", document("4212101", Money(), m("200.00"), "F001-2"));
+    post("12", document("4212101", m("200.00"), Money(), "F001-2"));
+    post("13", document("4212101", Money(), m("50.00"), "F001-3"));
+    setPlan("1041102", "03", m("3400.00"), Money(), m("1000.00"), Money());
+    setPlan("4011101", "06", Money(), m("180.00"), Money(), m("54.55"));
+    setPlan("6011101", "07", m("999.00"), Money(), m("300.00"), Money());
+    S().W_MMES = "12";
+  }
+};
+
+TEST_F(HandOffTest, CarriesOpenDocumentsBalancesAndTheBalancingRow) {
+  postYear();
+  ASSERT_TRUE(CIERRE2());
+  EXPECT_TRUE(prompts.saw("Proceso concluido"));
+  const auto rows = handOffRows();
+  ASSERT_EQ(rows.size(), 5u);
+  // the partly paid invoice: both lines, own currency, December selling rate (account 4…)
+  for (int i : {0, 1}) {
+    EXPECT_EQ(rows[i].cuenta, "4212101");
+    EXPECT_EQ(rows[i].numero, "F001-1");
+    EXPECT_EQ(rows[i].rut, "20100070970");
+    EXPECT_EQ(rows[i].doc, "01");
+    EXPECT_EQ(rows[i].t, "");
+    EXPECT_EQ(rows[i].mesv, "00");
+    EXPECT_EQ(rows[i].vou, 1);
+    EXPECT_EQ(rows[i].moneda, "S");
+    EXPECT_EQ(rows[i].tc, r("3.41"));
+    EXPECT_EQ(rows[i].fecha, Date(2015, 1, 1));
+  }
+  EXPECT_EQ(rows[0].haber, m("1180.00"));
+  EXPECT_EQ(rows[1].debe, m("500.00"));
+  // the dollar bank account: in dollars at 3.4, "-" codes and payment means 999
+  const FileRow& bank = rows[2];
+  EXPECT_EQ(bank.cuenta, "1041102");
+  EXPECT_EQ(bank.moneda, "D");
+  EXPECT_EQ(bank.debe, m("1000.00"));
+  EXPECT_EQ(bank.tc, r("3.4"));
+  EXPECT_EQ(bank.t, "00");
+  EXPECT_EQ(bank.glosa, "ASIENTO DE APERTURA");
+  for (const std::string& f : {bank.rut, bank.doc, bank.numero}) EXPECT_EQ(f, "-");
+  EXPECT_EQ(bank.mpago, "999");
+  // a soles liability
+  EXPECT_EQ(rows[3].cuenta, "4011101");
+  EXPECT_EQ(rows[3].moneda, "S");
+  EXPECT_EQ(rows[3].haber, m("180.00"));
+  EXPECT_EQ(rows[3].tc, r("3.299725"));
+  EXPECT_EQ(rows[3].rut, "");
+  // balancing row: soles sides 3,400.00 against 680.00 + 180.00; the expense (type R) is out
+  const FileRow& result = rows[4];
+  EXPECT_EQ(result.cuenta, "5911101");
+  EXPECT_EQ(result.moneda, "S");
+  EXPECT_EQ(result.haber, m("2540.00"));
+  EXPECT_EQ(result.debe, Money());
+  EXPECT_EQ(result.tc, r("3.4352642"));  // 2,540.00 ÷ (1,000.00 − 206.06 − 54.55)
+  // every row names the company and year it comes from
+  for (const FileRow& row : rows) {
+    EXPECT_EQ(row.tdnom, kRuc);
+    EXPECT_EQ(row.tonom, "2015");
+  }
+}
+
+TEST_F(HandOffTest, EqualSidesGiveABalancingRowOfZero) {
+  setPlan("1041102", "03", m("100.00"), Money(), m("30.00"), Money());
+  setPlan("4011101", "03", Money(), m("100.00"), Money(), m("30.00"));
+  ASSERT_TRUE(CIERRE2());
+  const auto rows = handOffRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[2].cuenta, "5911101");
+  EXPECT_EQ(rows[2].debe, Money());
+  EXPECT_EQ(rows[2].haber, Money());
+  EXPECT_EQ(rows[2].tc, Rate());
+}
+
+class OpeningTest : public HandOffTest {
+ protected:
+  // The hand-off of 2015 written, the same company then made the 2016 one on month 00.
+  void SetUp() override {
+    HandOffTest::SetUp();
+    postYear();
+    ASSERT_TRUE(CIERRE2());
+    // the next year's company: no lines of the old year
+    db().execute("DELETE FROM vkt_vou");
+    db().execute("UPDATE vkt_var SET var5 = '2016'");
+    S().NOMCIA4 = "2016";
+    S().W_MMES = "00";
+    manual = insertManualLine();
+    prompts.clear();
+  }
+  std::string insertManualLine() {
+    IvArgs a = line("1041102", m("77.00"), Money());
+    post("00", a);
+    return S().WWWMTV;
+  }
+  ProcessHooks hooks() {
+    ProcessHooks h;
+    h.status = [this](const std::string& t) { statuses.push_back(t); };
+    return h;
+  }
+  std::vector<std::string> statuses;
+  std::string manual;
+};
+
+TEST_F(OpeningTest, RefusesAFileOfAnotherCompanyOrYearAndAShared) {
+  struct Case {
+    const char* name;
+    const char* ruc;
+    const char* year;
+    bool otherConnection;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"other company", "20999999999", "2016", false, "RUC"},
+      {"same year", kRuc, "2015", false, "del año 2014"},
+      {"two years on", kRuc, "2017", false, "del año 2016"},
+      {"company shared", kRuc, "2016", true, "DEBEN SALIR TODOS LOS USUARIOS"},
+  };
+  for (const Case& c : cases) {
+    prompts.clear();
+    prompts.answers = {1};
+    db().execute("UPDATE vkt_var SET var33 = ?, var5 = ?", {c.ruc, c.year});
+    std::unique_ptr<Database> other;
+    if (c.otherConnection) other = std::make_unique<Database>(dbFile);
+    EXPECT_FALSE(APER2(hooks(), Date(2016, 1, 1))) << c.name;
+    EXPECT_TRUE(prompts.saw(c.message)) << c.name;
+    other.reset();
+    ASSERT_TRUE(S().OCON) << c.name;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1) << c.name;
+    EXPECT_EQ(lineCol(manual, "debe"), "7700") << c.name;
+  }
+}
+
+TEST_F(OpeningTest, ManualLinesGoOnlyAfterTheSecondQuestion) {
+  prompts.answers = {0};
+  EXPECT_FALSE(APER2(hooks(), Date(2016, 1, 1)));
+  auto q = prompts.of(BoxKind::NoYes);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_NE(q[0].text.find("1 líneas ingresadas a mano"), std::string::npos) << q[0].text;
+  EXPECT_EQ(lineCol(manual, "debe"), "7700");
+  EXPECT_TRUE(statuses.empty());
+}
+
+TEST_F(OpeningTest, LoadsTheRowsAndRebuildsTheBalances) {
+  prompts.answers = {1};
+  ASSERT_TRUE(APER2(hooks(), Date(2016, 1, 1)));
+  EXPECT_EQ(lineCol(manual, "debe"), "<no line>");
+  ASSERT_FALSE(statuses.empty());
+  EXPECT_EQ(statuses.front(), "Borrando Datos");
+  auto q = db().query("SELECT * FROM vkt_vou ORDER BY mtv");
+  std::vector<std::string> keys, accounts;
+  for (; !q->eof(); q->next()) {
+    if (q->str("mesv") != "00") continue;
+    keys.push_back(q->str("mtv"));
+    accounts.push_back(q->str("cuenta"));
+    EXPECT_EQ(q->str("auser"), "APERT");
+    EXPECT_EQ(q->str("t"), "00");
+    EXPECT_EQ(q->integer("vou"), 1);
+    EXPECT_EQ(q->str("fecha"), "2016-01-01");
+  }
+  // rows in account order, keys from 200001
+  EXPECT_EQ(keys, (std::vector<std::string>{"DEMO 00200001", "DEMO 00200002", "DEMO 00200003", "DEMO 00200004",
+                                            "DEMO 00200005"}));
+  EXPECT_EQ(accounts, (std::vector<std::string>{"1041102", "4011101", "4212101", "4212101", "5911101"}));
+  EXPECT_EQ(S().VKT_MTV, "DEMO 00200005");
+  // the rebuild: the opening moved the month-00 columns and the party balance
+  EXPECT_EQ(planCol("1041102", "debe00"), m("3400.00"));
+  EXPECT_EQ(planCol("1041102", "debed00"), m("1000.00"));
+  EXPECT_EQ(planCol("4212101", "haber00") - planCol("4212101", "debe00"), m("680.00"));
+  EXPECT_EQ(party("20100070970", "saldos"), m("-680.00"));
+  Money d, h;
+  for (auto p = db().query("SELECT debe00, haber00 FROM vkt_plan WHERE bd = '3'"); !p->eof(); p->next()) {
+    d += p->money("debe00");
+    h += p->money("haber00");
+  }
+  EXPECT_EQ(d, h) << "the opening is square";
+  expectBalancesMatchLines(db());
+}
+
+TEST_F(OpeningTest, StatusTextEveryFiveHundredRows) {
+  // a hand-off file of 1,200 rows of this company's previous year
+  DbfTable::create(handOffFile(), voucherLineFields());
+  {
+    auto t = DbfTable::open(handOffFile(), DbfMode::Exclusive);
+    for (int i = 0; i < 1200; ++i) {
+      t->appendFast();
+      t->set("cuenta", i % 2 ? "1041102" : "4011101");
+      t->set(i % 2 ? "debe" : "haber", m("1.00"));
+      t->set("moneda", "S");
+      t->set("tc", r("3.4"));
+      t->set("tdnom", kRuc);
+      t->set("tonom", "2015");
+    }
+  }
+  prompts.answers = {1};
+  ASSERT_TRUE(APER2(hooks(), Date(2016, 1, 1)));
+  std::vector<std::string> notes;
+  for (const auto& s : statuses)
+    if (s.rfind("Faltan", 0) == 0) notes.push_back(s);
+  EXPECT_EQ(notes, (std::vector<std::string>{openingRemainingNote(700), openingRemainingNote(200)}));
+  EXPECT_EQ(notes[0], "Faltan        700 registros ");
+  EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1200);
+}
+
+}  // namespace
+}  // namespace talmero::test

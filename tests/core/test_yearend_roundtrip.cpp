@@ -1,0 +1,200 @@
+// A whole year: posted in one company, closed in month 13, handed off in month 12; the
+// next year's company made from the template, its masters imported from the first, and
+// the year opened. The new company starts where the old one ended.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "company_fixture.h"
+#include "maintenance/yearend.h"
+#include "platform/db.h"
+#include "posting/posting.h"
+#include "session/sql.h"
+#include "session/workareas.h"
+
+namespace talmero::test {
+namespace {
+
+Money m(const char* s) { return Money::parseOr0(s); }
+Rate r(const char* s) { return Rate::parseOr0(s); }
+
+using Balances = std::map<std::string, std::pair<Money, Money>>;  // account -> soles, dollars
+using Documents = std::map<std::tuple<std::string, std::string, std::string, std::string, std::string>, Money>;
+
+class RoundTripTest : public CompanyFolderTest {
+ protected:
+  void TearDown() override {
+    closeAllTables();
+    closeCompanyDatabase();
+    CompanyFolderTest::TearDown();
+  }
+
+  // The old year's masters: a small chart with types, the automatic origin, parties and
+  // December rates of 3.40.
+  void makeOldCompany() {
+    auto db = makeCompany("A2015.MDB");
+    db->execute("DELETE FROM vkt_plan");
+    db->execute("DELETE FROM vkt_to");
+    db->execute("DELETE FROM vkt_pc");
+    struct Acc {
+      const char* code;
+      const char* rnf;
+      const char* cta;
+      const char* sd;
+    };
+    const Acc chart[] = {{"10", "A", "", ""},        {"1041101", "A", "B", ""}, {"1041102", "A", "", "S"},
+                         {"12", "A", "", ""},        {"1212101", "A", "S", ""}, {"1212102", "A", "S", ""},
+                         {"40", "P", "", ""},        {"4011101", "P", "", ""},  {"42", "P", "", ""},
+                         {"4212101", "P", "S", ""},  {"50", "P", "", ""},       {"5011101", "P", "", ""},
+                         {"59", "P", "", ""},        {"5911101", "P", "", ""},  {"60", "R", "", ""},
+                         {"6011101", "R", "", ""},   {"70", "R", "", ""},       {"7011101", "R", "", ""}};
+    for (const Acc& a : chart)
+      db->execute("INSERT INTO vkt_plan (cuenta, nombre, bd, rnf, cta, sd) VALUES (?, ?, ?, ?, ?, ?)",
+                  {a.code, std::string("CUENTA ") + a.code, std::string(a.code).size() == 2 ? "1" : "3", a.rnf, a.cta,
+                   a.sd});
+    db->execute("INSERT INTO vkt_to (tov, origen) VALUES ('01', 'VENTAS'), ('99', 'AUTOMATICO')");
+    for (const char* rut : {"20100070970", "20512345678", "10455667788"})
+      db->execute("INSERT INTO vkt_pc (rut, rs) VALUES (?, ?)", {rut, std::string("PARTE ") + rut});
+    db->execute("UPDATE vkt_var SET var5 = '2015', var33 = '20600000001', toa = '99', var28 = '5911101', "
+                "tcc12 = ?, tcv12 = ?",
+                {r("3.4"), r("3.4")});
+  }
+
+  void post(const std::string& mm, const std::string& cuenta, Money debe, Money haber, const char* tc,
+            const std::string& moneda = "S", const std::string& rut = "", const std::string& numero = "") {
+    S().W_MMES = mm;
+    S().WMTV = " ";
+    S().WCFECHA = Date(2015, mm == "00" ? 1 : std::stoi(mm), 10);
+    IvArgs a;
+    a.vou = 1;
+    a.t = "01";
+    a.tc = r(tc);
+    a.cuenta = cuenta;
+    a.debe = debe;
+    a.haber = haber;
+    a.moneda = moneda;
+    a.rut = rut;
+    a.doc = numero.empty() ? "" : "01";
+    a.numero = numero;
+    a.cta = rut.empty() ? "" : "S";
+    a.glosa = "OPERACION";
+    ASSERT_TRUE(IV(a)) << cuenta;
+  }
+
+  // Sales, collections, a dollar sale, a purchase paid in full, a capital contribution and a
+  // dollar bank account moved at several rates.
+  void postYear() {
+    const std::string c1 = "20100070970", c2 = "20512345678", s1 = "10455667788";
+    post("01", "1041101", m("10000.00"), Money(), "3.3");
+    post("01", "5011101", Money(), m("10000.00"), "3.3");
+    post("02", "1212101", m("1180.00"), Money(), "3.4", "S", c1, "F001-1");
+    post("02", "4011101", Money(), m("180.00"), "3.4");
+    post("02", "7011101", Money(), m("1000.00"), "3.4");
+    post("03", "1041101", m("500.00"), Money(), "3.5");
+    post("03", "1212101", Money(), m("500.00"), "3.4", "S", c1, "F001-1");
+    post("04", "1212102", m("300.00"), Money(), "3.4", "D", c2, "F001-2");
+    post("04", "7011101", Money(), m("1020.00"), "3.4");
+    post("05", "6011101", m("500.00"), Money(), "3.4");
+    post("05", "4011101", m("90.00"), Money(), "3.4");
+    post("05", "4212101", Money(), m("590.00"), "3.4", "S", s1, "F002-9");
+    post("06", "1041102", m("1000.00"), Money(), "3.3", "D");
+    post("06", "1041101", Money(), m("3300.00"), "3.3");
+    post("07", "1041102", Money(), m("200.00"), "3.5", "D");
+    post("07", "6011101", m("700.00"), Money(), "3.5");
+    post("12", "4212101", m("590.00"), Money(), "3.4", "S", s1, "F002-9");
+    post("12", "1041101", Money(), m("590.00"), "3.4");
+  }
+
+  // Balance of every asset and liability account over the given months.
+  static Balances balances(Database& db, int lastMonth) {
+    Balances out;
+    for (auto q = db.query("SELECT * FROM vkt_plan WHERE bd = '3' AND rnf IN ('A', 'P')"); !q->eof(); q->next()) {
+      Money s, d;
+      for (int mth = 0; mth <= lastMonth; ++mth) {
+        char mm[3];
+        std::snprintf(mm, sizeof mm, "%02d", mth);
+        s += q->money(std::string("debe") + mm) - q->money(std::string("haber") + mm);
+        d += q->money(std::string("debed") + mm) - q->money(std::string("haberd") + mm);
+      }
+      out[q->str("cuenta")] = {s, d};
+    }
+    return out;
+  }
+  // Open documents: (party, account, type, number, currency) -> balance in its currency.
+  static Documents documents(Database& db) {
+    Documents out;
+    for (auto q = db.query("SELECT v.rut, v.cuenta, v.doc, v.numero, v.moneda, SUM(v.debe - v.haber) AS s "
+                           "FROM vkt_vou v JOIN vkt_plan p ON p.cuenta = v.cuenta WHERE p.cta = 'S' "
+                           "AND v.mesv < '13' AND v.mesc = '' GROUP BY 1, 2, 3, 4, 5");
+         !q->eof(); q->next())
+      out[{q->str("rut"), q->str("cuenta"), q->str("doc"), q->str("numero"), q->str("moneda")}] = q->money("s");
+    return out;
+  }
+  static std::map<std::string, std::pair<Money, Money>> parties(Database& db) {
+    std::map<std::string, std::pair<Money, Money>> out;
+    for (auto q = db.query("SELECT rut, saldos, saldod FROM vkt_pc"); !q->eof(); q->next())
+      out[q->str("rut")] = {q->money("saldos"), q->money("saldod")};
+    return out;
+  }
+};
+
+TEST_F(RoundTripTest, TheNextYearStartsWhereThisOneEnded) {
+  makeOldCompany();
+  S().W_MMES = "12";
+  ASSERT_TRUE(openCompany({"A", "C:\\KR520\\", "A2015.MDB"}, false));
+  postYear();
+
+  // close in month 13, hand off in month 12
+  S().W_MMES = "13";
+  ASSERT_TRUE(closingAllowed());
+  ASSERT_TRUE(CIERRE13());
+  S().W_MMES = "12";
+  ASSERT_TRUE(handOffAllowed());
+  ASSERT_TRUE(CIERRE2());
+  Database& old = *S().OCON;
+  for (const auto& [cuenta, b] : balances(old, 13)) EXPECT_EQ(b.first, Money()) << cuenta << " closed in month 13";
+  const Balances closing = balances(old, 12);
+  const Documents openDocs = documents(old);
+  const auto oldParties = parties(old);
+  ASSERT_EQ(openDocs.size(), 2u);  // the part-collected sale and the dollar sale
+
+  // the next year's company, from the template, with the masters of this one
+  prompts.clear();
+  prompts.answers = {1};
+  prompts.values = {"c:\\kr520\\a2015.mdb"};
+  prompts.dialogAnswers = {true, true};
+  ASSERT_TRUE(openCompany({"B", "C:\\KR520\\", "B2016.MDB"}, false));
+  ASSERT_TRUE(prompts.saw(" Salir y reingresar para que los cambios se validen"));
+  // the year the person types in the company data, then the company entered again
+  S().OCON->execute("UPDATE vkt_var SET var5 = '2016'");
+  S().W_MMES = "00";
+  ASSERT_TRUE(openCompany({"B", "C:\\KR520\\", "B2016.MDB"}, false));
+  EXPECT_EQ(S().NOMCIA4, "2016");
+  ASSERT_TRUE(openingAllowed());
+  ASSERT_TRUE(APER2({}, openingDate()));
+
+  Database& fresh = *S().OCON;
+  const Balances opening = balances(fresh, 0);
+  for (const auto& [cuenta, b] : closing) {
+    if (cuenta == "5911101") continue;  // receives the balancing row
+    auto it = opening.find(cuenta);
+    ASSERT_NE(it, opening.end()) << cuenta;
+    EXPECT_EQ(it->second.first, b.first) << cuenta << " soles";
+    EXPECT_EQ(it->second.second, b.second) << cuenta << " dollars";
+  }
+  EXPECT_EQ(opening.at("5911101").first, m("-820.00")) << "the year's result";
+  EXPECT_EQ(documents(fresh), openDocs);
+  EXPECT_EQ(parties(fresh), oldParties);
+  Money d, h;
+  for (auto q = fresh.query("SELECT debe00, haber00 FROM vkt_plan WHERE bd = '3'"); !q->eof(); q->next()) {
+    d += q->money("debe00");
+    h += q->money("haber00");
+  }
+  EXPECT_EQ(d, h) << "trial balance square";
+  EXPECT_EQ(d, m("11410.00"));  // the open documents travel line by line
+}
+
+}  // namespace
+}  // namespace talmero::test
