@@ -293,9 +293,8 @@ void VoucherWindow::print() {
   std::string glosa = vou->eof() ? "" : trim(vou->str("glosa"));
   const std::string title = "COMPROBANTES DE " + leftChars(chosenOriginItem(), 17) + " # " +
                             padLeft(std::to_string(v.NCOMP), 5) + " DEL " + date;
-  const std::string totals = "Tot. S/.: " + v.VDEBS.formatWidth(15) + v.VHABS.formatWidth(15) +
-                             "     Tot.US$: " + v.VDEBD.formatWidth(15) + v.VHABD.formatWidth(15);
-  REPORTE("impvou4", workFile("vkt_vou.dbf"), title, glosa, totals);
+  // The totals rows sum the work copy; the third title is the user code of "Hecho Por: ".
+  REPORTE("impvou4", workFile("vkt_vou.dbf"), title, glosa, trim(S().W_USER));
   if (rec > 0) vou->goTo(rec);
 }
 
