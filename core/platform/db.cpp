@@ -273,6 +273,9 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
     db_->exec("PRAGMA foreign_keys = OFF");
     db_->exec("PRAGMA synchronous = FULL");
     db_->exec("PRAGMA cache_size = -65536");  // 64 MB: large books read from memory
+    // The pages a savepoint or statement may have to undo are kept in memory, not written
+    // to a temporary file: a process posts each of its lines under a savepoint.
+    db_->exec("PRAGMA temp_store = MEMORY");
   });
 }
 
