@@ -276,6 +276,7 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
     // The pages a savepoint or statement may have to undo are kept in memory, not written
     // to a temporary file: a process posts each of its lines under a savepoint.
     db_->exec("PRAGMA temp_store = MEMORY");
+    db_->exec("PRAGMA mmap_size = 1073741824");  // read pages in place, without copies
   });
 }
 
