@@ -21,6 +21,7 @@
 
 #include "platform/db.h"
 #include "platform/prompts.h"
+#include "platform/uselock.h"
 #include "posting/posting.h"
 #include "session/session.h"
 
@@ -35,7 +36,6 @@ struct Chart {
 };
 
 Chart buildCompany(const fs::path& file) {
-  for (const char* side : {"", "-wal", "-shm"}) fs::remove(file.string() + side);
   fs::copy_file(TALMERO_TEMPLATE_PATH, file);
   Database db(file);
   Database::Transaction t(db);
@@ -269,6 +269,11 @@ int main(int argc, char** argv) {
   }
   const fs::path basePath = path.string() + ".baseline";
 
+  // The file is rebuilt from the template: never one that a running copy has open.
+  if (!removeUnusedDatabase(path) || !removeUnusedDatabase(basePath)) {
+    std::fprintf(stderr, "%s está abierta en otra copia del programa: no se usa para la prueba\n", path.c_str());
+    return 2;
+  }
   Chart chart = buildCompany(path);
   for (const char* side : {"", "-wal", "-shm"}) fs::remove(basePath.string() + side);
   fs::copy_file(path, basePath);

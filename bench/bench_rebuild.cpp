@@ -22,6 +22,7 @@
 #include "maintenance/rebuild.h"
 #include "platform/db.h"
 #include "platform/prompts.h"
+#include "platform/uselock.h"
 #include "timing.h"
 
 namespace fs = std::filesystem;
@@ -31,7 +32,6 @@ using namespace talmero::bench;
 namespace {
 
 void buildCompany(const fs::path& file, int n) {
-  for (const char* side : {"", "-wal", "-shm"}) fs::remove(file.string() + side);
   fs::copy_file(TALMERO_TEMPLATE_PATH, file);
   Database db(file, true);
   Database::Transaction t(db);
@@ -143,6 +143,11 @@ int main(int argc, char** argv) {
   ScriptedPrompts quiet;
   StepPrompts loud;
   setUi(steps ? static_cast<Prompts*>(&loud) : &quiet);
+  // The file is rebuilt from the template: never one that a running copy has open.
+  if (!removeUnusedDatabase(file)) {
+    std::fprintf(stderr, "%s está abierta en otra copia del programa: no se usa para la prueba\n", file.c_str());
+    return 2;
+  }
   const auto b0 = Clock::now();
   buildCompany(file, lines);
   std::printf("company with %d lines built in %.0f ms\n", lines, ms(Clock::now() - b0));

@@ -94,6 +94,7 @@ QDialog* makeAccountDialog(Account& a, bool adding, QWidget* parent) {
   auto* name = new QLineEdit(qs(shown.nombre));
   name->setObjectName("177");
   name->setMaxLength(30);
+  cp1252AsTyped(name);
   g->addWidget(name, 0, 2);
 
   QButtonGroup* level = radioBox(d, g, 1, 174, "Nivel de Cuenta", kLevels, shown.bd);

@@ -30,6 +30,7 @@ QDialog* makeDocTypeDialog(DocType& dt, bool adding, QWidget* parent) {
   auto* name = new QLineEdit(qs(dt.doc));
   name->setObjectName("177");
   name->setMaxLength(20);
+  cp1252AsTyped(name);
   g->addWidget(name, 0, 2);
   installKeyField(code, adding, "td", "td1",
                   [](const std::string& t) -> std::optional<std::string> { return padRight(upperEs(t), 2); });

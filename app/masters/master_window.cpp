@@ -85,12 +85,12 @@ void enableWhileKey(QLineEdit* key, const std::vector<QWidget*>& controls) {
 }
 
 void installNotBlank(QLineEdit* field) {
-  installExitCheck(field, [field] { return !trim(fieldText(field)).empty(); });
+  installExitCheck(field, [field] { return !trim(fieldText(field)).empty(); }, true);
 }
 
 void layOutRecordDialog(QDialog* d, QGridLayout* grid) {
   layOutWithSaveBar(d, grid, [d] {
-    if (exitChecksPass(d)) d->accept();
+    if (editedChecksPass(d)) d->accept();
   });
 }
 

@@ -40,10 +40,10 @@ void accountCheck(QLineEdit* e, QLabel* label, const std::string& mode, const st
   });
 }
 
-// The accept bar: "Grabar" closes accepted once every field check passes.
+// The accept bar: "Grabar" closes accepted once the checks of the edited fields pass.
 void acceptBar(QDialog* d, QGridLayout* g) {
   layOutWithSaveBar(d, g, [d] {
-    if (exitChecksPass(d)) d->accept();
+    if (editedChecksPass(d)) d->accept();
   });
 }
 

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QInputDialog>
 #include <QLabel>
+#include <QScreen>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -60,8 +61,17 @@ std::optional<std::string> QtPrompts::getValue(const std::string& text, const st
 namespace {
 void showNote(QWidget* parent, const std::string& text, const std::string& title, int msec) {
   QLabel* note = new QLabel(qs(text), parent, Qt::ToolTip);
+  note->setObjectName("note");
   note->setWindowTitle(qs(title));
-  note->setMargin(12);
+  note->setMargin(24);
+  QFont f = note->font();
+  f.setPointSizeF(f.pointSizeF() * 1.3);
+  note->setFont(f);
+  note->adjustSize();
+  // Centred on the window it belongs to (or on the screen).
+  const QRect area = parent ? parent->window()->frameGeometry()
+                            : (QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry() : QRect());
+  if (area.isValid()) note->move(area.center() - note->rect().center());
   note->show();
   QApplication::processEvents();
   QTimer::singleShot(msec, note, &QObject::deleteLater);

@@ -98,9 +98,9 @@ ReportData ReportData::read(DbfTable* data, DbfTable* var) {
 namespace {
 
 struct Line {
-  enum Kind { Row, GroupHead, GroupFoot, Total } kind;
+  enum Kind { Row, GroupHead, GroupFoot, Total, After } kind;
   int row;    // the row it belongs to (the group's last row for footers)
-  int level;  // group level
+  int level;  // group level; the index of a total or an after line
   std::vector<int64_t> sums;
 };
 
@@ -175,7 +175,36 @@ class Renderer {
       }
     }
     if (rows > 0) closeFrom(0, rows - 1);
-    if (tpl.hasTotal) lines.push_back({Line::Total, rows - 1, 0, sums[ng]});
+    for (size_t t = 0; t < tpl.totals.size(); ++t)
+      lines.push_back({Line::Total, rows - 1, static_cast<int>(t), totalSums(tpl.totals[t], sums[ng])});
+    for (size_t a = 0; a < tpl.after.size(); ++a) lines.push_back({Line::After, rows - 1, static_cast<int>(a), {}});
+  }
+
+  // The field whose sum a total shows under column c (-1: none).
+  int totalField(const ReportTotal& t, size_t c) const {
+    if (t.from.empty()) return colField[c];
+    size_t k = 0;
+    for (size_t i = 0; i < c; ++i)
+      if (tpl.columns[i].sum) ++k;
+    return k < t.from.size() ? data.fieldIndex(t.from[k]) : -1;
+  }
+
+  std::vector<int64_t> totalSums(const ReportTotal& t, const std::vector<int64_t>& own) const {
+    if (t.from.empty() && t.leaves.empty()) return own;
+    const int code = t.leaves.empty() ? -1 : data.fieldIndex(t.leaves);
+    auto counts = [&](size_t r) {
+      if (code < 0 || r + 1 >= data.rows.size()) return true;
+      const std::string mine = trim(data.rows[r][code].text);
+      return mine.empty() || trim(data.rows[r + 1][code].text).rfind(mine, 0) != 0;
+    };
+    std::vector<int64_t> sums(tpl.columns.size(), 0);
+    for (size_t c = 0; c < tpl.columns.size(); ++c) {
+      const int f = tpl.columns[c].sum ? totalField(t, c) : -1;
+      if (f < 0) continue;
+      for (size_t r = 0; r < data.rows.size(); ++r)
+        if (data.rows[r][f].numeric && counts(r)) sums[c] += data.rows[r][f].fixed;
+    }
+    return sums;
   }
 
   void setupFonts(QPagedPaintDevice& dev) {
@@ -262,12 +291,20 @@ class Renderer {
     const ReportColumn& col = tpl.columns[c];
     if (colField[c] < 0) return col.field.empty() ? expand(col.value, row, page) : QString();
     const auto& cell = data.rows[row][colField[c]];
+    if (!col.minus.empty() && cell.numeric) {
+      // A balance: the field less another, on one side only when the column says so.
+      const int m = data.fieldIndex(col.minus);
+      int64_t v = cell.fixed - (m >= 0 && data.rows[row][m].numeric ? data.rows[row][m].fixed : 0);
+      if (col.side != 0) v = v * col.side > 0 ? v * col.side : 0;
+      Picture pic = pics[c];
+      if (!pic.numeric) { pic.numeric = true; pic.decimals = cell.scale; }
+      return QString::fromStdString(formatFixed(v, cell.scale, pic));
+    }
     if (cell.numeric && pics[c].numeric) return QString::fromStdString(formatFixed(cell.fixed, cell.scale, pics[c]));
     return QString::fromStdString(cell.numeric ? cell.text : trimRight(cell.text));
   }
 
-  QString sumText(size_t c, const std::vector<int64_t>& sums) const {
-    int f = colField[c];
+  QString sumText(size_t c, const std::vector<int64_t>& sums, int f) const {
     int scale = f >= 0 && !data.rows.empty() ? data.rows[0][f].scale : 0;
     Picture pic = pics[c];
     if (!pic.numeric) { pic.numeric = true; pic.decimals = scale; }
@@ -327,10 +364,15 @@ class Renderer {
           p.setFont(bold);
           cell(p, 0, y, W, expand(tpl.groups[ln.level].header, ln.row, page), Qt::AlignLeft);
           break;
+        case Line::After:
+          p.setFont(body);
+          cell(p, 0, y, W, expand(tpl.after[ln.level], ln.row, page), Qt::AlignLeft);
+          break;
         case Line::GroupFoot:
         case Line::Total: {
           p.setFont(bold);
-          const std::string& caption = ln.kind == Line::Total ? tpl.totalText : tpl.groups[ln.level].footer;
+          const bool total = ln.kind == Line::Total;
+          const std::string& caption = total ? tpl.totals[ln.level].text : tpl.groups[ln.level].footer;
           double capW = W;
           for (size_t c = 0; c < tpl.columns.size(); ++c)
             if (tpl.columns[c].sum) { capW = std::max(colX[c] - gap, charW * 10); break; }
@@ -338,8 +380,9 @@ class Renderer {
           for (size_t c = 0; c < tpl.columns.size(); ++c) {
             if (!tpl.columns[c].sum) continue;
             p.setPen(thin);
-            p.drawLine(QPointF(colX[c], y), QPointF(colX[c] + colW[c], y));
-            cell(p, colX[c], y, colW[c], sumText(c, ln.sums), qalign(tpl.columns[c].align));
+            if (!total || ln.level == 0) p.drawLine(QPointF(colX[c], y), QPointF(colX[c] + colW[c], y));
+            const int f = total ? totalField(tpl.totals[ln.level], c) : colField[c];
+            cell(p, colX[c], y, colW[c], sumText(c, ln.sums, f), qalign(tpl.columns[c].align));
           }
           break;
         }
@@ -399,8 +442,12 @@ void showReportPreview(const ReportTemplate& tpl, const ReportData& data, const 
     pdf->setObjectName("pdf");
     pdf->setToolTip(QStringLiteral("Exportar a PDF"));
     QObject::connect(pdf, &QAction::triggered, &dlg, [&] {
+      // Proposed in the program folder, under the report's title as a file name.
+      QString name = title;
+      for (QChar& ch : name)
+        if (QStringLiteral("/\\:*?\"<>|").contains(ch)) ch = QLatin1Char('-');
       QString file = QFileDialog::getSaveFileName(&dlg, QStringLiteral("Exportar a PDF"),
-                                                  QDir::home().filePath(title + ".pdf"),
+                                                  QDir::current().filePath(name.trimmed() + ".pdf"),
                                                   QStringLiteral("Documentos PDF (*.pdf)"));
       if (file.isEmpty()) return;
       if (!file.endsWith(".pdf", Qt::CaseInsensitive)) file += ".pdf";

@@ -151,6 +151,12 @@ bool parseTemplate(const std::string& text, ReportTemplate& out, std::string* er
         c.align = Align::Right;
       }
       if (take("sum", v)) c.sum = yes(v);
+      take("minus", c.minus);
+      if (take("side", v)) {
+        if (v == "debit" || v == "deudor") c.side = 1;
+        else if (v == "credit" || v == "acreedor") c.side = -1;
+        else return fail("lado desconocido: " + v);
+      }
       out.columns.push_back(c);
     } else if (kw == "group") {
       ReportGroup g;
@@ -159,8 +165,17 @@ bool parseTemplate(const std::string& text, ReportTemplate& out, std::string* er
       take("footer", g.footer);
       out.groups.push_back(g);
     } else if (kw == "total") {
-      out.hasTotal = true;
-      take("text", out.totalText);
+      ReportTotal t;
+      take("text", t.text);
+      if (take("from", v)) {
+        std::istringstream fields(v);
+        for (std::string f; fields >> f;) t.from.push_back(f);
+      }
+      take("leaves", t.leaves);
+      out.totals.push_back(t);
+    } else if (kw == "after") {
+      out.after.emplace_back();
+      take("text", out.after.back());
     } else if (kw == "footer") {
       out.footerText.clear();
       take("text", out.footerText);

@@ -25,12 +25,24 @@ struct ReportColumn {
   Align align = Align::Left;
   std::string picture;  // display picture of numbers ("999,999,999.99", "@Z ...", "99.999")
   bool sum = false;     // totalled in group footers and the report total
+  std::string minus;    // a numeric field subtracted from `field` (a balance)
+  int side = 0;         // with `minus`: 1 shows only a debit balance, -1 only a credit one (positive)
 };
 
 struct ReportGroup {
   std::string field;    // a change of this field's value starts a group
   std::string header;   // text printed before the group's rows ("" = none)
   std::string footer;   // caption of the group's totals ("" = no footer)
+};
+
+// A total line after the last row: its caption and, under the `sum=yes` columns in their
+// order, the sums of the fields `from` names (empty: of the columns' own fields). With
+// `leaves`, a field of codes in order, only the rows whose code does not begin the next
+// row's code count (the last level of a chart, whose parents repeat its amounts).
+struct ReportTotal {
+  std::string text;
+  std::vector<std::string> from;
+  std::string leaves;
 };
 
 struct ReportTemplate {
@@ -42,8 +54,8 @@ struct ReportTemplate {
   std::vector<ReportHeaderLine> headers;
   std::vector<ReportColumn> columns;
   std::vector<ReportGroup> groups;  // outermost first
-  std::string totalText;            // report total line ("" = none)
-  bool hasTotal = false;
+  std::vector<ReportTotal> totals;   // report total lines, in order
+  std::vector<std::string> after;    // text lines after the totals (references expanded)
   std::string footerText = "Página {page} de {pages}";
 };
 

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <functional>
+#include <optional>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include "platform/dates.h"
 #include "platform/money.h"
+#include "platform/prompts.h"
 #include "platform/text.h"
 #include "session/qt_pickers.h"
 
@@ -23,12 +25,34 @@ inline QString qs(const std::string& s) { return QString::fromStdString(s); }
 inline std::string ss(const QString& s) { return s.toStdString(); }
 inline std::string fieldText(const QLineEdit* e) { return trimRight(e->text().toStdString()); }
 
+// The text without the characters that have no Windows-1252 form: the company files and
+// the tax files hold only those, so what is stored is what is shown.
+inline QString cp1252Only(const QString& t) {
+  QString out;
+  for (char32_t c : t.toUcs4()) {
+    const QString one = QString::fromUcs4(&c, 1);
+    if (c == U'?' || toCp1252(one.toStdString()) != "?") out += one;
+  }
+  return out;
+}
+// Refuses such characters as they are typed or pasted, keeping the cursor.
+inline void cp1252AsTyped(QLineEdit* e) {
+  QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+    const QString kept = cp1252Only(t);
+    if (kept == t) return;
+    const int pos = e->cursorPosition() - static_cast<int>(t.size() - kept.size());
+    e->setText(kept);
+    e->setCursorPosition(pos < 0 ? 0 : pos);
+  });
+}
+
 // A field with its id as objectName, placed with its label at (row, col) of the grid.
 inline QLineEdit* addField(QGridLayout* g, const char* id, const QString& label, int row, int col,
                            int maxLength = 0, int span = 1) {
   auto* e = new QLineEdit;
   e->setObjectName(id);
   if (maxLength > 0) e->setMaxLength(maxLength);
+  cp1252AsTyped(e);
   if (!label.isEmpty()) {
     auto* l = new QLabel(label);
     l->setBuddy(e);
@@ -84,13 +108,44 @@ inline QLineEdit* amountField(QLineEdit* e) {
 
 // Amounts: "1,234.56" (empty for 0); read back with or without grouping.
 inline QString amountText(Money m) { return qs(m.format(true)); }
-inline Money amountOf(const QLineEdit* e) {
-  std::string t = e->text().toStdString();
+// The typed amount; nullopt when the text is no amount.
+inline std::optional<Money> typedAmount(const QLineEdit* e) {
   std::string clean;
-  for (char c : t)
+  for (char c : e->text().toStdString())
     if (c != ',') clean += c;
-  return Money::parseOr0(clean);
+  return Money::parse(clean);
 }
+inline Money amountOf(const QLineEdit* e) { return typedAmount(e).value_or(Money()); }
+
+// An amount entry field: right-aligned; leaving it refuses a text that is no amount, a
+// negative amount unless allowed, and more integer digits than the amount picture shows
+// (the last with its message).
+inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
+  amountField(e);
+  installExitCheck(e, [e, allowNegative] {
+    const std::optional<Money> m = typedAmount(e);
+    if (!m || (!allowNegative && *m < Money())) return false;
+    if (!fitsAmountPicture(*m)) {
+      ui().warning(kAmountTooLarge, "Alert");
+      return false;
+    }
+    return true;
+  });
+  return e;
+}
+// Runs an action the person started; an error that escapes it is shown in a "Stop" box
+// with its cause ("No se pudo <what>: ...") instead of ending the program. Answers whether
+// the action ran through.
+inline bool guarded(const std::string& what, const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception& e) {
+    ui().stop("No se pudo " + what + ": " + e.what(), "Stop");
+    return false;
+  }
+}
+
 // Dates: dd/mm/yyyy, empty for the empty date.
 inline QString dateText(const Date& d) { return qs(d.toString()); }
 inline Date dateOf(const QLineEdit* e) { return Date::parse(e->text().toStdString()).value_or(Date()); }

@@ -33,8 +33,8 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   accountName_->setObjectName("201");
   g->addWidget(accountName_, 0, 2, 1, 3);
 
-  debe_ = amountField(addField(g, "177", "Debe", 1, 0));
-  haber_ = amountField(addField(g, "179", "Haber", 1, 2));
+  debe_ = moneyField(addField(g, "177", "Debe", 1, 0));
+  haber_ = moneyField(addField(g, "179", "Haber", 1, 2));
 
   auto* currency = new QGroupBox("Moneda");
   auto* cl = new QHBoxLayout(currency);
@@ -83,14 +83,6 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   installPartyCheck(rut_, partyName_, slots_);
   installDocCheck(doc_, slots_);
   for (QLineEdit* e : {fechad_, fechav_, rfecha_}) installDateCheck(e);
-  for (QLineEdit* e : {debe_, haber_})
-    installExitCheck(e, [e] {
-      std::string t;
-      for (char c : ss(e->text()))
-        if (c != ',') t += c;
-      auto m = Money::parse(t);
-      return m && *m >= Money();
-    });
   installExitCheck(rate_, [this] { return Rate::parse(ss(rate_->text())).has_value(); });
 
   connect(debe_, &QLineEdit::textChanged, this, [this] { amountsChanged(); });
@@ -160,11 +152,13 @@ void LineDialog::save() {
   fromScreen();
   setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  INGDATA(newLine_, [this](LineVars& line, bool isNew) {
-    QApplication::restoreOverrideCursor();
-    const bool ok = PDL(line, isNew, this);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    return ok;
+  guarded("grabar la línea", [this] {
+    INGDATA(newLine_, [this](LineVars& line, bool isNew) {
+      QApplication::restoreOverrideCursor();
+      const bool ok = PDL(line, isNew, this);
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      return ok;
+    });
   });
   QApplication::restoreOverrideCursor();
   setEnabled(true);

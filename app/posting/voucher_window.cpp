@@ -138,16 +138,20 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
     S().WCFECHA = *d;
     return true;
   });
-  connect(start_, &QPushButton::clicked, this, [this] { startEntry(); });
+  connect(start_, &QPushButton::clicked, this, [this] { guarded("iniciar el voucher", [this] { startEntry(); }); });
   connect(close_, &QPushButton::clicked, this, [this] { reject(); });
   connect(newLine_, &QPushButton::clicked, this, [this] { newLine(); });
   connect(delete_, &QPushButton::clicked, this, [this] { deleteLine(); });
-  connect(print_, &QPushButton::clicked, this, [this] { print(); });
-  connect(finish_, &QPushButton::clicked, this, [this] { finish(); });
+  connect(print_, &QPushButton::clicked, this, [this] { guarded("imprimir el voucher", [this] { print(); }); });
+  connect(finish_, &QPushButton::clicked, this, [this] { guarded("terminar el voucher", [this] { finish(); }); });
   connect(wizard_, &QPushButton::clicked, this, [this] {
-    if (ASISTENTE(this)) refresh();
+    guarded("usar el asistente", [this] { ASISTENTE(this); });
+    refresh();
   });
-  connect(copy_, &QPushButton::clicked, this, [this] { REPLIVOU(this); });
+  connect(copy_, &QPushButton::clicked, this, [this] {
+    guarded("copiar el voucher", [this] { REPLIVOU(this); });
+    refresh();
+  });
 
   resize(1100, 560);
   CUALNUM(chosenOrigin());
@@ -168,7 +172,7 @@ void VoucherWindow::showHeader() {
 void VoucherWindow::refresh() {
   const VoucherVars& v = VV();
   const long rec = workCopy() && !workCopy()->eof() ? workCopy()->recno() : -1;
-  model_->reload();
+  guarded("mostrar la copia de trabajo del voucher", [this] { model_->reload(); });
   const Money values[6] = {v.VDEBS, v.VHABS, v.VDEBD, v.VHABD, v.VSALS, v.VSALD};
   for (int i = 0; i < 6; ++i) totals_[i]->setText(amount(values[i]));
   int row = rec > 0 ? model_->rowOf(rec) : -1;
@@ -205,7 +209,7 @@ void VoucherWindow::originLeft() {
 void VoucherWindow::numberLeft() {
   VV().NCOMP = number_->value();
   setEnabled(false);
-  VOUCHER(VV().NCOMP);
+  guarded("cargar el voucher", [] { VOUCHER(VV().NCOMP); });
   setEnabled(true);
   showHeader();
   refresh();
@@ -232,7 +236,9 @@ bool VoucherWindow::positionOnCurrent() {
 void VoucherWindow::runLineDialog(bool isNew) {
   if (!isNew && !positionOnCurrent()) return;
   if (isNew && workCopy() && !positionOnCurrent()) workCopy()->goTop();
-  if (!beginLine(isNew)) return;
+  bool begun = false;
+  guarded("preparar la línea", [&begun, isNew] { begun = beginLine(isNew); });
+  if (!begun) return;
   busy_ = true;
   setEnabled(false);
   {
@@ -249,7 +255,13 @@ void VoucherWindow::newLine() {
   if (!lineMode_) {
     // A line added in header mode goes under the number and date on screen.
     VV().NCOMP = number_->value();
-    if (auto d = Date::parse(date_->text().toStdString()); d && dateAccepted(*d)) S().WCFECHA = *d;
+    const auto d = Date::parse(date_->text().toStdString());
+    if (!d || !dateAccepted(*d)) {
+      ui().warning(kLineDateRefused + ss(date_->text()), "Alert");
+      date_->setFocus();
+      return;
+    }
+    S().WCFECHA = *d;
   }
   runLineDialog(true);
 }
@@ -258,7 +270,8 @@ void VoucherWindow::editLine() { runLineDialog(false); }
 
 void VoucherWindow::deleteLine() {
   if (!positionOnCurrent()) return;
-  if (BORRAAPUNTE()) refresh();
+  guarded("borrar la línea", [] { BORRAAPUNTE(); });
+  refresh();
 }
 
 void VoucherWindow::finish() {
@@ -280,9 +293,8 @@ void VoucherWindow::print() {
   std::string glosa = vou->eof() ? "" : trim(vou->str("glosa"));
   const std::string title = "COMPROBANTES DE " + leftChars(chosenOriginItem(), 17) + " # " +
                             padLeft(std::to_string(v.NCOMP), 5) + " DEL " + date;
-  const std::string totals = "Tot. S/.: " + v.VDEBS.formatWidth(15) + v.VHABS.formatWidth(15) +
-                             "     Tot.US$: " + v.VDEBD.formatWidth(15) + v.VHABD.formatWidth(15);
-  REPORTE("impvou4", workFile("vkt_vou.dbf"), title, glosa, totals);
+  // The totals rows sum the work copy; the third title is the user code of "Hecho Por: ".
+  REPORTE("impvou4", workFile("vkt_vou.dbf"), title, glosa, trim(S().W_USER));
   if (rec > 0) vou->goTo(rec);
 }
 

@@ -67,6 +67,7 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
   numero_ = new QLineEdit;
   numero_->setObjectName("181");
   numero_->setMaxLength(40);
+  cp1252AsTyped(numero_);
   g->addWidget(numero_, 2, 2, 1, 3);
   rut_ = addField(g, "174", "Código :", 3, 0, 15);
   partyName_ = new QLabel;
@@ -82,7 +83,7 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
   const char* accountIds[3] = {"184", "185", "191"};
   const char* nameIds[3] = {"162", "163", "164"};
   for (int i = 0; i < 3; ++i) {
-    amounts_[i] = amountField(addField(g, amountIds[i], QString("Monto %1:").arg(i + 1), 8 + i, 0));
+    amounts_[i] = moneyField(addField(g, amountIds[i], QString("Monto %1:").arg(i + 1), 8 + i, 0), true);
     accounts_[i] = new QLineEdit;
     accounts_[i]->setObjectName(accountIds[i]);
     accounts_[i]->setMaxLength(10);
@@ -106,7 +107,7 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
   const int k = kindIndex();
   for (int i = 0; i < 9; ++i) {
     const RegisterField& f = kRegister[i];
-    register_[i] = amountField(new QLineEdit);
+    register_[i] = moneyField(new QLineEdit, true);
     register_[i]->setObjectName(f.field);
     auto* label = new QLabel(f.caption[k][0] ? QString::fromUtf8(f.caption[k]) : QString(20, ' '));
     label->setObjectName(f.label);
@@ -156,10 +157,10 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
       if (!acc->isEnabled()) return true;
       return HELPPLAN(acc, name, "2", slot, WZ().sl);
     });
-    connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] { amountLeft(i); });
+    connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] { guarded("calcular el documento", [this, i] { amountLeft(i); }); });
   }
-  connect(register_[0], &QLineEdit::editingFinished, this, [this] { baseLeft(); });
-  connect(price, &QPushButton::clicked, this, [this] { priceWithIgv(); });
+  connect(register_[0], &QLineEdit::editingFinished, this, [this] { guarded("calcular el impuesto", [this] { baseLeft(); }); });
+  connect(price, &QPushButton::clicked, this, [this] { guarded("calcular el precio con IGV", [this] { priceWithIgv(); }); });
   connect(helpTc, &QPushButton::clicked, this, [this] {
     WZ().NTC = HELPTC(Rate::parseOr0(ss(rate_->text())));
     rate_->setText(rateText(WZ().NTC));
@@ -202,7 +203,8 @@ void WizardDialog::readValues() {
   w.sl.WFECHAD = dateOf(fechad_);
   w.sl.WFECHAV = dateOf(fechav_);
   w.WMONEDA = fieldText(moneda_);
-  w.NTC = Rate::parseOr0(ss(rate_->text()));
+  // The rate keeps its decimals unless the person changed what the field shows.
+  if (rate_->text() != rateText(w.NTC)) w.NTC = Rate::parseOr0(ss(rate_->text()));
   w.sl.W_DOC = fieldText(doc_);
   w.WNUMERO = fieldText(numero_);
   w.sl.W_RUT = fieldText(rut_);
@@ -264,7 +266,8 @@ void WizardDialog::save() {
   readValues();
   setEnabled(false);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool posted = GASISTENTE();
+  bool posted = false;
+  guarded("grabar el documento", [&posted] { posted = GASISTENTE(); });
   QGuiApplication::restoreOverrideCursor();
   setEnabled(true);
   if (posted) accept();

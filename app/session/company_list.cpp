@@ -130,15 +130,12 @@ ListWindow* U_RUTA(MainWindow* mainWindow) {
   c.installMasterKeys = false;
   c.enterAction = [mainWindow](ListWindow& w) { openCompanyFromList(w, mainWindow); };
   c.closeTableOnExit = false;  // the registry stays open
+  c.closeBox = true;            // unlike the other lists; set before the window is shown
   ListWindow* w = ListWindow::open(std::move(c));
   // No Modificar: existing rows are not edited.
   if (auto* bar = w->findChild<QToolBar*>("bar"))
     for (QAction* a : bar->actions())
       if (QWidget* b = bar->widgetForAction(a); b && b->objectName() == "Modificar") a->setVisible(false);
-  // Unlike the other lists it has a close box.
-  w->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  w->showMaximized();
   auto* keys = new ListKeys(w);
   w->installEventFilter(keys);
   w->browse()->installEventFilter(keys);

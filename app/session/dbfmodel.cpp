@@ -31,12 +31,18 @@ QStringList DbfTableModel::rowTexts(int row) const {
   QStringList texts;
   DbfTable* t = table_();
   if (t && t == readFrom_ && row >= 0 && row < static_cast<int>(recnos_.size())) {
-    bool atEnd = t->eof();
-    long keep = t->recno();
-    if (t->goTo(recnos_[row])) {
-      for (const auto& c : cols_) texts << c.text(*t);
+    // Painting must not throw: a table that cannot be read shows an empty row (the action
+    // that broke it has said why).
+    try {
+      bool atEnd = t->eof();
+      long keep = t->recno();
+      if (t->goTo(recnos_[row])) {
+        for (const auto& c : cols_) texts << c.text(*t);
+      }
+      if (atEnd || !t->goTo(keep)) toEnd(*t);
+    } catch (const std::exception&) {
+      texts.clear();
     }
-    if (atEnd || !t->goTo(keep)) toEnd(*t);
   }
   cache_[row] = texts;
   return texts;

@@ -131,8 +131,9 @@ ListWindow* ListWindow::open(ListWindowConfig config) {
 
 ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std::move(config)) {
   // Caption with minimise and maximise boxes but no close box: Salir closes the window.
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowMinMaxButtonsHint);
+  Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinMaxButtonsHint;
+  if (cfg_.closeBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  setWindowFlags(flags);
   setWindowTitle(cfg_.title);
   setObjectName(cfg_.objectName.isEmpty() ? QStringLiteral("listWindow") : cfg_.objectName);
   QFont listFont("Segoe UI Light");
@@ -144,6 +145,7 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
     cols.push_back({c.caption, [col](const DbfTable& t) { return qs(cellText(t, col)); }, c.right, c.width});
   }
   model_ = new ListModel([this] { return table(); }, std::move(cols), this);
+  shownOpening_ = areaOpenings(cfg_.alias);
 
   auto* central = new QWidget(this);
   auto* lay = new QVBoxLayout(central);
@@ -172,6 +174,9 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
         chars = std::max(chars, f.type == 'D' ? 10 : std::min(f.len, 60));
       }
       w = fm.averageCharWidth() * (chars + 2);
+      // Digits run wider than the average character: a date is measured as it is shown.
+      if (fi >= 0 && table()->fields()[fi].type == 'D')
+        w = std::max(w, fm.horizontalAdvance(QStringLiteral("00/00/0000")) + fm.averageCharWidth() * 2 + 8);
     }
     view_->setColumnWidth(static_cast<int>(i), w);
   }
@@ -302,6 +307,7 @@ void ListWindow::setFooters(std::vector<ListFooter> footers) {
 }
 
 void ListWindow::refresh() {
+  shownOpening_ = areaOpenings(cfg_.alias);
   model_->reload();
   updateFooters();
   syncBrowseToTable();
@@ -457,7 +463,9 @@ void ListWindow::keyPressEvent(QKeyEvent* e) { QMainWindow::keyPressEvent(e); }
 
 bool ListWindow::event(QEvent* e) {
   // A report opened again rebuilds its table under the same alias: show the new rows.
-  if (e->type() == QEvent::WindowActivate && model_ && model_->readFrom() != table()) refresh();
+  if (e->type() == QEvent::WindowActivate && model_ &&
+      (model_->readFrom() != table() || shownOpening_ != areaOpenings(cfg_.alias)))
+    refresh();
   return QMainWindow::event(e);
 }
 

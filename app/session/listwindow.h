@@ -84,6 +84,7 @@ struct ListWindowConfig {
   std::function<void(ListWindow&)> enterAction;
   bool installMasterKeys = true;        // Enter, Insert, Delete in master windows
   bool closeTableOnExit = true;         // Salir closes the table (CERRAR)
+  bool closeBox = false;  // a close box in the caption (the company list)
   std::function<void()> onClose;        // after Salir (other tables to close ...)
   QString objectName;                   // objectName of the window (tests find it)
 };
@@ -151,6 +152,7 @@ class ListWindow : public QMainWindow {
   void updateFooters();
   ListWindowConfig cfg_;
   ListModel* model_ = nullptr;
+  uint64_t shownOpening_ = 0;  // areaOpenings of the alias when the rows were read
   QTableView* view_ = nullptr;
   QWidget* footer_ = nullptr;
   bool closing_ = false;

@@ -122,12 +122,18 @@ void masterDelete(ListWindow& w, const DeleteSpec& spec) {
       return;
     }
   }
+  // The cache record is locked first (waiting for as long as another copy holds it), so that
+  // the row leaves the database and the list together.
   SELECT(w.config().alias);
-  if (REC_LOCK(1)) {
-    t.deleteRecord();
+  if (!REC_LOCK()) return;
+  try {
+    if (spec.deleteDatabase) spec.deleteDatabase(rec);
+  } catch (...) {
     t.unlockRecord();
+    throw;
   }
-  if (spec.deleteDatabase) spec.deleteDatabase(rec);
+  t.deleteRecord();
+  t.unlockRecord();
   w.moveUp();
   w.refresh();
 }

@@ -101,8 +101,29 @@ void registerSessionEntries() {
   registerEntry("P_TRA", [] { P_TRA(); });
 }
 
+namespace {
+
+// The last guard: an error that escapes an event handler is shown, and the program goes on.
+// Each action catches its own errors first, where it can say what failed.
+class Application : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+      ui().stop(std::string("No se pudo completar la acción: ") + e.what(), "Stop");
+    } catch (...) {
+      ui().stop("No se pudo completar la acción por un error desconocido.", "Stop");
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 int runProgram(int argc, char** argv) {
-  QApplication app(argc, argv);
+  Application app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the main window alone ends the program
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Peru));
   QTranslator qtbase;

@@ -23,6 +23,7 @@ namespace talmero::app {
 namespace {
 
 const char* kPassed = "talmeroPassedText";
+const char* kShown = "talmeroShownText";
 
 // The list dialog "Selecion de Registros".
 class PickDialog : public QDialog {
@@ -119,10 +120,11 @@ class PickDialog : public QDialog {
 // The exit check of one field.
 class ExitCheck : public QObject {
  public:
-  ExitCheck(QLineEdit* field, std::function<bool()> check)
-      : QObject(field), field_(field), check_(std::move(check)) {
+  ExitCheck(QLineEdit* field, std::function<bool()> check, bool always)
+      : QObject(field), field_(field), check_(std::move(check)), always_(always) {
     setObjectName("talmeroExitCheck");
     field->installEventFilter(this);
+    if (field->isVisible()) field->setProperty(kShown, field->text());
   }
   bool run() {
     bool ok = check_();
@@ -134,19 +136,31 @@ class ExitCheck : public QObject {
     return v.isValid() && v.toString() == field_->text();
   }
   QLineEdit* field() const { return field_; }
+  // The text differs from the one shown when the window opened, or the check runs at every
+  // accept; or the field has the focus or is being left.
+  bool concerned() const {
+    if (always_ || leaving_ || field_->window()->focusWidget() == field_) return true;
+    QVariant shown = field_->property(kShown);
+    return !shown.isValid() || shown.toString() != field_->text();
+  }
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == field_ && e->type() == QEvent::Show && !field_->property(kShown).isValid())
+      field_->setProperty(kShown, field_->text());
     if (o == field_ && e->type() == QEvent::FocusOut) {
       auto reason = static_cast<QFocusEvent*>(e)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !running_)
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !running_) {
+        leaving_ = true;
         QTimer::singleShot(0, this, [this] { deferred(); });
+      }
     }
     return QObject::eventFilter(o, e);
   }
 
  private:
   void deferred() {
+    leaving_ = false;
     QWidget* win = field_->window();
     if (!win->isVisible() || !field_->isEnabled()) return;
     QWidget* now = QApplication::focusWidget();
@@ -162,18 +176,22 @@ class ExitCheck : public QObject {
   }
   QPointer<QLineEdit> field_;
   std::function<bool()> check_;
+  bool always_ = false;
   bool running_ = false;
+  bool leaving_ = false;
 };
 
 }  // namespace
 
-void installExitCheck(QLineEdit* field, std::function<bool()> check) {
-  new ExitCheck(field, std::move(check));
+void installExitCheck(QLineEdit* field, std::function<bool()> check, bool atEveryAccept) {
+  new ExitCheck(field, std::move(check), atEveryAccept);
 }
 
-bool exitChecksPass(QWidget* window) {
+namespace {
+bool checksPass(QWidget* window, bool editedOnly) {
   for (ExitCheck* c : window->findChildren<ExitCheck*>("talmeroExitCheck")) {
     if (!c->field() || !c->field()->isEnabled() || c->passed()) continue;
+    if (editedOnly && !c->concerned()) continue;
     if (!c->run()) {
       c->field()->setFocus(Qt::OtherFocusReason);
       return false;
@@ -181,6 +199,10 @@ bool exitChecksPass(QWidget* window) {
   }
   return true;
 }
+}  // namespace
+
+bool exitChecksPass(QWidget* window) { return checksPass(window, false); }
+bool editedChecksPass(QWidget* window) { return checksPass(window, true); }
 
 void installListDialog() {
   setListChooser([](DbfTable& list, const PickList& spec) {

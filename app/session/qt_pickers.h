@@ -17,11 +17,15 @@ namespace talmero::app {
 
 // Runs `check` whenever the focus leaves `field` for another control of the same window;
 // while it answers false the field takes the focus back. The check is skipped while the
-// window closes (Esc, Cancelar).
-void installExitCheck(QLineEdit* field, std::function<bool()> check);
+// window closes (Esc, Cancelar). `atEveryAccept`: editedChecksPass runs it even on a field
+// left as it was shown.
+void installExitCheck(QLineEdit* field, std::function<bool()> check, bool atEveryAccept = false);
 // True when every exit check of the window's fields passes for the text they show now
 // (checks whose field changed since its last pass run again). Accept buttons call it.
 bool exitChecksPass(QWidget* window);
+// The same for the fields whose text differs from the one shown when the window opened and
+// the field being left: a stored value the person did not touch is not checked again.
+bool editedChecksPass(QWidget* window);
 
 bool HELPPLAN(QLineEdit* code, QLabel* label, const std::string& mode, const std::string& slot,
               PickerSlots& sl);

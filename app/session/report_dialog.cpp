@@ -133,7 +133,7 @@ void ReportDialog::addAccountField(int id, int labelId, const QString& caption, 
                                    std::string* text, std::function<bool(QLineEdit*, QLabel*)> check) {
   auto* row = new QHBoxLayout;
   auto* cap = new QLabel(caption, this);
-  auto* edit = new QLineEdit(qs(*code), this);
+  auto* edit = new QLineEdit(qs(*code).trimmed(), this);  // a blank slot shows an empty field
   edit->setObjectName(QString::number(id));
   edit->setMaxLength(static_cast<int>(std::max<size_t>(code->size(), 15)));
   auto* label = new QLabel(qs(*text), this);
@@ -147,7 +147,12 @@ void ReportDialog::addAccountField(int id, int labelId, const QString& caption, 
     *code = t.toStdString();
     updateEnabled();
   });
-  installExitCheck(edit, [edit, label, check] { return check(edit, label); });
+  // The code is checked as typed, without its surrounding blanks.
+  installExitCheck(edit, [edit, label, check] {
+    const QString typed = edit->text().trimmed();
+    if (typed != edit->text()) edit->setText(typed);
+    return check(edit, label);
+  });
 }
 
 void ReportDialog::addDateField(int id, const QString& caption, Date* target) {

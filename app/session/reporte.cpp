@@ -27,7 +27,9 @@ void REPORTE(const std::string& name, const std::filesystem::path& dataTable, co
     return;
   }
 
-  const QString title = QStringLiteral("Diseñador Talmero");
+  // The preview is named after the report: its first title, else the template's name.
+  const std::string shown = trim(title1).empty() ? report : trim(title1);
+  const QString title = QString::fromStdString(shown);
   auto file = reportTemplatePath(report);
   if (designerMode()) {
     editReportTemplate(file, data, title, boxParent());

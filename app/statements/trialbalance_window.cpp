@@ -22,7 +22,8 @@ ListWindow* PANTSPLAN(const std::string& from, const std::string& to, int curren
                  amountColumn("Saldo", "MONTO", picture),
                  ListColumn{" ", "", [](const DbfTable&) { return std::string(" "); }, "", false, 0}};
   cfg.printer = [currency](ListWindow&) {
-    REPORTE("icbss", trialBalanceTablePath(), " ", " ", currencyTitle(currency));
+    // The balance runs to the working month whatever the period of the last report.
+    REPORTE("icbss", trialBalanceTablePath(), " ", "AL MES DE " + trim(S().MES), currencyTitle(currency));
   };
   return openBookWindow(trialBalanceTablePath(), cfg,
                         [&] { return buildTrialBalance(from, to, currency); });

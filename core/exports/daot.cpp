@@ -102,10 +102,20 @@ void writeDaot(char kind, Money limit) {
 }
 
 namespace {
+// The limit: a whole number of at most nine digits, asked again until it is one.
 void askAndWrite(char kind) {
-  auto typed = ui().getValue("Monto", "Limite", "0");
-  if (!typed) return;
-  writeDaot(kind, Money::parseOr0(*typed));
+  std::string shown = "0";
+  for (;;) {
+    auto typed = ui().getValue("Monto", "Limite", shown);
+    if (!typed) return;
+    const std::string t = trim(*typed);
+    if (!t.empty() && t.size() <= 9 && t.find_first_not_of("0123456789") == std::string::npos) {
+      writeDaot(kind, Money::parseOr0(t));
+      return;
+    }
+    ui().warning("El monto límite debe ser un número entero de soles, sin decimales ni letras: " + t, "Limite");
+    shown = *typed;
+  }
 }
 }  // namespace
 

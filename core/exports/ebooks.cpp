@@ -200,7 +200,7 @@ void LIBROE520() {
     }
   }
   if (failed.empty()) {
-    ui().timedNote("Archivos Generados", 4);
+    ui().timedNote("Archivos Generados en " + mapPath(s.RUTA).string(), 4);
     return;
   }
   std::string names;

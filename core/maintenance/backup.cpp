@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "maintenance/exclusive.h"
@@ -112,14 +113,45 @@ std::unique_ptr<SQLite::Database> holdFileStill(const fs::path& file) {
   return nullptr;
 }
 
-// Moves a file, copying it when the two paths lie on different file systems.
-bool moveFile(const fs::path& from, const fs::path& to) {
+// Copies a file whole: false (and nothing left at `to`) when the copy fails or comes out
+// shorter or longer than its source.
+bool copyWhole(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(from, ec);
+  if (!ec && fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec &&
+      fs::file_size(to, ec) == size && !ec)
+    return true;
+  fs::remove(to, ec);
+  return false;
+}
+
+// Puts `from` in the place of `to` in one step; across file systems through a whole copy
+// beside `to`. `to` is left as it was when this fails.
+bool replaceFile(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
   if (!ec) return true;
-  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) return false;
+  fs::path next = to;
+  next += ".nuevo";
+  if (!copyWhole(from, next)) return false;
+  fs::rename(next, to, ec);
+  if (ec) {
+    fs::remove(next, ec);
+    return false;
+  }
   fs::remove(from, ec);
   return true;
+}
+
+// The compacted database opens and passes SQLite's quick check.
+bool soundDatabase(const fs::path& file) {
+  try {
+    SQLite::Database db(file.string(), SQLite::OPEN_READONLY);
+    SQLite::Statement check(db, "PRAGMA quick_check");
+    return check.executeStep() && check.getColumn(0).getString() == "ok";
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 fs::path keptCopyOf(const fs::path& db) {
@@ -138,7 +170,12 @@ void removeWithJournal(const fs::path& db) {
 std::string backupArchiveName(const std::string& nomcia, const Date& day) {
   char date[16];
   std::snprintf(date, sizeof date, "%02d-%02d-%04d", day.day(), day.month(), day.year());
-  return trim(nomcia) + " " + date + ".ZIP";
+  // The name stays one file name: what a file name cannot hold becomes "-".
+  std::string name = trim(nomcia);
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+      c = '-';
+  return name + " " + date + ".ZIP";
 }
 
 bool COMPRIME(const fs::path& archive, const fs::path& file, const CompressProgress& progress) {
@@ -221,30 +258,21 @@ bool REPAIRUM() {
     reconnectCompany();
     return false;
   }
-  if (fs::exists(temp)) {
-    const fs::path kept = keptCopyOf(db);
-    std::error_code ec;
-    fs::remove(kept, ec);
-    fs::copy_file(db, kept, ec);
-    if (!fs::exists(kept)) {
-      ui().alert("Fallo la copia ");
-      lock.reset();
-      reconnectCompany();
-      return false;
-    }
-    fs::remove(db, ec);
-    if (fs::exists(db)) {
-      ui().alert("Fallo el crear la BD");
-      lock.reset();
-      reconnectCompany();
-      return false;
-    }
-    moveFile(temp, db);
-    if (!fs::exists(db)) ui().alert("no se pudo recuperar la BD");
-    ui().alert("Proceso terminado ");
-  } else {
-    ui().alert(" No se puede repara la BD");
-  }
+  // Each step is checked; on any failure the database stays as it was.
+  auto fail = [&](const char* text) {
+    ui().alert(text);
+    removeWithJournal(temp);
+    lock.reset();
+    reconnectCompany();
+    return false;
+  };
+  if (!fs::exists(temp) || !soundDatabase(temp)) return fail(" No se puede repara la BD");
+  const fs::path kept = keptCopyOf(db);
+  std::error_code ec;
+  fs::remove(kept, ec);
+  if (!copyWhole(db, kept)) return fail("Fallo la copia ");
+  if (!replaceFile(temp, db)) return fail("Fallo el crear la BD");
+  ui().alert("Proceso terminado ");
   lock.reset();
   return reconnectCompany();
 }

@@ -259,7 +259,7 @@ bool MANT3(const RebuildHooks& dialog) {
   const bool connected = reconnectCompany();
   if (dialog.busy) dialog.busy(false);
   if (!connected) return false;
-  if (done) ui().progress(" Proceso concluido.");
+  if (done) ui().timedNote(" Proceso concluido.", 4);
   if (dialog.close) dialog.close();
   if (std::filesystem::exists(registryPath())) openRegistry();
   return done;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <set>
 
+#include "platform/paths.h"
 #include "platform/text.h"
 
 namespace talmero {
@@ -215,7 +216,11 @@ Money Recordset::money(std::string_view col) const {
   const Cell* c = cell(col);
   if (!c) return Money();
   if (c->type == SQLITE_INTEGER) return Money::fromCents(c->i);
-  if (c->type == SQLITE_FLOAT) return Money::fromCents(std::llround(c->d));
+  if (c->type == SQLITE_FLOAT) {
+    // SQLite turns an integer sum that leaves int64 into a real: never read it as a wrapped amount.
+    if (!(std::fabs(c->d) < 9.2e18)) throw MoneyOverflow();
+    return Money::fromCents(std::llround(c->d));
+  }
   return Money::parseOr0(c->s);
 }
 
@@ -246,38 +251,50 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
   if (!create) {
-    useLock_ = UseLock::acquire(file, UseLock::Kind::Shared);
+    int error = 0;
+    useLock_ = UseLock::acquire(file, UseLock::Kind::Shared, &error);
+    if (!useLock_ && error != 0)
+      throw DbError("no se pudo crear el archivo de bloqueo " + UseLock::sidecarFor(file).string() + " (" +
+                    systemReason(error) + ")");
     if (!useLock_)
-      throw DbError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
+      throw DbInUseError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
   }
-  guarded([&] {
-    const int flags = readOnly ? SQLite::OPEN_READONLY
-                      : create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
-                               : SQLite::OPEN_READWRITE;
-    db_ = std::make_shared<SQLite::Database>(file, flags, kBusyTimeoutMs);
-    if (!create) {
-      // Reading the schema fails on a file that is not SQLite; nothing is written before.
-      std::set<std::string> have;
-      SQLite::Statement st(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
-      while (st.executeStep()) have.insert(st.getColumn(0).getString());
-      for (const std::string& t : companyTables())
-        if (!have.count(t)) throw DbError("la base de datos " + file.string() + " no tiene la tabla " + t);
-    }
-    if (readOnly) {
-      db_->exec("PRAGMA query_only = ON");
-      return;
-    }
-    if (sqlite3_db_readonly(db_->getHandle(), "main") == 1)
-      throw DbError("no se puede escribir en la base de datos " + file.string());
-    db_->exec("PRAGMA journal_mode = WAL");
-    db_->exec("PRAGMA foreign_keys = OFF");
-    db_->exec("PRAGMA synchronous = FULL");
-    db_->exec("PRAGMA cache_size = -65536");  // 64 MB: large books read from memory
-    // The pages a savepoint or statement may have to undo are kept in memory, not written
-    // to a temporary file: a process posts each of its lines under a savepoint.
-    db_->exec("PRAGMA temp_store = MEMORY");
-    db_->exec("PRAGMA mmap_size = 1073741824");  // read pages in place, without copies
-  });
+  try {
+    open(create, readOnly);
+  } catch (const SQLite::Exception& e) {
+    if (e.getErrorCode() == SQLITE_NOTADB) throw DbNotCompanyError(e.what());
+    throw DbError(e.what());
+  }
+}
+
+void Database::open(bool create, bool readOnly) {
+  const std::filesystem::path& file = path_;
+  const int flags = readOnly ? SQLite::OPEN_READONLY
+                    : create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+                             : SQLite::OPEN_READWRITE;
+  db_ = std::make_shared<SQLite::Database>(file, flags, kBusyTimeoutMs);
+  if (!create) {
+    // Reading the schema fails on a file that is not SQLite; nothing is written before.
+    std::set<std::string> have;
+    SQLite::Statement st(*db_, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    while (st.executeStep()) have.insert(st.getColumn(0).getString());
+    for (const std::string& t : companyTables())
+      if (!have.count(t)) throw DbNotCompanyError("la base de datos " + file.string() + " no tiene la tabla " + t);
+  }
+  if (readOnly) {
+    db_->exec("PRAGMA query_only = ON");
+    return;
+  }
+  if (sqlite3_db_readonly(db_->getHandle(), "main") == 1)
+    throw DbError("no se puede escribir en la base de datos " + file.string());
+  db_->exec("PRAGMA journal_mode = WAL");
+  db_->exec("PRAGMA foreign_keys = OFF");
+  db_->exec("PRAGMA synchronous = FULL");
+  db_->exec("PRAGMA cache_size = -65536");  // 64 MB: large books read from memory
+  // The pages a savepoint or statement may have to undo are kept in memory, not written
+  // to a temporary file: a process posts each of its lines under a savepoint.
+  db_->exec("PRAGMA temp_store = MEMORY");
+  db_->exec("PRAGMA mmap_size = 1073741824");  // read pages in place, without copies
 }
 
 Database::~Database() { commands_.clear(); }

@@ -36,6 +36,16 @@ class DbError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// The file is not a company database (not SQLite, or without the company tables).
+class DbNotCompanyError : public DbError {
+ public:
+  using DbError::DbError;
+};
+// Another copy of the program (or another program) holds the company for its use alone.
+class DbInUseError : public DbError {
+ public:
+  using DbError::DbError;
+};
 
 struct SqlNull {};
 // A bound value. Texts are right-trimmed before binding; Money binds its cents, Rate its
@@ -157,6 +167,7 @@ class Database {
 
  private:
   Database(const std::filesystem::path& file, bool create, bool readOnly);
+  void open(bool create, bool readOnly);  // the connection and its settings; SQLite's exceptions pass
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
   // Prepared commands of execute(), reused by their text.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;

@@ -1,4 +1,5 @@
 #include "platform/dbf.h"
+#include "platform/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,25 +30,8 @@ constexpr size_t kMaxPending = 8u << 20;          // bytes of unwritten records 
 
 std::string fileLabel(const fs::path& p) { return p.filename().string(); }
 
-// The reason of a failed system call, in words the person at the screen reads.
-std::string reasonOf(int err) {
-  switch (err) {
-    case EACCES:
-    case EPERM: return "permiso denegado";
-    case ENOENT: return "el archivo o la carpeta no existe";
-    case EROFS: return "el disco es de solo lectura";
-    case ENOSPC: return "no queda espacio en el disco";
-    case EDQUOT: return "se agotó la cuota de disco";
-    case EMFILE:
-    case ENFILE: return "demasiados archivos abiertos";
-    case EISDIR: return "es una carpeta";
-    case EIO: return "error de entrada o salida";
-    default: return "error del sistema " + std::to_string(err);
-  }
-}
-
 DbfError sysError(const std::string& what, const fs::path& file) {
-  return DbfError(what + " " + fileLabel(file) + " (" + reasonOf(errno) + ").");
+  return DbfError(what + " " + fileLabel(file) + " (" + systemReason(errno) + ").");
 }
 
 // Takes an open-file-description lock without waiting: false when someone else holds a
@@ -723,12 +707,12 @@ void DbfTable::create(const fs::path& file, const std::vector<DbfField>& fields)
 
   struct stat st {};
   if (stat(file.c_str(), &st) == 0 && findImage(st.st_dev, st.st_ino))
-    throw DbfError("La tabla " + fileLabel(file) + " está en uso.");
+    throw DbfInUseError("La tabla " + fileLabel(file) + " está en uso.");
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) throw sysError("No se pudo crear", file);
   try {
     if (!ofdLock(fd, F_WRLCK, kOpenMarker, 1, file))
-      throw DbfError("La tabla " + fileLabel(file) + " está en uso.");
+      throw DbfInUseError("La tabla " + fileLabel(file) + " está en uso.");
     if (ftruncate(fd, 0) != 0)
       throw sysError("No se pudo crear", file);
     writeAll(fd, reinterpret_cast<const char*>(header.data()), header.size(), 0, file);
@@ -762,7 +746,7 @@ std::unique_ptr<DbfTable> DbfTable::open(const fs::path& file, DbfMode mode, std
   if (!got) {
     ::close(d.lockFd);
     d.lockFd = -1;
-    throw DbfError("La tabla " + fileLabel(file) + " está en uso por otro usuario.");
+    throw DbfInUseError("La tabla " + fileLabel(file) + " está en uso por otro usuario.");
   }
   struct stat st {};
   if (fstat(d.lockFd, &st) != 0) {

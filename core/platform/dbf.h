@@ -27,6 +27,11 @@ class DbfError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// The table is open for its use alone in another window or another copy of the program.
+class DbfInUseError : public DbfError {
+ public:
+  using DbfError::DbfError;
+};
 
 struct DbfField {
   std::string name;  // up to 10 characters, stored upper-case, matched without regard to case

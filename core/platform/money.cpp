@@ -4,11 +4,28 @@
 
 namespace talmero {
 
+const char* const kMoneyOverflow =
+    "El importe excede el mayor valor que el programa puede guardar; la operación no se realizó.";
+const char* const kAmountTooLarge =
+    "El importe no puede tener más de 9 cifras enteras (máximo 999,999,999.99).";
+
+MoneyOverflow::MoneyOverflow() : std::overflow_error(kMoneyOverflow) {}
+
+namespace detail {
+void throwMoneyOverflow() { throw MoneyOverflow(); }
+}  // namespace detail
+
+void requireAmountPicture(Money m) {
+  if (!fitsAmountPicture(m)) throw std::runtime_error(kAmountTooLarge);
+}
+
 int64_t divRoundHalfAway(__int128 num, __int128 den) {
   if (den < 0) { num = -num; den = -den; }
   bool neg = num < 0;
+  // |num| of two int64 factors stays below 2^126, so the doubling below cannot overflow.
   __int128 a = neg ? -num : num;
   __int128 q = (a * 2 + den) / (den * 2);  // floor(a/den + 1/2): half rounds up in magnitude
+  if (q > static_cast<__int128>(INT64_MAX)) detail::throwMoneyOverflow();
   return static_cast<int64_t>(neg ? -q : q);
 }
 

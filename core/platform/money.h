@@ -2,20 +2,49 @@
 // Exact amounts and exchange rates.
 //   Money: integer cents.  Rate: fixed point with 7 decimals.
 // Conversions round half away from zero to the cent; dividing by a rate of 0 gives 0.
+// Every operation whose result leaves the int64 range throws MoneyOverflow, never wraps.
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace talmero {
+
+// What the person reads when an amount or a sum leaves the range the program can hold.
+extern const char* const kMoneyOverflow;
+
+class MoneyOverflow : public std::overflow_error {
+ public:
+  MoneyOverflow();
+};
+
+namespace detail {
+[[noreturn]] void throwMoneyOverflow();
+constexpr int64_t checkedAdd(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_add_overflow(a, b, &r)) throwMoneyOverflow();
+  return r;
+}
+constexpr int64_t checkedSub(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_sub_overflow(a, b, &r)) throwMoneyOverflow();
+  return r;
+}
+constexpr int64_t checkedMul(int64_t a, int64_t b) {
+  int64_t r = 0;
+  if (__builtin_mul_overflow(a, b, &r)) throwMoneyOverflow();
+  return r;
+}
+}  // namespace detail
 
 class Money {
  public:
   constexpr Money() = default;
   static constexpr Money fromCents(int64_t cents) { Money m; m.cents_ = cents; return m; }
   // Whole units (soles or dollars).
-  static constexpr Money fromUnits(int64_t units) { return fromCents(units * 100); }
+  static constexpr Money fromUnits(int64_t units) { return fromCents(detail::checkedMul(units, 100)); }
   // Decimal text such as "1234.5", "-25.125", "1,234.56"; more than two decimals round
   // half away from zero. Surrounding blanks are ignored; an empty text is 0.
   static std::optional<Money> parse(std::string_view text);
@@ -33,11 +62,11 @@ class Money {
   // "999,999,999.99"); blankWhenZero as above.
   std::string formatWidth(int width, bool blankWhenZero = false) const;
 
-  constexpr Money operator-() const { return fromCents(-cents_); }
-  constexpr Money operator+(Money o) const { return fromCents(cents_ + o.cents_); }
-  constexpr Money operator-(Money o) const { return fromCents(cents_ - o.cents_); }
-  constexpr Money& operator+=(Money o) { cents_ += o.cents_; return *this; }
-  constexpr Money& operator-=(Money o) { cents_ -= o.cents_; return *this; }
+  constexpr Money operator-() const { return fromCents(detail::checkedSub(0, cents_)); }
+  constexpr Money operator+(Money o) const { return fromCents(detail::checkedAdd(cents_, o.cents_)); }
+  constexpr Money operator-(Money o) const { return fromCents(detail::checkedSub(cents_, o.cents_)); }
+  constexpr Money& operator+=(Money o) { cents_ = detail::checkedAdd(cents_, o.cents_); return *this; }
+  constexpr Money& operator-=(Money o) { cents_ = detail::checkedSub(cents_, o.cents_); return *this; }
   constexpr auto operator<=>(const Money&) const = default;
   constexpr Money abs() const { return cents_ < 0 ? -*this : *this; }
 
@@ -67,11 +96,19 @@ class Rate {
   int64_t v_ = 0;
 };
 
+// The amount picture "999,999,999.99" of every amount field: nine integer digits.
+inline constexpr Money kAmountPictureMax = Money::fromCents(99999999999);
+constexpr bool fitsAmountPicture(Money m) { return m <= kAmountPictureMax && m >= -kAmountPictureMax; }
+// What an amount field says when the amount has more integer digits than its picture.
+extern const char* const kAmountTooLarge;
+// Throws std::runtime_error(kAmountTooLarge) when `m` does not fit the amount picture.
+void requireAmountPicture(Money m);
+
 // amount × rate, rounded half away from zero to the cent.
 Money mulRate(Money amount, Rate rate);
 // amount ÷ rate, rounded half away from zero to the cent; 0 when the rate is 0.
 Money divRate(Money amount, Rate rate);
-// Rounds num/den half away from zero (den != 0).
+// Rounds num/den half away from zero (den != 0); MoneyOverflow when it leaves int64.
 int64_t divRoundHalfAway(__int128 num, __int128 den);
 
 }  // namespace talmero

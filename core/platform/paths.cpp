@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <cerrno>
+
 #include <cctype>
 #include <cstdlib>
 #include <vector>
@@ -79,6 +81,23 @@ std::string joinProgramPath(std::string_view folder, std::string_view name) {
   size_t b = 0;
   while (b < n.size() && (n[b] == '\\' || n[b] == '/')) ++b;
   return f + "\\" + n.substr(b);
+}
+
+std::string systemReason(int err) {
+  switch (err) {
+    case EACCES:
+    case EPERM: return "permiso denegado";
+    case ENOENT: return "el archivo o la carpeta no existe";
+    case ENOTDIR: return "una parte de la ruta no es una carpeta";
+    case EROFS: return "el disco es de solo lectura";
+    case ENOSPC: return "no queda espacio en el disco";
+    case EDQUOT: return "se agotó la cuota de disco";
+    case EMFILE:
+    case ENFILE: return "demasiados archivos abiertos";
+    case EISDIR: return "es una carpeta";
+    case EIO: return "error de entrada o salida";
+    default: return "error del sistema " + std::to_string(err);
+  }
 }
 
 }  // namespace talmero

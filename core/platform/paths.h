@@ -14,6 +14,8 @@ std::filesystem::path drivesRoot();
 std::filesystem::path mapPath(std::string_view programPath);
 // Joins two program path pieces with one "\" between them (as the program builds paths).
 std::string joinProgramPath(std::string_view folder, std::string_view name);
+// The reason of a failed system call (an errno value), in words the person at the screen reads.
+std::string systemReason(int err);
 // Reads a TALMERO_* setting with its default.
 std::string setting(const char* name, const char* defaultValue);
 

@@ -51,6 +51,7 @@ class ScriptedPrompts : public Prompts {
     BoxKind kind;
     std::string title;
     std::string text;
+    int seconds = 0;  // how long a timed note stays
   };
   std::vector<Entry> log;
   std::deque<int> answers;                  // yes/no (1/0), choice index
@@ -66,6 +67,10 @@ class ScriptedPrompts : public Prompts {
   int choose(const std::string& t, const std::vector<std::string>& o, const std::string& ti = "Attention") override;
   std::optional<std::string> getValue(const std::string& t, const std::string& ti, const std::string& init) override;
   void progress(const std::string& t, const std::string& ti = "") override { add(BoxKind::Progress, ti, t); }
+  void timedNote(const std::string& t, int seconds) override {
+    add(BoxKind::Progress, "", t);
+    log.back().seconds = seconds;
+  }
   bool dialog(const std::string& name) override;
 
   // Messages of one kind, in order.
@@ -74,7 +79,7 @@ class ScriptedPrompts : public Prompts {
   void clear() { log.clear(); }
 
  private:
-  void add(BoxKind k, const std::string& title, const std::string& text) { log.push_back({k, title, text}); }
+  void add(BoxKind k, const std::string& title, const std::string& text) { log.push_back({k, title, text, 0}); }
 };
 
 }  // namespace talmero

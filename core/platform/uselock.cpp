@@ -1,5 +1,7 @@
 #include "platform/uselock.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,9 +13,13 @@ std::filesystem::path UseLock::sidecarFor(const std::filesystem::path& database)
   return s;
 }
 
-std::unique_ptr<UseLock> UseLock::acquire(const std::filesystem::path& database, Kind kind) {
+std::unique_ptr<UseLock> UseLock::acquire(const std::filesystem::path& database, Kind kind, int* error) {
+  if (error) *error = 0;
   int fd = ::open(sidecarFor(database).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    if (error) *error = errno;
+    return nullptr;
+  }
   struct flock fl {};
   fl.l_type = kind == Kind::Shared ? F_RDLCK : F_WRLCK;
   fl.l_whence = SEEK_SET;
@@ -27,5 +33,13 @@ std::unique_ptr<UseLock> UseLock::acquire(const std::filesystem::path& database,
 }
 
 UseLock::~UseLock() { ::close(fd_); }
+
+bool removeUnusedDatabase(const std::filesystem::path& database) {
+  auto lock = UseLock::acquire(database, UseLock::Kind::Exclusive);
+  if (!lock) return false;
+  std::error_code ec;
+  for (const char* side : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(database.string() + side, ec);
+  return true;
+}
 
 }  // namespace talmero

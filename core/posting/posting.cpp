@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/db.h"
 #include "platform/dbf.h"
@@ -52,19 +54,35 @@ Database& beginPosting(std::optional<Database::Transaction>& txn) {
 bool isDollar(const std::string& moneda) { return equalsPrefix(moneda, "D"); }
 bool keptByDocument(const std::string& cta) { return equalsPrefix(cta, "S"); }
 
+// The balances of one row after adding `adds` to its columns must stay in range: SQLite
+// would turn an integer sum that leaves int64 into a real. Throws MoneyOverflow.
+void checkBalancesFit(const std::string& table, const std::string& keyCol, const std::string& key,
+                      const std::vector<std::pair<std::string, Money>>& adds) {
+  std::string cols;
+  for (const auto& [col, amount] : adds) cols += (cols.empty() ? "" : ", ") + col;
+  auto r = S().OCON->query("SELECT " + cols + " FROM " + table + " WHERE " + keyCol + " = ?", {key});
+  for (; !r->eof(); r->next())
+    for (const auto& [col, amount] : adds) (void)(r->money(col) + amount);
+}
+
 // Adds (sign +1) or subtracts (-1) a line's amounts in the working month's columns of the
 // account and of its two-character parent.
 void rollUp(const std::string& mm, const std::string& cuenta, const LineAmounts& v,
             int sign) {
+  auto s = [sign](Money m) { return sign > 0 ? m : -m; };
+  for (const std::string& key : {cuenta, leftChars(cuenta, 2)})
+    checkBalancesFit("vkt_plan", "cuenta", key,
+                     {{"debe" + mm, s(v.debe)}, {"haber" + mm, s(v.haber)}, {"debed" + mm, s(v.debed)},
+                      {"haberd" + mm, s(v.haberd)}});
   const std::string sql = "UPDATE vkt_plan SET debe" + mm + " = debe" + mm + " + ?, haber" + mm +
                           " = haber" + mm + " + ?, debed" + mm + " = debed" + mm + " + ?, haberd" +
                           mm + " = haberd" + mm + " + ? WHERE cuenta = ?";
-  auto s = [sign](Money m) { return sign > 0 ? m : -m; };
   csql(sql, {s(v.debe), s(v.haber), s(v.debed), s(v.haberd), cuenta});
   csql(sql, {s(v.debe), s(v.haber), s(v.debed), s(v.haberd), leftChars(cuenta, 2)});
 }
 
 void moveParty(const std::string& rut, const std::string& moneda, Money amount) {
+  checkBalancesFit("vkt_pc", "rut", rut, {{isDollar(moneda) ? "saldod" : "saldos", amount}});
   const char* sql = isDollar(moneda) ? "UPDATE vkt_pc SET saldod = saldod + ? WHERE rut = ?"
                                      : "UPDATE vkt_pc SET saldos = saldos + ? WHERE rut = ?";
   csql(sql, {amount, rut});
@@ -187,6 +205,12 @@ void reportNotStored(const std::string& values) {
 LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& moneda) {
   if (isDollar(moneda)) return {mulRate(debe, tc), mulRate(haber, tc), debe, haber};
   return {debe, haber, divRate(debe, tc), divRate(haber, tc)};
+}
+
+std::string postingKindOf(const std::string& cuenta) {
+  if (!S().OCON) return " ";
+  auto r = S().OCON->query("SELECT cta FROM vkt_plan WHERE cuenta = ?", {cuenta});
+  return r->eof() ? " " : padRight(leftChars(r->str("cta"), 1), 1);
 }
 
 std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,

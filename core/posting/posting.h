@@ -95,6 +95,10 @@ struct LineAmounts {
 };
 LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& moneda);
 
+// The analysis kind a line on the account is posted and reversed with: the chart's `cta`
+// (" " when blank or the account is unknown).
+std::string postingKindOf(const std::string& cuenta);
+
 // `serie` packed from its four register codes, each padded or cut to its width 1, 2, 2, 1:
 // tbien + " " + cdi + " " + trenta + " " + tmoda; readers unpack by position.
 std::string packSerie(const std::string& tbien, const std::string& cdi, const std::string& trenta,

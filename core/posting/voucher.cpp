@@ -236,6 +236,9 @@ bool VOUCHER(int64_t number) {
   return true;
 }
 
+const std::string kLineDateRefused =
+    "La fecha del voucher debe ser del mes y año de trabajo (enero para el mes 00, diciembre para el 13): ";
+
 bool dateMonthFits(const Date& d) {
   if (d.isEmpty()) return false;
   const int wm = monthOf(S().W_MMES);
@@ -291,6 +294,23 @@ bool finishVoucher() {
   return true;
 }
 
+void afterPosting(const std::string& what, const std::function<void()>& step) {
+  try {
+    step();
+    return;
+  } catch (const std::exception& e) {
+    std::string text = what + ", pero no se pudo actualizar la copia de trabajo del voucher: " + e.what();
+    try {
+      VOUCHER(VV().NCOMP);
+      text += "\nEl voucher se volvió a cargar desde la base de datos.";
+    } catch (const std::exception& again) {
+      text += "\nTampoco se pudo volver a cargar el voucher (" + std::string(again.what()) +
+              "). Corrija la causa, salga del ingreso de vouchers y vuelva a entrar.";
+    }
+    ui().stop(text, "Stop");
+  }
+}
+
 bool BORRAAPUNTE() {
   DbfTable* vou = workCopy();
   if (!vou || vou->eof() || vou->bof()) return false;
@@ -311,10 +331,12 @@ bool BORRAAPUNTE() {
     if (r->integer("n") > 0) return false;
   }
   addToTotals(debe, haber, tc, moneda, -1);
-  vou->deleteRecord();
-  vou->flush();
-  vou->skip(1);
-  if (vou->eof()) vou->goBottom();
+  afterPosting("La línea quedó borrada de la base de datos", [vou] {
+    vou->deleteRecord();
+    vou->flush();
+    vou->skip(1);
+    if (vou->eof()) vou->goBottom();
+  });
   return true;
 }
 

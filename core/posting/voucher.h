@@ -3,6 +3,7 @@
 // reservation, loading a stored voucher into the work copy "vou", the date rule, the running
 // totals, the finish check, line deletion and the month lock.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ class Database;
 
 // Message of the finish check; the local currency's short sign follows.
 extern const char* const kVoucherUnbalanced;
+// A line refused because the voucher date is outside the working month or year; the date follows.
+extern const std::string kLineDateRefused;
 
 // Opening: the window's variables from their start values, the origin list (ARRTO, CTO on
 // the first origin), the settings row, and the work copy opened under "vou" and emptied.
@@ -82,5 +85,11 @@ bool BORRAAPUNTE();
 
 // The work copy of the voucher on screen (nullptr while entry is closed).
 DbfTable* workCopy();
+
+// After a posting the database holds: runs `step` (the work copy follows the database).
+// When it fails, the work copy is loaded again from the database and the person is told
+// what failed and why; `what` says what the database holds ("La línea quedó grabada en la
+// base de datos"). Nothing escapes.
+void afterPosting(const std::string& what, const std::function<void()>& step);
 
 }  // namespace talmero

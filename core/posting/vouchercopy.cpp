@@ -72,7 +72,7 @@ IvArgs copiedLine(const DbfTable& vou, int64_t number, const std::string& origin
   a.debe = vou.money("debe");
   a.haber = vou.money("haber");
   a.moneda = vou.str("moneda");
-  a.cta = " ";
+  a.cta = postingKindOf(a.cuenta);
   a.ecar = vou.str("ecar");
   a.numero = req.W_NUMERO;
   a.doc = vou.str("doc");

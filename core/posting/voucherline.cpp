@@ -34,9 +34,10 @@ const char* const kNeto[9] = {"neto", "neto2", "neto3", "neto4", "neto5", "neto6
 
 bool blank(const std::string& s) { return trim(s).empty(); }
 
-// Prefix test of the register parameters: an empty parameter is a prefix of every account.
+// Prefix test of the register parameters; a blank parameter matches no account.
 bool beginsWith(const std::string& text, const std::string& param) {
-  return equalsPrefix(text, trimRight(param));
+  const std::string p = trim(param);
+  return !p.empty() && equalsPrefix(text, p);
 }
 
 bool isFeesAccount(const std::string& cuenta) { return beginsWith(leftChars(cuenta, 10), S().VALIH); }
@@ -140,6 +141,11 @@ bool postChange(const LineVars& l, const std::string& cta) {
   const FormerLine& f = VV().former;
   if (!s.OCON) return false;
   Database& db = *s.OCON;
+  // The edited line's key is handed to IV only for this change: later postings never
+  // reuse it.
+  struct ClearKey {
+    ~ClearKey() { S().WMTV = " "; }
+  } clearKey;
   try {
     Database::Transaction txn(db);
     auto old = db.query(kHiddenSelect, {f.mtv});
@@ -237,6 +243,11 @@ bool beginLine(bool newLine) {
   s.WMTV = " ";
   l.R_TEXTO = " ";
   if (entryRefused()) return false;
+  // Lines take the voucher's date: it must follow the voucher's date rule.
+  if (!dateAccepted(s.WCFECHA)) {
+    ui().warning(kLineDateRefused + s.WCFECHA.toString(), "Alert");
+    return false;
+  }
   if (!newLine && v.VDEBS.isZero() && v.VHABS.isZero()) return false;
   if (newLine) {
     l.W_PLAN.clear();
@@ -405,6 +416,11 @@ bool INGDATA(bool newLine, const RegisterDialog& pdl) {
   VoucherVars& v = VV();
   LineVars& l = v.L;
   if (blank(l.W_PLAN)) return false;
+  // An amount the entry fields cannot show is refused before anything is stored.
+  if (!fitsAmountPicture(l.NDEBE) || !fitsAmountPicture(l.NHABER)) {
+    ui().warning(kAmountTooLarge, "Alert");
+    return false;
+  }
   DbfTable* vou = workCopy();
 
   std::string cta = " ";
@@ -412,7 +428,16 @@ bool INGDATA(bool newLine, const RegisterDialog& pdl) {
     cta = padRight(s.ODBF->str("cta"), 1);
 
   if (newLine) deriveRegisterAmounts(l);
-  if (isRegisterAccount(l.W_PLAN) && pdl && pdl(l, newLine)) duplicateWarning(l, newLine);
+  if (isRegisterAccount(l.W_PLAN) && pdl) {
+    if (pdl(l, newLine)) {
+      duplicateWarning(l, newLine);
+    } else if (newLine) {
+      // Cancelled: the line is saved without the register amounts the dialog proposed.
+      for (Money& m : l.CNETO) m = Money();
+      l.CIGV = Money();
+      l.CTL = " ";
+    }
+  }
 
   bool stored;
   if (newLine) {
@@ -437,19 +462,21 @@ bool INGDATA(bool newLine, const RegisterDialog& pdl) {
   }
 
   if (!newLine) addToTotals(v.former.debe, v.former.haber, v.former.tc, v.former.moneda, -1);
-  if (vou) {
-    const std::string current = currentAlias();
-    SELECT("vou");
-    if (newLine) ADD_REC(0);
-    else REC_LOCK(0);
-    if (!current.empty()) SELECT(current);
-    writeWorkCopyRow(*vou, l, key, cta);
-    vou->set("ahora", ahora);
-    vou->unlockAll();
-    vou->flush();
-  }
   addToTotals(l.NDEBE, l.NHABER, l.NTC, l.moneda(), +1);
   if (!newLine) v.former.mtv = key;
+  if (vou) {
+    afterPosting("La línea quedó grabada en la base de datos", [&] {
+      const std::string current = currentAlias();
+      SELECT("vou");
+      if (newLine) ADD_REC(0);
+      else REC_LOCK(0);
+      if (!current.empty()) SELECT(current);
+      writeWorkCopyRow(*vou, l, key, cta);
+      vou->set("ahora", ahora);
+      vou->unlockAll();
+      vou->flush();
+    });
+  }
   return true;
 }
 

@@ -39,7 +39,7 @@ IvArgs baseLine(const WizardVars& w, const std::string& cuenta, Money debe, Mone
   a.debe = debe;
   a.haber = haber;
   a.moneda = w.WMONEDA;
-  a.cta = " ";
+  a.cta = postingKindOf(a.cuenta);
   a.ecar = "1";
   a.numero = w.WNUMERO;
   a.doc = w.sl.W_DOC;
@@ -238,9 +238,15 @@ bool GASISTENTE() {
     ui().warning(kNoDeductionsAccount, "Alert");
     return false;
   }
+  const std::vector<IvArgs> lines = wizardLines(w);
+  // Every line must fit the amount picture before anything is stored.
+  for (const IvArgs& a : lines)
+    if (!fitsAmountPicture(a.debe) || !fitsAmountPicture(a.haber)) {
+      ui().warning(kAmountTooLarge, "Alert");
+      return false;
+    }
   if (duplicateDocument(w)) ui().alert(kDuplicateDocument);
 
-  const std::vector<IvArgs> lines = wizardLines(w);
   Session& s = S();
   if (s.OCON) {
     // All the document's lines or none of them; a line that fails is reported by IV and
@@ -258,7 +264,7 @@ bool GASISTENTE() {
       ui().info(e.what());
     }
   }
-  VOUCHER(VV().NCOMP);
+  afterPosting("El documento del asistente quedó grabado en la base de datos", [] { VOUCHER(VV().NCOMP); });
   return true;
 }
 

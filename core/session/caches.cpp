@@ -4,6 +4,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "platform/db.h"
 #include "platform/paths.h"
@@ -253,7 +254,41 @@ struct Copy {
   std::string column;  // result column = cache field
   Kind kind;
   int pos = -1;        // position of the column in the result
+  int len = 0;         // the cache field's width
 };
+
+// The largest amount of that sign a numeric field of two decimals shows.
+Money largestShown(int len, bool negative) {
+  int64_t cents = 1;
+  for (int digits = len - 1 - (negative ? 1 : 0); digits > 0 && cents < INT64_MAX / 10; --digits) cents *= 10;
+  return Money::fromCents(negative ? -(cents - 1) : cents - 1);
+}
+
+// An amount that does not fit its cache field (or any amount) keeps the company usable: the
+// field shows the largest amount of its sign and the person is told which row it is.
+void copyMoney(DbfTable& t, const std::string& table, const Copy& c, Recordset& rs, const std::string& keyColumn) {
+  std::optional<Money> m;
+  bool negative = false;
+  try {
+    m = rs.money(c.column);
+    negative = *m < Money();
+  } catch (const MoneyOverflow&) {
+    negative = rs.value(c.pos).value_or("").starts_with("-");
+  }
+  if (m && m->isZero()) return;
+  if (m) {
+    try {
+      t.set(c.column, *m);
+      return;
+    } catch (const DbfError&) {
+    }
+  }
+  t.set(c.column, largestShown(c.len, negative));
+  ui().warning("El importe \"" + c.column + "\" de " + keyColumn + " " + trim(rs.str(keyColumn)) +
+                   " no cabe en la tabla de trabajo " + table +
+                   ": se muestra el mayor importe que cabe. Revise los saldos de esa cuenta.",
+               "Alert");
+}
 
 Kind kindOf(const DbfField& f) {
   if (f.type == 'D') return Kind::Date;
@@ -273,7 +308,7 @@ bool loadCache(const std::string& name, const std::string& sql, const std::vecto
   for (const auto& c : columns) {
     auto it = std::find_if(d.fields.begin(), d.fields.end(),
                            [&](const DbfField& f) { return upperEs(f.name) == upperEs(c); });
-    if (it != d.fields.end()) plan.push_back({c, kindOf(*it)});
+    if (it != d.fields.end()) plan.push_back({c, kindOf(*it), -1, it->len});
   }
   CERRAR(d.alias);  // wherever it is open
   auto t = DbfTable::open(workFile(fileOf(d)), DbfMode::Exclusive, d.alias);
@@ -292,9 +327,7 @@ bool loadCache(const std::string& name, const std::string& sql, const std::vecto
             if (v && !v->empty()) t->set(c.column, *v);
             break;
           }
-          case Kind::Money:
-            if (Money m = rs->money(c.column); !m.isZero()) t->set(c.column, m);
-            break;
+          case Kind::Money: copyMoney(*t, name, c, *rs, columns.front()); break;
           case Kind::Rate:
             if (Rate r = rs->rate(c.column); !r.isZero()) t->set(c.column, r);
             break;

@@ -88,14 +88,16 @@ std::string copyTemplate(const fs::path& target) {
   if (!fs::is_regular_file(tpl, ec))
     return "No se encuentra la plantilla de empresas \"talmero.mdb\" (" + tpl.string() + ").";
   fs::create_directories(target.parent_path(), ec);
+  if (ec)
+    return "No se pudo crear la carpeta " + target.parent_path().string() + " (" + systemReason(ec.value()) + ").";
   fs::path tmp = target;
   tmp += ".nuevo" + std::to_string(::getpid());
   fs::copy_file(tpl, tmp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::rename(tmp, target, ec);
   if (ec) {
-    fs::remove(tmp);
-    return "No se pudo copiar la plantilla de empresas \"talmero.mdb\" en " + target.string() + ": " +
-           ec.message();
+    const std::string why = systemReason(ec.value());
+    fs::remove(tmp, ec);
+    return "No se pudo copiar la plantilla de empresas \"talmero.mdb\" en " + target.string() + " (" + why + ").";
   }
   return "";
 }
@@ -157,18 +159,26 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
   std::shared_ptr<Database> db;
   std::optional<Settings> settings;
   std::string problem;
+  bool notCompany = false;
   try {
     db = std::make_shared<Database>(file);
     settings = readSettings(*db);
     if (!settings) problem = "la tabla vkt_var no tiene la fila de parámetros";
+    notCompany = !settings;
+  } catch (const DbNotCompanyError& e) {
+    problem = e.what();
+    notCompany = true;
   } catch (const std::exception& e) {
     problem = e.what();
   }
   if (!problem.empty()) {
     db.reset();
     if (isNew) fs::remove(file, ec);  // the copy we just made is of no use
-    ui().stop("El archivo " + dbPath + " no es una base de datos de empresa válida (" + problem +
-              ").\nLa empresa no se abrió.");
+    if (notCompany)
+      ui().stop("El archivo " + dbPath + " no es una base de datos de empresa válida (" + problem +
+                ").\nLa empresa no se abrió.");
+    else
+      ui().stop("No se pudo abrir la empresa " + dbPath + ": " + problem + ".\nLa empresa no se abrió.");
     return false;
   }
 
@@ -204,8 +214,9 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
     s.companyOpen = false;
     s.OCON.reset();
     s.ODBF.reset();
+    const bool inUse = dynamic_cast<const DbfInUseError*>(&e) != nullptr;
     ui().stop("No se pudo preparar la carpeta de trabajo " + s.RUTA + ": " + e.what() +
-              "\nCierre las otras copias del programa y vuelva a abrir la empresa.");
+              (inUse ? "\nCierre las otras copias del programa y vuelva a abrir la empresa." : ""));
     return false;
   }
   return true;

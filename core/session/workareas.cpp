@@ -1,6 +1,7 @@
 #include "session/workareas.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@ struct Areas {
   std::vector<std::pair<std::string, std::unique_ptr<DbfTable>>> open;  // in opening order
   std::string current;
   std::function<void()> pause;
+  std::map<std::string, uint64_t> openings;
 };
 
 Areas& areas() {
@@ -58,7 +60,13 @@ DbfTable& USE(const std::string& alias, const std::filesystem::path& file, DbfMo
   DbfTable& ref = *t;
   areas().open.emplace_back(k, std::move(t));
   areas().current = k;
+  ++areas().openings[k];
   return ref;
+}
+
+uint64_t areaOpenings(const std::string& alias) {
+  auto it = areas().openings.find(key(alias));
+  return it == areas().openings.end() ? 0 : it->second;
 }
 
 bool SELECT(const std::string& alias) {

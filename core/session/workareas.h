@@ -2,6 +2,7 @@
 // The program's work areas: DBF tables open under an alias, one of them current.
 // Aliases are matched without regard to letter case.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -18,6 +19,9 @@ DbfTable& USE(const std::string& alias, const std::filesystem::path& file,
 bool SELECT(const std::string& alias);
 // The table open under an alias, or nullptr.
 DbfTable* area(const std::string& alias);
+// How many times a table was opened under that alias: a window showing an alias notices
+// by it that the table was rebuilt and reopened, even at the same address.
+uint64_t areaOpenings(const std::string& alias);
 // The table of the current area, or nullptr when none is current.
 DbfTable* currentArea();
 // Alias of the current area ("" when none).

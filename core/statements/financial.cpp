@@ -167,15 +167,19 @@ StatementLayout layoutStatements(std::vector<FormatLineSum> lines, const std::ve
     out.next();
   }
 
-  // The year's result on the result account's line, its subtotal and the grand total. With no
-  // link the result has no line to go to and is written nowhere.
+  // The year's result on the result account's line (beside what that line already holds, so
+  // that the printed lines add up to their subtotal), its subtotal and the grand total. The
+  // grand total takes it also when the result account has no line.
+  const Money result = TA - TP;
   const std::string link = trim(resultLink);
-  if (!link.empty()) {
-    const Money result = TA - TP;
-    if (StatementRow* r = out.firstRight(link)) r->monto2 = result;
-    if (StatementRow* r = out.firstRight("P999")) r->monto2 += result;
+  StatementRow* resultRow = link.empty() ? nullptr : out.firstRight(link);
+  if (resultRow) {
+    resultRow->monto2 += result;
     if (StatementRow* r = out.firstRight(leftChars(link, 2) + "99")) r->monto2 += result;
+  } else {
+    res.resultWithoutLine = true;
   }
+  if (StatementRow* r = out.firstRight("P999")) r->monto2 += result;
   out.appendBlank();
 
   incomeStatement(lines, pos, 'F', out);
@@ -271,6 +275,11 @@ StatementLayout CALBG(const std::string& currency, int format, int period) {
   StatementLayout res = layoutStatements(std::move(lines), accounts, format, period, resultLink);
   for (const std::string& cuenta : res.unplaced)
     ui().choose("Cuenta sin destino en el Balance " + cuenta, {"&OK"}, "Attention");
+  if (res.resultWithoutLine)
+    ui().warning("La cuenta del resultado del ejercicio " + trim(S().VAUPD) +
+                     " no tiene línea en este formato del Balance: el resultado solo se suma al total del "
+                     "pasivo y patrimonio",
+                 "Atención");
 
   WorkTableWriter w(balanceLinesPath(), tmpbgFields());
   const int fC = w.field("cuenta"), fN = w.field("nombre"), fM = w.field("monto"), fS = w.field("sbs");
@@ -286,13 +295,17 @@ StatementLayout CALBG(const std::string& currency, int format, int period) {
   std::vector<const StatementRow*> all;
   for (const StatementRow& r : res.rows) all.push_back(&r);
   writeRows(balanceTablePath(), all);
-  // Each statement's index: its rows in code order (equal codes keep their order).
+  // Each statement's index: its rows in code order (equal codes keep their order). The balance
+  // sheet's holds every row with a side of it; liability rows without an asset line last.
   for (const auto& [index, letter] : kIndexes) {
     std::vector<const StatementRow*> sel;
     for (const StatementRow* r : all)
-      if (first(r->cuenta) == letter) sel.push_back(r);
-    std::stable_sort(sel.begin(), sel.end(),
-                     [](const StatementRow* a, const StatementRow* b) { return a->cuenta < b->cuenta; });
+      if (first(r->cuenta) == letter || (letter == 'A' && first(r->cuenta2) == 'P'))
+        sel.push_back(r);
+    std::stable_sort(sel.begin(), sel.end(), [](const StatementRow* a, const StatementRow* b) {
+      if (a->cuenta.empty() != b->cuenta.empty()) return b->cuenta.empty();
+      return a->cuenta < b->cuenta;
+    });
     writeRows(balanceIndexPath(index), sel);
   }
   return res;

@@ -41,6 +41,7 @@ struct StatementLayout {
   std::vector<FormatLineSum> lines;  // tmpbg
   std::vector<StatementRow> rows;    // tmpbg2
   std::vector<std::string> unplaced; // accounts that landed on an "A000" line, in order
+  bool resultWithoutLine = false;    // the result account's link names no liability line
 };
 
 // The whole computation on given lines (in tmpbg order) and accounts. format 1 reads bg,

@@ -149,6 +149,34 @@ TEST_F(BooksWindowTest, TrialBalanceButtonWaitsForHasta) {
   EXPECT_EQ(rows[2][5], "-47,208.20");  // liability with a credit balance
 }
 
+TEST_F(BooksWindowTest, TrialBalancePrintoutShowsItsPeriodAndSquareTotals) {
+  S().MA = 1;  // the last report was monthly
+  prompts.answers.push_back(1);
+  buildTrialBalance("1", "99", kLocal);
+  ASSERT_EQ(test::renderTemplatePdf("icbss", trialBalanceTablePath(), " ", "AL MES DE MARZO", "SOLES", dir), 1);
+  const std::string text = test::pdfText(test::renderedPdfPath("icbss", dir));
+  EXPECT_NE(text.find("AL MES DE MARZO"), std::string::npos) << text;
+  EXPECT_EQ(text.find("DEL MES DE"), std::string::npos) << "no period left over from the last report";
+  const size_t at = text.find("TOTALES");
+  ASSERT_NE(at, std::string::npos) << text;
+  const std::string line = text.substr(at, text.find('\n', at) - at);
+  EXPECT_NE(line.find("47,208.20"), line.rfind("47,208.20")) << "debits and credits square: " << line;
+}
+
+TEST_F(BooksWindowTest, AReportOpenedAgainRefreshesTheEarlierWindow) {
+  prompts.answers.push_back(1);
+  ListWindow* first = PANTSPLAN("40", "60", kLocal);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->rowCount(), 5);
+  prompts.answers.push_back(1);
+  ListWindow* again = PANTSPLAN("40", "42", kLocal);  // the same table rebuilt, fewer rows
+  ASSERT_NE(again, nullptr);
+  ASSERT_LT(again->rowCount(), 5);
+  QEvent activate(QEvent::WindowActivate);
+  QApplication::sendEvent(first, &activate);
+  EXPECT_EQ(first->displayRows(), again->displayRows()) << "the earlier window shows the new rows";
+}
+
 TEST_F(BooksWindowTest, TemplatesRenderTheBooks) {
   buildJournal(JournalKind::Analytic, kLocal, 1);
   EXPECT_GE(renderPdf("icdan", journalTablePath(JournalKind::Analytic)), 2);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include "books/ledger_window.h"
@@ -138,6 +140,41 @@ TEST_F(LedgerWindowTest, DialogsRunTheChosenBook) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->windowTitle(), "LIBRO CAJA BANCO SOLES DEL MES DE MARZO    ");
   EXPECT_EQ(S().MA, 1);
+}
+
+TEST_F(LedgerWindowTest, DialogTakesAnExactCodeTypedWithBlanksAround) {
+  bool accepted = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    auto* from = d->findChild<QLineEdit*>("181");
+    from->setFocus();
+    from->end(false);
+    QTest::keyClicks(from, "1011");  // typed into the field as it opens
+    EXPECT_EQ(from->text(), "1011");
+    d->findChild<QLineEdit*>("185")->setText("  7011 ");
+    d->findChild<QPushButton*>("111")->click();
+    accepted = !d->isVisible();
+    if (!accepted) static_cast<QDialog*>(d)->reject();  // the list was opened instead
+  });
+  R_LMP();
+  EXPECT_TRUE(accepted);
+  ListWindow* w = openList("TMPLMA");
+  ASSERT_NE(w, nullptr);
+}
+
+TEST_F(LedgerWindowTest, LedgerSummaryPrintoutShowsTheBalancesOfItsWindow) {
+  ListWindow* w = PANTLMG("1011", "7011", kLocal, 1);
+  ASSERT_NE(w, nullptr);
+  const auto rows = w->displayRows();
+  ASSERT_FALSE(rows.empty());
+  ASSERT_EQ(renderPdf("icmre", ledgerTablePath(LedgerKind::Summary), "SOLES", "DEL MES DE MARZO", " "), 1);
+  const std::string text = test::pdfText(test::renderedPdfPath("icmre", dir));
+  EXPECT_NE(text.find("Saldo Deudor"), std::string::npos);
+  for (const auto& r : rows)
+    for (int c : {6, 7})  // the window's two balance columns
+      if (!r[c].trimmed().isEmpty() && r[c].trimmed() != "0.00")
+        EXPECT_NE(text.find(r[c].trimmed().toStdString()), std::string::npos) << r[c].toStdString() << "\n" << text;
 }
 
 TEST_F(LedgerWindowTest, TemplatesRenderTheBooks) {

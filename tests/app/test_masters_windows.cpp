@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <memory>
 
@@ -17,6 +18,9 @@
 #include "platform/text.h"
 #include "session/caches.h"
 #include "session/listwindow.h"
+#include "session/workareas.h"
+#include "session/workfolder.h"
+#include "platform/dbf.h"
 
 namespace talmero::test {
 namespace {
@@ -194,6 +198,9 @@ TEST_F(MastersWindowTest, RatesWindowListsSearchesAndEditsRates) {
   win = app::A_TC();
   EXPECT_EQ(win->headers(), (QStringList{"Fecha", "Compra", "Venta", " "}));
   EXPECT_EQ(win->displayRows().at(0).mid(0, 3), (QStringList{"10/05/2015", "3.100", "3.150"}));
+  auto* view = win->findChild<QTableView*>("browse");
+  // The text plus the cell's margins on both sides.
+  EXPECT_GE(view->columnWidth(0), view->fontMetrics().horizontalAdvance("10/05/2015") + 8) << "the date is shown whole";
 
   app::SEEKTC(*win);  // today's date: the next later rate
   EXPECT_EQ(prompts.of(BoxKind::Value).at(0).title, "Buscar por");
@@ -289,6 +296,22 @@ TEST_F(MastersWindowTest, RateAndOriginDeletionsAskAboutTheirKey) {
   app::DELTO(*win);
   EXPECT_EQ(prompts.of(BoxKind::YesNo).at(1).text, "Atención:\n¿ Está seguro de querer borrar este código ?\n\n05 DIARIO");
   EXPECT_EQ(rows("vkt_to"), 1);
+}
+
+TEST_F(MastersWindowTest, DeletionWaitsForTheCacheRecordAndLeavesDatabaseAndListTogether) {
+  win = app::A_TC();
+  auto other = DbfTable::open(workFile("vkt_tc.dbf"));  // another copy holds the record
+  other->goTop();
+  ASSERT_TRUE(other->lockRecord());
+  int pauses = 0;
+  setRetryPause([&] {
+    if (++pauses == 6) other->unlockRecord();  // three seconds later
+  });
+  prompts.answers = {1};
+  app::DELTC(*win);
+  EXPECT_EQ(pauses, 6);
+  EXPECT_EQ(rows("vkt_tc"), 0);
+  EXPECT_EQ(win->rowCount(), 0) << "the row leaves the list with the database";
 }
 
 TEST(MasterTemplates, EachPrintoutReadsFieldsOfItsCache) {

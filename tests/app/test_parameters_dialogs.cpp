@@ -104,6 +104,37 @@ TEST_F(ParameterDialogsTest, MonthEndRatesKeepWhatWasNotTouched) {
   EXPECT_EQ(text("var82"), "676");
 }
 
+TEST_F(ParameterDialogsTest, StaleStoredAccountsDoNotBlockWhatWasEdited) {
+  db().execute("UPDATE vkt_var SET var81 = '77699', var23 = '77699'");  // no longer in the chart
+  run("DATOSI", app::A_MTC, [](QDialog* d) {
+    ctl(d, "201")->setText("3.712");
+    ctl<QPushButton>(d, "111")->click();
+    EXPECT_FALSE(d->isVisible());
+  });
+  EXPECT_EQ(units("tcc12"), 37120000);
+  EXPECT_EQ(text("var81"), "77699");
+  run("DATOSCUENTA", app::U_PARA, [](QDialog* d) {
+    ctl(d, "208")->setText("19.00");
+    ctl<QPushButton>(d, "111")->click();
+    EXPECT_FALSE(d->isVisible());
+  });
+  EXPECT_EQ(units("pigv"), 1900000);
+  // The stale field being left is checked, and so is an edited one.
+  run("DATOSI", app::A_MTC, [](QDialog* d) {
+    ctl(d, "180")->setFocus();
+    ctl(d, "173")->setText("3.5");
+    ctl<QPushButton>(d, "111")->click();
+    EXPECT_TRUE(d->isVisible());
+  });
+  run("DATOSCUENTA", app::U_PARA, [](QDialog* d) {
+    ctl(d, "177")->setText("77698");
+    ctl<QPushButton>(d, "111")->click();
+    EXPECT_TRUE(d->isVisible());
+  });
+  EXPECT_EQ(units("tcc00"), 0);
+  EXPECT_EQ(text("var23"), "77699");
+}
+
 TEST_F(ParameterDialogsTest, CancelWritesNothing) {
   run("DATOSI", app::A_MTC, [](QDialog* d) {
     ctl(d, "173")->setText("3.5");

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <fstream>
+#include <tuple>
 
 #include "fixture.h"
 #include "platform/report_render.h"
@@ -52,6 +53,8 @@ TEST(ReportTemplateParse, ReadsEveryInstruction) {
       "column field=debe caption=Debe width=15 picture=\"@Z 999,999,999.99\" sum=yes\n"
       "column value=\"{a}-{b}\" caption=\"A y B\" align=center\n"
       "total text=\"TOTALES\"\n"
+      "total text=\"Dólares\" from=\"debed\"\n"
+      "after text=\"Hecho por {titulo3}\"\n"
       "footer text=\"\"\n",
       t, &error))
       << error;
@@ -70,8 +73,11 @@ TEST(ReportTemplateParse, ReadsEveryInstruction) {
   EXPECT_EQ(t.columns[1].value, "{a}-{b}");
   EXPECT_EQ(t.columns[1].align, Align::Center);
   ASSERT_EQ(t.groups.size(), 1u);
-  EXPECT_TRUE(t.hasTotal);
-  EXPECT_EQ(t.totalText, "TOTALES");
+  ASSERT_EQ(t.totals.size(), 2u);
+  EXPECT_EQ(t.totals[0].text, "TOTALES");
+  EXPECT_TRUE(t.totals[0].from.empty());
+  EXPECT_EQ(t.totals[1].from, std::vector<std::string>{"debed"});
+  EXPECT_EQ(t.after, std::vector<std::string>{"Hecho por {titulo3}"});
   EXPECT_EQ(t.footerText, "");
 }
 
@@ -179,6 +185,68 @@ TEST_F(ReportRenderTest, LongReportIsPagedWithHeadersOnEveryPage) {
   EXPECT_NE(pages.back().find("185,295.75"), std::string::npos);
 }
 
+// The line of `page` holding `part` ("" when none).
+std::string lineWith(const std::string& page, const std::string& part) {
+  const size_t at = page.find(part);
+  if (at == std::string::npos) return "";
+  const size_t b = page.rfind('\n', at);
+  const size_t start = b == std::string::npos ? 0 : b + 1;
+  const size_t e = page.find('\n', at);
+  return page.substr(start, e == std::string::npos ? e : e - start);
+}
+
+TEST_F(ReportRenderTest, VoucherPrintoutEndsWithBothTotalsRowsAndTheUser) {
+  auto file = workFile("vkt_vou.dbf");
+  DbfTable::create(file, {{"CUENTA", 'C', 10, 0}, {"DEBE", 'N', 17, 2}, {"HABER", 'N', 17, 2},
+                          {"DEBED", 'N', 17, 2}, {"HABERD", 'N', 17, 2}, {"GLOSA", 'C', 30, 0}});
+  {
+    auto t = DbfTable::open(file);
+    for (auto [cuenta, debe, haber, debed, haberd] :
+         {std::tuple{"6011101", 100000, 0, 29621, 0}, std::tuple{"4011101", 18000, 0, 5332, 0},
+          std::tuple{"4212101", 0, 118000, 0, 34953}}) {
+      t->appendFast();
+      t->set("cuenta", cuenta);
+      t->set("debe", Money::fromCents(debe));
+      t->set("haber", Money::fromCents(haber));
+      t->set("debed", Money::fromCents(debed));
+      t->set("haberd", Money::fromCents(haberd));
+    }
+  }
+  ReportTemplate tpl;
+  std::string error;
+  ASSERT_TRUE(loadTemplate(test::resourcesPath() / "reportes" / "impvou4.rpt", tpl, &error)) << error;
+  fillVarTable(makeVarRow("COMPROBANTES DE COMPRAS # 8 DEL 10/05/2015", "Compra mercaderías", "JPEREZ"));
+  auto data = openReportData(file);
+  auto var = DbfTable::open(workFile("var.dbf"));
+  auto pdf = dir / "voucher.pdf";
+  ASSERT_EQ(renderReportToPdf(tpl, ReportData::read(data.get(), var.get()), pdf), 1);
+  const std::string page = pdfPages(pdf).at(0);
+  const std::string soles = lineWith(page, "Tot. S/.:"), dollars = lineWith(page, "Tot.US$:");
+  EXPECT_NE(soles.find("1,180.00"), soles.rfind("1,180.00")) << soles;  // debit and credit
+  EXPECT_NE(dollars.find("349.53"), std::string::npos) << dollars;
+  EXPECT_NE(dollars.find("349.53"), dollars.rfind("349.53")) << dollars;
+  EXPECT_LT(page.find("4212101"), page.find("Tot. S/.:")) << "after the last line";
+  EXPECT_LT(page.find("Tot. S/.:"), page.find("Tot.US$:"));
+  EXPECT_NE(lineWith(page, "Hecho Por: JPEREZ"), "") << page;
+  EXPECT_EQ(page.find("DEMO"), std::string::npos);
+}
+
+TEST_F(ReportRenderTest, EveryTemplatePrintsThePageNumberOnce) {
+  const ReportData data = readBack(makeLines(2));
+  for (const auto& f : fs::directory_iterator(test::resourcesPath() / "reportes")) {
+    if (f.path().extension() != ".rpt") continue;
+    ReportTemplate tpl;
+    std::string error;
+    ASSERT_TRUE(loadTemplate(f.path(), tpl, &error)) << error;
+    const fs::path pdf = dir / (f.path().stem().string() + ".pdf");
+    ASSERT_GE(renderReportToPdf(tpl, data, pdf), 1) << f.path();
+    const std::string page = pdfPages(pdf).at(0);
+    size_t count = 0;
+    for (size_t at = 0; (at = page.find("Página", at)) != std::string::npos; ++at) ++count;
+    EXPECT_LE(count, 1u) << f.path().filename() << "\n" << page;
+  }
+}
+
 TEST_F(ReportRenderTest, MissingTemplateGivesAnEmptyReport) {
   ReportTemplate tpl;
   ASSERT_TRUE(loadTemplate(dir / "reportes" / "nohay.rpt", tpl));
@@ -244,7 +312,7 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
     timer.start(50);
     REPORTE("icdan", file, " LIBRO ", "", "SOLES");
     EXPECT_EQ(seen, c.designer ? "designer" : "preview") << c.arg;
-    EXPECT_EQ(title.rfind("Diseñador Talmero", 0), 0u) << title;
+    EXPECT_EQ(title.rfind("LIBRO", 0), 0u) << "named after the report: " << title;
     if (c.designer) {
       EXPECT_EQ(text, kTemplate);
       for (const char* f : {"cuenta", "debe", "varmes", "titulo1", "page"}) EXPECT_TRUE(fields.contains(f)) << f;

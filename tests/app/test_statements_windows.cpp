@@ -17,6 +17,7 @@
 #include "platform/report_render.h"
 #include "platform/report_template.h"
 #include "session/caches.h"
+#include "render_pdf.h"
 #include "session/listwindow.h"
 #include "session/report.h"
 #include "session/session.h"
@@ -86,8 +87,7 @@ class StatementsWindowTest : public test::TempFolderTest {
     data->goTop();
     auto var = DbfTable::open(workFile("var.dbf"));
     const ReportData rd = ReportData::read(data.get(), var.get());
-    const char* keep = std::getenv("TALMERO_KEEP_PDF");
-    return renderReportToPdf(tpl, rd, (keep ? fs::path(keep) : dir) / (templ + ".pdf"));
+    return renderReportToPdf(tpl, rd, test::renderedPdfPath(templ, dir));
   }
   int renderIndex(const std::string& templ, const std::string& index) {
     return render(templ, openBalanceIndex(balanceTablePath(), index, ""));
@@ -215,6 +215,25 @@ TEST_F(StatementsWindowTest, BalanceWindowShowsTheStatementsAndTheTemplatesRende
   EXPECT_GE(renderIndex("icfun", "cc"), 1);
   w->closeList();
   EXPECT_EQ(area("TMPBG"), nullptr);
+}
+
+TEST_F(StatementsWindowTest, PrintedBalanceSheetShowsEveryLiabilityLineAndBalances) {
+  auto& db = *S().OCON;
+  for (auto [c, n] : {std::pair{"P105", "Proveedores"}, {"P199", "Total pasivo"}, {"P399", "Total patrimonio"}})
+    db.execute("INSERT INTO vkt_fb (cuenta, nombre, tc) VALUES (?, ?, 'B')", {c, n});
+  db.execute("INSERT INTO vkt_plan (cuenta, nombre, bd, rnf, bg, haber03) VALUES ('4211', 'PROVEEDORES', '3', 'P', "
+             "'P105', 20000)");
+  db.execute("UPDATE vkt_plan SET debe03 = debe03 + 20000 WHERE cuenta = '1041'");
+  prompts.answers.push_back(2);
+  ListWindow* w = PANTBG(1, 1);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(renderIndex("icbal", "aa"), 1);
+  const std::string text = test::pdfText(test::renderedPdfPath("icbal", dir));
+  for (const char* line : {"Proveedores", "Total pasivo", "Resultado", "Total patrimonio", "TOTAL PASIVO Y PATRIMONIO"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  const size_t at = text.find("TOTAL PASIVO Y PATRIMONIO");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(text.substr(at, text.find('\n', at) - at).find("1,434.56"), std::string::npos) << text;
 }
 
 TEST_F(StatementsWindowTest, FormatAndLinkTemplatesRender) {

@@ -17,6 +17,7 @@
 #include "posting/voucher_window.h"
 #include "posting/posting.h"
 #include "posting/wizard.h"
+#include "session/caches.h"
 #include "controls.h"
 #include "modal.h"
 #include "voucher_fixture.h"
@@ -93,6 +94,28 @@ TEST_F(WizardWindowTest, WizardPostsAPurchaseIntoTheVoucherOnScreen) {
   EXPECT_EQ(storedLines(), 3);
   EXPECT_EQ(ctl(win.get(), "171")->text(), "1,180.00");
   EXPECT_EQ(ctl(win.get(), "172")->text(), "1,180.00");
+}
+
+// The field shows three decimals; a rate the person did not change keeps all seven.
+TEST_F(WizardWindowTest, WizardKeepsASevenDecimalRateItDidNotChange) {
+  db().execute("UPDATE vkt_tc SET tv = 31234567");
+  LLENAXTC();
+  chooseInWindow("02");
+  click(win.get(), "175");
+  bool seen = false;
+  whenDialog("ASISTENTE", [&](QWidget* d) {
+    seen = true;
+    EXPECT_EQ(ctl(d, "195")->text(), "3.123");
+    ctl(d, "181")->setText("F001-11");
+    typeAndLeave(d, "179", "100.00");
+    ctl(d, "184")->setText("6011101");
+    click(d, "111");
+    if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+  });
+  ctl<QPushButton>(win.get(), "185")->click();
+  ASSERT_TRUE(seen);
+  ASSERT_EQ(storedLines(), 3);
+  EXPECT_EQ(db().query("SELECT COUNT(*) AS n FROM vkt_vou WHERE tc = 31234567")->integer("n"), 3);
 }
 
 TEST_F(WizardWindowTest, CopyButtonCopiesTheVoucherOnScreen) {

@@ -8,6 +8,7 @@
 #include "company_fixture.h"
 #include "platform/db.h"
 #include "platform/paths.h"
+#include "platform/uselock.h"
 #include "session/caches.h"
 #include "session/company.h"
 #include "session/registry.h"
@@ -93,6 +94,46 @@ TEST_F(CompanyTest, NotACompanyDatabaseKeepsTheOpenCompany) {
     EXPECT_EQ(S().W_RUTAACC, "C:\\KR520\\\\BUENA.MDB") << datos;
   }
   EXPECT_TRUE(fs::exists(bad)) << "the person's file is left alone";
+}
+
+TEST_F(CompanyTest, RefusalsNameTheirRealCause) {
+  makeCompany("BLOQ.MDB");
+  makeCompany("LECT.MDB");
+  auto holder = UseLock::acquire(mapPath("C:\\KR520\\BLOQ.MDB"), UseLock::Kind::Exclusive);
+  ASSERT_TRUE(holder);
+  fs::remove(mapPath("C:\\KR520") / "LECT.ldb");
+  fs::create_directories(mapPath("C:\\KR520") / "LECT.ldb" / "x");  // the lock file cannot be made
+  std::ofstream(mapPath("C:\\KR520") / "ARCHIVO") << "x";       // a file where a folder should be
+  struct Case {
+    CompanyRow row;
+    std::vector<const char*> says, never;
+  } cases[] = {
+      {row("BLOQ.MDB"), {"No se pudo abrir la empresa", "en uso exclusivo"}, {"no es una base de datos"}},
+      {row("LECT.MDB"), {"No se pudo abrir la empresa", "archivo de bloqueo", "es una carpeta"},
+       {"uso exclusivo", "no es una base de datos"}},
+      {{"EMPRESA", "C:\\KR520\\ARCHIVO\\NUEVA", "NUEVA.MDB"},
+       {"No se pudo crear la carpeta", "una parte de la ruta no es una carpeta"},
+       {"No such file", "Not a directory"}},
+  };
+  for (const Case& c : cases) {
+    prompts.clear();
+    prompts.answers = {1};
+    EXPECT_FALSE(openCompany(c.row, false)) << c.row.datos;
+    auto stops = prompts.of(BoxKind::Stop);
+    ASSERT_EQ(stops.size(), 1u) << c.row.datos;
+    for (const char* part : c.says) EXPECT_NE(stops[0].text.find(part), std::string::npos) << stops[0].text;
+    for (const char* part : c.never) EXPECT_EQ(stops[0].text.find(part), std::string::npos) << stops[0].text;
+  }
+}
+
+TEST_F(CompanyTest, AWorkFolderThatCannotBeWrittenIsNotBlamedOnOtherCopies) {
+  makeCompany("ACME.MDB");
+  fs::create_directories(mapPath("c:\\kr520\\DEMO") / "vkt_plan.dbf" / "x");  // cannot be written
+  EXPECT_FALSE(openCompany(row("ACME.MDB"), false));
+  auto stops = prompts.of(BoxKind::Stop);
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].text.find("No se pudo preparar la carpeta de trabajo"), std::string::npos) << stops[0].text;
+  EXPECT_EQ(stops[0].text.find("Cierre las otras copias"), std::string::npos) << stops[0].text;
 }
 
 TEST_F(CompanyTest, MissingTemplateIsReportedAndNothingIsCreated) {

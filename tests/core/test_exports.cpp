@@ -203,7 +203,8 @@ TEST_F(ExportsTest, DriverByMonth) {
     EXPECT_EQ(fs::exists(mapPath("c:\\kr520\\DEMO")), c.asks) << c.month;
     EXPECT_EQ(std::distance(fs::directory_iterator(mapPath("C:\\KR520")), fs::directory_iterator()),
               (c.asks ? 1 : 0) + (c.writes ? 7 : 0)) << c.month;  // the work folder lies inside it
-    EXPECT_EQ(prompts.saw("Archivos Generados"), c.writes) << c.month;
+    EXPECT_EQ(prompts.saw("Archivos Generados en " + mapPath(S().RUTA).string()), c.writes)
+        << c.month << ": the note says where the files are";
   }
   // The month has a sales line and a non-domiciled purchase on the tax accounts.
   for (const char* name : {"050100001111", "050200001111", "140100001111", "140200001111",
@@ -586,6 +587,17 @@ TEST_F(DaotTest, CancelWritesNothing) {
   prompts.values = {"7000"};
   DAOTV();
   EXPECT_TRUE(fs::exists(exported("Ingresos.txt")));
+}
+
+TEST_F(DaotTest, ALimitThatIsNotAWholeNumberIsAskedAgain) {
+  prompts.values = {"7000 soles", "3000.50", "", " 3000 "};
+  DAOTC();
+  EXPECT_EQ(prompts.of(BoxKind::Value).size(), 4u);
+  EXPECT_EQ(prompts.of(BoxKind::Warning).size(), 3u);
+  EXPECT_EQ(fileBytes(exported("Costos.txt")).size(), 514u) << "only the supplier above 3000";
+  prompts.values = {"abc", std::nullopt};
+  DAOTV();
+  EXPECT_FALSE(fs::exists(exported("Ingresos.txt")));
 }
 
 }  // namespace

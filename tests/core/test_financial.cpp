@@ -164,9 +164,31 @@ TEST(FinancialLayout, LinesMarkedAAndPStayOutOfTheTotals) {
   EXPECT_EQ(leftRow(l, "A199")->monto, m(100));
   EXPECT_EQ(leftRow(l, "A999")->monto, m(100));
   EXPECT_EQ(rightRow(l, "PP10")->monto2, m(7));
-  // Result = 100 - 100 = 0 overwrites P105; the total keeps its own sum.
-  EXPECT_EQ(rightRow(l, "P105")->monto2, Money());
+  // Result = 100 - 100 = 0 joins what P105 holds; the total keeps its own sum.
+  EXPECT_EQ(rightRow(l, "P105")->monto2, m(100));
   EXPECT_EQ(rightRow(l, "P999")->monto2, m(100));
+}
+
+TEST(FinancialLayout, TheResultJoinsTheLinkedAmountsOfItsLineAndAlwaysTheTotal) {
+  const std::vector<StatementAccount> accounts = {
+      acct("1011", "A105", 150000, 0),  // assets 1500.00
+      acct("4211", "P110", 0, 40000),   // liabilities 400.00
+      acct("5911", "P305", 0, 30000),   // a prior result kept on the result's line: 300.00
+  };
+  StatementLayout l = layoutStatements(sampleFormat(), accounts, 1, 2, "P305");
+  EXPECT_FALSE(l.resultWithoutLine);
+  // Result of the year = 1500 - 400 - 300 = 800; the line shows 300 + 800.
+  EXPECT_EQ(rightRow(l, "P305")->monto2, m(110000));
+  EXPECT_EQ(rightRow(l, "P399")->monto2, m(110000)) << "the printed lines add up to their subtotal";
+  EXPECT_EQ(rightRow(l, "P999")->monto2, m(150000));
+
+  // The result account has no line: the total still balances and the layout says so.
+  for (const char* link : {"", "P405"}) {
+    StatementLayout nl = layoutStatements(sampleFormat(), accounts, 1, 2, link);
+    EXPECT_TRUE(nl.resultWithoutLine) << link;
+    EXPECT_EQ(rightRow(nl, "P305")->monto2, m(30000)) << link;
+    EXPECT_EQ(rightRow(nl, "P999")->monto2, m(150000)) << link;
+  }
 }
 
 TEST(FinancialLayout, EdgeFormats) {
@@ -186,10 +208,10 @@ TEST(FinancialLayout, EdgeFormats) {
   EXPECT_EQ(tall.rows[2].cuenta2, "P115");
   EXPECT_TRUE(tall.rows[2].cuenta.empty());
 
-  // No result link: the result is written nowhere.
+  // No result link: the result goes to the total only.
   StatementLayout nolink = layoutStatements(sampleFormat(), {acct("1", "A105", 100, 0)}, 1, 1, "");
   EXPECT_EQ(rightRow(nolink, "P105")->monto2, Money());
-  EXPECT_EQ(rightRow(nolink, "P999")->monto2, Money());
+  EXPECT_EQ(rightRow(nolink, "P999")->monto2, m(100));
 }
 
 // --- on a company ---
@@ -267,6 +289,7 @@ TEST_F(FinancialTest, BuildsTheTablesAndTheIndexFilesFromTheCompany) {
   t->close();
   EXPECT_EQ(codes(balanceLinesPath()).size(), 8u);
   EXPECT_EQ(codes(balanceIndexPath("aa")), (std::vector<std::string>{"A000", "A105", "A999"}));
+  EXPECT_FALSE(prompts.saw("no tiene línea"));
   EXPECT_EQ(codes(balanceIndexPath("bb")), (std::vector<std::string>{"N105"}));
   EXPECT_EQ(codes(balanceIndexPath("cc")), (std::vector<std::string>{"F105"}));
 
@@ -283,6 +306,37 @@ TEST_F(FinancialTest, BuildsTheTablesAndTheIndexFilesFromTheCompany) {
   l = CALBG("S", 1, 1);
   EXPECT_EQ(lineAmount(l, "P105"), m(30050));  // the bank's March credit moves to P105
   EXPECT_EQ(lineAmount(l, "A105"), Money());
+}
+
+TEST_F(FinancialTest, ThePrintedBalanceSheetHoldsEveryLiabilityLine) {
+  fb("A105", "Caja", "B");
+  fb("A999", "TOTAL ACTIVO", "B");
+  fb("P105", "Proveedores", "B");
+  fb("P199", "Total pasivo", "B");
+  fb("P305", "Resultado", "B");
+  fb("P399", "Total patrimonio", "B");
+  fb("P999", "TOTAL PASIVO Y PATRIMONIO", "B");
+  fb("F105", "Ventas", "R");
+  account("1041", "A105", "B");
+  movement("1041", "03", 100000, 0);
+  account("4211", "P105", "", "P");
+  movement("4211", "03", 0, 25000);
+  account("5911", "", "", "P");  // the result account without a link
+
+  prompts.clear();
+  CALBG("S", 1, 2);
+  EXPECT_TRUE(prompts.saw("La cuenta del resultado del ejercicio 5911 no tiene línea"));
+  std::vector<std::string> left, right;
+  std::vector<Money> rightAmounts;
+  auto t = DbfTable::open(balanceIndexPath("aa"));
+  for (t->goTop(); !t->eof(); t->skip()) {
+    left.push_back(t->str("cuenta"));
+    right.push_back(t->str("cuenta2"));
+    rightAmounts.push_back(t->money("monto2"));
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"A105", "A999", "", "", ""}));
+  EXPECT_EQ(right, (std::vector<std::string>{"P105", "P199", "P305", "P399", "P999"}));
+  EXPECT_EQ(rightAmounts.back(), m(100000)) << "the total balances with the assets";
 }
 
 TEST_F(FinancialTest, TitlesAndTheLastDayOfTheWorkingMonth) {

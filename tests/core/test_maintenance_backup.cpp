@@ -78,7 +78,26 @@ class BackupTest : public PostingTest {
 };
 
 TEST_F(BackupTest, ArchiveName) {
-  EXPECT_EQ(backupArchiveName(" Comercial Andina ", Date(2015, 3, 5)), "Comercial Andina 05-03-2015.ZIP");
+  struct Case {
+    const char *company, *archive;
+  } cases[] = {{" Comercial Andina ", "Comercial Andina 05-03-2015.ZIP"},
+               {"TEXTILES R/S SAC", "TEXTILES R-S SAC 05-03-2015.ZIP"},
+               {"../FUERA", "..-FUERA 05-03-2015.ZIP"},
+               {"A\\B:C*D?E\"F<G>H|I", "A-B-C-D-E-F-G-H-I 05-03-2015.ZIP"},
+               {"Ñandú E.I.R.L.", "Ñandú E.I.R.L. 05-03-2015.ZIP"}};
+  for (const Case& c : cases) EXPECT_EQ(backupArchiveName(c.company, Date(2015, 3, 5)), c.archive) << c.company;
+}
+
+TEST_F(BackupTest, ACompanyNameWithASlashIsBackedUpInTheProgramFolder) {
+  for (const char* company : {"TEXTILES R/S SAC", "../FUERA"}) {
+    S().NOMCIA = company;
+    BackupResult r = BACKUP();
+    EXPECT_TRUE(r.written) << company;
+    EXPECT_EQ(r.archive.parent_path(), fs::current_path()) << company;
+    EXPECT_EQ(readArchive(r.archive).name, "PX7043.mdb") << company;
+  }
+  for (const auto& f : fs::directory_iterator(fs::current_path().parent_path()))
+    EXPECT_NE(f.path().filename().string().rfind("FUERA", 0), 0u) << "nothing written outside the folder";
 }
 
 TEST_F(BackupTest, ArchiveHoldsTheWholeDatabaseByteForByte) {
@@ -169,6 +188,21 @@ TEST_F(BackupTest, CompactionKeepsEveryRowAndThePreviousFile) {
   EXPECT_FALSE(fs::exists(mapPath("C:\\KR520\\bdtemporal.mdb")));
   // The compacted database takes new lines as before.
   EXPECT_TRUE(IV(line("6011101", Money::fromUnits(7), Money())));
+}
+
+TEST_F(BackupTest, CompactionLeavesTheDatabaseAsItWasWhenTheKeptCopyFails) {
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(IV(line("6011101", Money::fromUnits(i + 1), Money())));
+  db().execute("DELETE FROM vkt_vou WHERE debe > 100");
+  const std::string original = (closeAllTables(), S().OCON->checkpoint(), fileBytes(dbFile));
+  fs::create_directories(dir / "PX7043._db" / "occupied");  // the kept copy cannot be written
+  prompts.answers = {1};
+  EXPECT_FALSE(REPAIRUM());
+  EXPECT_TRUE(prompts.saw("Fallo la copia "));
+  EXPECT_FALSE(prompts.saw("Proceso terminado "));
+  ASSERT_TRUE(S().OCON);
+  S().OCON->checkpoint();
+  EXPECT_TRUE(fileBytes(dbFile) == original) << "the database is not replaced";
+  EXPECT_FALSE(fs::exists(mapPath("C:\\KR520\\bdtemporal.mdb")));
 }
 
 TEST_F(BackupTest, CompactionAnsweredNoChangesNothing) {

@@ -133,6 +133,7 @@ TEST_F(RebuildTest, GivesBackWhatPostingKept) {
   expectBalancesMatchLines(db());
   EXPECT_TRUE(prompts.saw(" Limpiando Saldos"));
   EXPECT_TRUE(prompts.saw(" Proceso concluido."));
+  EXPECT_EQ(prompts.of(BoxKind::Progress).back().seconds, 4) << "the closing note stays four seconds";
 }
 
 TEST_F(RebuildTest, DeletesMalformedLines) {

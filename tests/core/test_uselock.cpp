@@ -59,3 +59,15 @@ TEST_F(UseLockTest, AnotherProcessHoldingTheCompanyBlocksExclusiveUse) {
   waitpid(child, &status, 0);
   EXPECT_NE(UseLock::acquire(f, UseLock::Kind::Exclusive), nullptr);
 }
+
+TEST_F(UseLockTest, ADatabaseIsRemovedOnlyWhenNoCopyHasItOpen) {
+  fs::path f = copyTemplate();
+  {
+    Database open(f);
+    EXPECT_FALSE(removeUnusedDatabase(f));
+    EXPECT_TRUE(fs::exists(f)) << "the open company keeps its file";
+  }
+  EXPECT_TRUE(removeUnusedDatabase(f));
+  EXPECT_FALSE(fs::exists(f));
+  EXPECT_TRUE(removeUnusedDatabase(f)) << "a missing file is nothing to remove";
+}

@@ -40,14 +40,15 @@ TEST_F(VoucherTest, NewLineRegisterAmounts) {
   EXPECT_EQ(workCopy()->money("neto"), M("920.00"));
 }
 
-TEST_F(VoucherTest, RegisterDialogOpensForRegisterAccountsAndCancelStillSaves) {
+TEST_F(VoucherTest, RegisterDialogOpensForRegisterAccountsAndCancelSavesTheLineAlone) {
   HABILITAR(true);
   int opened = 0;
   auto cancel = [&](LineVars&, bool) { ++opened; return false; };
   ASSERT_TRUE(newLine("4011101", M("18.00"), Money(), 1, Rate::fromInt(1), "", "", "", cancel));
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(lineCol(S().WWWMTV, "tl"), "");
-  EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "10000");
+  EXPECT_EQ(lineCol(S().WWWMTV, "neto"), "0");  // nothing of the cancelled dialog is saved
+  EXPECT_EQ(lineCol(S().WWWMTV, "igv"), "0");
   ASSERT_TRUE(newLine("6011101", M("100.00"), Money(), 1, Rate::fromInt(1), "", "", "", cancel));
   EXPECT_EQ(opened, 1);
 
@@ -183,8 +184,8 @@ TEST_F(VoucherTest, ChangedLineKeepsHiddenFieldsAndReversesWithItsAnalysisKind) 
 }
 
 TEST_F(VoucherTest, ChangeOfARegisterLineOnAnAccountKeptByDocumentIsNotCountedTwice) {
-  // Every account is a sales-register account, also one kept by document.
-  S().VALIVAV = "";
+  // The sales-register account is also one kept by document.
+  S().VALIVAV = "1212";
   HABILITAR(true);
   ASSERT_TRUE(newLine("1212101", M("118.00"), Money(), 1, Rate::fromInt(1), "20512345678", "01", "F001-1"));
   EXPECT_EQ(party("20512345678", "saldos"), M("118.00"));
