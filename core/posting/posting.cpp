@@ -268,9 +268,10 @@ bool postLine(const IvArgs& a, const LineKeyFn& nextKey) {
 
 int64_t highestStoredSequence(Database& db, const std::string& mm) {
   const std::string prefix = padRight(S().W_USER, 5) + mm;
-  auto r = db.query("SELECT MAX(mtv) AS m FROM vkt_vou WHERE mtv >= ? AND mtv <= ?",
-                    {prefix + "000000", prefix + "999999"});
-  return r->eof() ? 0 : sequenceOf(r->str("m"));
+  // One step down the key index; asked once per posted line, so the statement is kept.
+  const std::optional<std::string> m =
+      db.queryValue("SELECT MAX(mtv) FROM vkt_vou WHERE mtv >= ? AND mtv <= ?", {prefix + "000000", prefix + "999999"});
+  return m ? sequenceOf(*m) : 0;
 }
 
 bool IV(const IvArgs& a) {
