@@ -55,14 +55,17 @@ bool isDollar(const std::string& moneda) { return equalsPrefix(moneda, "D"); }
 bool keptByDocument(const std::string& cta) { return equalsPrefix(cta, "S"); }
 
 // The balances of one row after adding `adds` to its columns must stay in range: SQLite
-// would turn an integer sum that leaves int64 into a real. Throws MoneyOverflow.
+// would turn an integer sum that leaves int64 into a real, which is what the check asks
+// (one kept statement per posted line). Throws MoneyOverflow.
 void checkBalancesFit(const std::string& table, const std::string& keyCol, const std::string& key,
                       const std::vector<std::pair<std::string, Money>>& adds) {
-  std::string cols;
-  for (const auto& [col, amount] : adds) cols += (cols.empty() ? "" : ", ") + col;
-  auto r = S().OCON->query("SELECT " + cols + " FROM " + table + " WHERE " + keyCol + " = ?", {key});
-  for (; !r->eof(); r->next())
-    for (const auto& [col, amount] : adds) (void)(r->money(col) + amount);
+  std::string sql = "SELECT 1 FROM " + table + " WHERE " + keyCol + " = ? AND (";
+  SqlParams params{key};
+  for (const auto& [col, amount] : adds) {
+    sql += (params.size() > 1 ? " OR typeof(" : "typeof(") + col + " + ?) = 'real'";
+    params.push_back(amount);
+  }
+  if (S().OCON->queryValue(sql + ")", params)) detail::throwMoneyOverflow();
 }
 
 // Adds (sign +1) or subtracts (-1) a line's amounts in the working month's columns of the
