@@ -71,7 +71,7 @@ void buildCompany(const fs::path& file, int n) {
       "INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe, haber, moneda, tc, rut, doc, numero, mesc) "
       "VALUES (?, ?, '02', ?, ?, ?, ?, ?, ?, ?, '01', ?, ?)";
   for (int i = 0; i < n; ++i) {
-    char mtv[16], mm[3];
+    char mtv[32], mm[3];
     const int month = static_cast<int>(i * 14LL / n);
     std::snprintf(mm, sizeof mm, "%02d", month);
     std::snprintf(mtv, sizeof mtv, "DEMO %02d%06d", month, 200001 + i);

@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
                {cuenta, "Cuenta", a % 13 == 0 ? "B" : "", a % 11 == 0 ? "R" + link.substr(1) : link});
     SqlParams p;
     for (int m = 0; m <= 12; ++m) {
-      p.push_back(static_cast<int64_t>((a * 37 + m * 101) % 100000));
-      p.push_back(static_cast<int64_t>((a * 53 + m * 71) % 100000));
+      p.emplace_back(static_cast<int64_t>((a * 37 + m * 101) % 100000));
+      p.emplace_back(static_cast<int64_t>((a * 53 + m * 71) % 100000));
     }
     p.push_back(cuenta);
     db.execute(upd, p);

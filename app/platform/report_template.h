@@ -25,7 +25,7 @@ struct ReportColumn {
   Align align = Align::Left;
   std::string picture;  // display picture of numbers ("999,999,999.99", "@Z ...", "99.999")
   bool sum = false;     // totalled in group footers and the report total
-  std::string minus;    // a numeric field subtracted from `field` (a balance)
+  std::string minus{};  // a numeric field subtracted from `field` (a balance)
   int side = 0;         // with `minus`: 1 shows only a debit balance, -1 only a credit one (positive)
 };
 

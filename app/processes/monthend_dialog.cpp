@@ -76,7 +76,7 @@ void P_ACME() {
 }
 
 void P_TRA() {
-  S().WMTV = " ";
+  S().WMTV.assign(1, ' ');  // assign(): GCC 12 misreports operator= of a literal (-Wrestrict)
   if (!monthEndProcessAllowed()) return;
   MonthEndDialog d(QStringLiteral("Amarres Automáticos"),
                    QStringLiteral("Se generarán los vouchers de amarres automáticos de %1.").arg(monthText()),

@@ -32,13 +32,6 @@ const char* const kAmountPicture = "@Z 999,999,999.99";
 
 QString rateText(Rate r) { return qs(r.toString(3)); }
 
-// An amount field with the picture "@Z 999,999,999.99": nine integer digits (grouping
-// commas allowed) and two decimals, nothing more.
-void moneyField(QLineEdit* e) {
-  e->setValidator(new QRegularExpressionValidator(
-      QRegularExpression("^(?=(?:,*[0-9]){0,9},*(?:\\.|$))[0-9,]*(\\.[0-9]{0,2})?$"), e));
-}
-
 // The rate field with the picture "99.999".
 void rateField(QLineEdit* e) {
   e->setValidator(new QRegularExpressionValidator(QRegularExpression("^[0-9]{0,2}(\\.[0-9]{0,3})?$"), e));

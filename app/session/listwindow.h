@@ -45,8 +45,8 @@ class ListModel;
 struct ListColumn {
   QString caption;
   std::string field;
-  std::function<std::string(const DbfTable&)> value;  // overrides `field` when set
-  std::string picture;
+  std::function<std::string(const DbfTable&)> value{};  // overrides `field` when set
+  std::string picture{};
   bool right = false;
   int width = 0;
 };

@@ -99,8 +99,8 @@ bool writeMonthEndRates(const MonthEndRates& r) {
   SqlParams params;
   for (int m = 0; m <= 12; ++m) {
     sets += "tcc" + two(m) + " = ?, tcv" + two(m) + " = ?, ";
-    params.push_back(r.tcc[m].rounded(4));
-    params.push_back(r.tcv[m].rounded(4));
+    params.emplace_back(r.tcc[m].rounded(4));
+    params.emplace_back(r.tcv[m].rounded(4));
   }
   params.push_back(r.var81);
   params.push_back(r.var82);

@@ -173,8 +173,9 @@ TEST_F(LedgerWindowTest, LedgerSummaryPrintoutShowsTheBalancesOfItsWindow) {
   EXPECT_NE(text.find("Saldo Deudor"), std::string::npos);
   for (const auto& r : rows)
     for (int c : {6, 7})  // the window's two balance columns
-      if (!r[c].trimmed().isEmpty() && r[c].trimmed() != "0.00")
+      if (!r[c].trimmed().isEmpty() && r[c].trimmed() != "0.00") {
         EXPECT_NE(text.find(r[c].trimmed().toStdString()), std::string::npos) << r[c].toStdString() << "\n" << text;
+      }
 }
 
 TEST_F(LedgerWindowTest, TemplatesRenderTheBooks) {

@@ -239,8 +239,11 @@ TEST_F(PartiesWindowTest, SearchByNameListsByNameAndPrintsInThatOrder) {
   app::ReportTemplate tpl;
   std::string error;
   ASSERT_TRUE(app::loadTemplate(resourcesPath() / "reportes" / "tapro.rpt", tpl, &error)) << error;
-  for (const auto& c : tpl.columns)
-    if (!c.field.empty()) EXPECT_GE(t->fieldIndex(c.field), 0) << c.field;
+  for (const auto& c : tpl.columns) {
+    if (!c.field.empty()) {
+      EXPECT_GE(t->fieldIndex(c.field), 0) << c.field;
+    }
+  }
 }
 
 class PartyStarTest : public PartyCompanyTest {

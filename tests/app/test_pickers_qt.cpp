@@ -161,14 +161,15 @@ TEST_F(ReportDialogTest, AccountFieldKeepsTheFocusUntilACodeIsAccepted) {
   from->clear();
   QTest::keyClicks(from, "1019");
   QTest::keyClick(from, Qt::Key_Tab);
-  QTest::qWaitFor([&] { return from->text() == "10" && from->hasFocus(); }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return from->text() == "10" && from->hasFocus(); }, 2000));
   // Not a stored code: the list opened; the choice fills the field, which keeps the focus.
   EXPECT_EQ(listed, (std::vector<std::string>{"10", "101", "104", "1041", "12", "121", "40", "401", "4011"}));
   EXPECT_EQ(from->text(), "10");
   EXPECT_TRUE(from->hasFocus());
   from->setText("101");
   QTest::keyClick(from, Qt::Key_Tab);
-  QTest::qWaitFor([&] { return !from->hasFocus() && d.findChild<QLabel*>("192")->text() == "CAJA"; }, 2000);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return !from->hasFocus() && d.findChild<QLabel*>("192")->text() == "CAJA"; }, 2000));
   EXPECT_FALSE(from->hasFocus());
   EXPECT_EQ(d.findChild<QLabel*>("192")->text(), "CAJA");
 

@@ -27,13 +27,13 @@ class RebuildTest : public PostingTest {
 
   // A line written straight into the store, as the year opening and old data do.
   struct Raw {
-    std::string mtv, mesv = "05", t = "01";
+    std::string mtv{}, mesv = "05", t = "01";
     int64_t vou = 1;
-    std::string cuenta;
-    Money debe, haber;
+    std::string cuenta{};
+    Money debe{}, haber{};
     std::string moneda = "S";
     Rate tc = Rate::fromInt(1);
-    std::string rut, doc, numero, mesc;
+    std::string rut{}, doc{}, numero{}, mesc{};
   };
   void insert(const Raw& l) {
     db().execute(
