@@ -69,6 +69,11 @@ CREATE TABLE vkt_vou (
 CREATE INDEX vkt_vou_voucher ON vkt_vou (mesv, t, vou);
 CREATE INDEX vkt_vou_account ON vkt_vou (cuenta, mesv);
 CREATE INDEX vkt_vou_document ON vkt_vou (rut, cuenta, doc, numero);
+-- Dollar lines with a rate, by document, with what the month-end revaluation filters and
+-- the settlement sums: both read this index instead of the whole line table.
+CREATE INDEX vkt_vou_dollar_document
+  ON vkt_vou (rut, cuenta, doc, numero, mesv, debe, haber, tc, moneda, mesc)
+  WHERE moneda = 'D' AND tc <> 0;
 
 -- Chart of accounts with the monthly movements (soles debe/haber, dollars debed/haberd).
 CREATE TABLE vkt_plan (

@@ -291,6 +291,10 @@ void Database::open(bool create, bool readOnly) {
   db_->exec("PRAGMA foreign_keys = OFF");
   db_->exec("PRAGMA synchronous = FULL");
   db_->exec("PRAGMA cache_size = -65536");  // 64 MB: large books read from memory
+  // The pages a savepoint or statement may have to undo are kept in memory, not written
+  // to a temporary file: a process posts each of its lines under a savepoint.
+  db_->exec("PRAGMA temp_store = MEMORY");
+  db_->exec("PRAGMA mmap_size = 1073741824");  // read pages in place, without copies
 }
 
 Database::~Database() { commands_.clear(); }
@@ -324,19 +328,20 @@ auto Database::writing(F&& f) -> decltype(f()) {
   }
 }
 
-int Database::execute(std::string_view sql, const SqlParams& params) {
-  auto& slot = commands_[std::string(sql)];
-  if (!slot) {
-    if (commands_.size() > 256) {  // texts built per call: keep the cache bounded
-      commands_.clear();
-      return execute(sql, params);
-    }
-    slot = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
-  } else {
-    slot->tryReset();
-    slot->clearBindings();
+SQLite::Statement& Database::prepared(std::string_view sql) {
+  const std::string text(sql);
+  if (auto it = commands_.find(text); it != commands_.end()) {
+    it->second->tryReset();
+    it->second->clearBindings();
+    return *it->second;
   }
-  SQLite::Statement* st = slot.get();
+  if (commands_.size() > 256) commands_.clear();  // texts built per call: keep the cache bounded
+  auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, text); });
+  return *commands_.emplace(text, std::move(st)).first->second;
+}
+
+int Database::execute(std::string_view sql, const SqlParams& params) {
+  SQLite::Statement* st = &prepared(sql);
   bindAll(*st, params);
   return writing([&] {
     st->tryReset();  // a refused first run leaves its error in the statement
@@ -346,6 +351,17 @@ int Database::execute(std::string_view sql, const SqlParams& params) {
     const int changed = static_cast<int>(sqlite3_total_changes64(db_->getHandle()) - before);
     st->tryReset();
     return changed;
+  });
+}
+
+std::optional<std::string> Database::queryValue(std::string_view sql, const SqlParams& params) {
+  SQLite::Statement& st = prepared(sql);
+  bindAll(st, params);
+  return guarded([&] {
+    std::optional<std::string> value;
+    if (st.executeStep() && !st.getColumn(0).isNull()) value = st.getColumn(0).getString();
+    st.tryReset();  // ends the read at once
+    return value;
   });
 }
 

@@ -139,6 +139,9 @@ class Database {
   std::shared_ptr<Recordset> query(std::string_view sql, const SqlParams& params = {});
   // Runs any other statement; answers the number of rows changed. Throws DbError.
   int execute(std::string_view sql, const SqlParams& params = {});
+  // The first column of the first row of a query run many times (per posted line): its
+  // statement is prepared once and kept. Nothing for no row or NULL. Throws DbError.
+  std::optional<std::string> queryValue(std::string_view sql, const SqlParams& params = {});
   // Runs several statements without parameters (schema scripts). Throws DbError.
   void exec(std::string_view script);
   bool tableExists(std::string_view table);
@@ -169,8 +172,10 @@ class Database {
   Database(const std::filesystem::path& file, bool create, bool readOnly);
   void open(bool create, bool readOnly);  // the connection and its settings; SQLite's exceptions pass
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
-  // Prepared commands of execute(), reused by their text.
+  // Prepared commands of execute() and queryValue(), reused by their text.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
+  // The kept statement of `sql`, reset and unbound; prepared on first use. Throws DbError.
+  SQLite::Statement& prepared(std::string_view sql);
   std::filesystem::path path_;
   // Results still reading let their snapshot go (outside a transaction); false when none.
   bool releaseReaders();

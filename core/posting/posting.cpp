@@ -55,14 +55,17 @@ bool isDollar(const std::string& moneda) { return equalsPrefix(moneda, "D"); }
 bool keptByDocument(const std::string& cta) { return equalsPrefix(cta, "S"); }
 
 // The balances of one row after adding `adds` to its columns must stay in range: SQLite
-// would turn an integer sum that leaves int64 into a real. Throws MoneyOverflow.
+// would turn an integer sum that leaves int64 into a real, which is what the check asks
+// (one kept statement per posted line). Throws MoneyOverflow.
 void checkBalancesFit(const std::string& table, const std::string& keyCol, const std::string& key,
                       const std::vector<std::pair<std::string, Money>>& adds) {
-  std::string cols;
-  for (const auto& [col, amount] : adds) cols += (cols.empty() ? "" : ", ") + col;
-  auto r = S().OCON->query("SELECT " + cols + " FROM " + table + " WHERE " + keyCol + " = ?", {key});
-  for (; !r->eof(); r->next())
-    for (const auto& [col, amount] : adds) (void)(r->money(col) + amount);
+  std::string sql = "SELECT 1 FROM " + table + " WHERE " + keyCol + " = ? AND (";
+  SqlParams params{key};
+  for (const auto& [col, amount] : adds) {
+    sql += (params.size() > 1 ? " OR typeof(" : "typeof(") + col + " + ?) = 'real'";
+    params.push_back(amount);
+  }
+  if (S().OCON->queryValue(sql + ")", params)) detail::throwMoneyOverflow();
 }
 
 // Adds (sign +1) or subtracts (-1) a line's amounts in the working month's columns of the
@@ -268,9 +271,10 @@ bool postLine(const IvArgs& a, const LineKeyFn& nextKey) {
 
 int64_t highestStoredSequence(Database& db, const std::string& mm) {
   const std::string prefix = padRight(S().W_USER, 5) + mm;
-  auto r = db.query("SELECT MAX(mtv) AS m FROM vkt_vou WHERE mtv >= ? AND mtv <= ?",
-                    {prefix + "000000", prefix + "999999"});
-  return r->eof() ? 0 : sequenceOf(r->str("m"));
+  // One step down the key index; asked once per posted line, so the statement is kept.
+  const std::optional<std::string> m =
+      db.queryValue("SELECT MAX(mtv) FROM vkt_vou WHERE mtv >= ? AND mtv <= ?", {prefix + "000000", prefix + "999999"});
+  return m ? sequenceOf(*m) : 0;
 }
 
 bool IV(const IvArgs& a) {

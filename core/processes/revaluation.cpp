@@ -127,13 +127,16 @@ class Revaluation {
                 fGlosa = w.field("glosa"), fNumero = w.field("numero"), fDoc = w.field("doc"),
                 fFechad = w.field("fechad"), fRut = w.field("rut"), fTc = w.field("tc"),
                 fFechav = w.field("fechav"), fMoneda = w.field("moneda"), fMesc = w.field("mesc");
+      // The dollar lines are filtered in their own index (the "+" keeps the month index out:
+      // through it every line of the year would be read) and come in the order of the month.
       auto r = run_.db().query(
           "SELECT v.vou, v.mesc, v.rut, v.doc, v.debe, v.haber, p.rnf AS rnf, v.numero, v.cuenta, v.moneda, "
           "v.tc, v.fecha, v.fechad, v.fechav, v.glosa, v.mesv FROM vkt_vou v JOIN vkt_plan p ON p.cuenta = "
-          "v.cuenta WHERE v.mesv <= ?1 AND p.sd <> 'S' AND p.cta = 'S' AND v.moneda = 'D' AND v.tc <> 0 "
+          "v.cuenta WHERE +v.mesv <= ?1 AND p.sd <> 'S' AND p.cta = 'S' AND v.moneda = 'D' AND v.tc <> 0 "
           "AND (v.mesc > ?1 OR TRIM(v.mesc) = '') "
           "AND NOT (p.rnf = 'P' AND v.mesv < ?1 AND ?2) AND NOT (p.rnf = 'P' AND v.mesv = ?1 AND v.tc = ?3) "
-          "AND NOT (p.rnf = 'A' AND v.mesv < ?1 AND ?4) AND NOT (p.rnf = 'A' AND v.mesv = ?1 AND v.tc = ?5)",
+          "AND NOT (p.rnf = 'A' AND v.mesv < ?1 AND ?4) AND NOT (p.rnf = 'A' AND v.mesv = ?1 AND v.tc = ?5) "
+          "ORDER BY +v.mesv, v.t, v.vou, v.rowid",
           {mm_, rates_.prevSell.rounded(3) == rates_.curSell.rounded(3), rates_.curSell.rounded(3),
            rates_.prevBuy.rounded(3) == rates_.curBuy.rounded(3), rates_.curBuy.rounded(3)});
       for (; !r->eof(); r->next()) {
@@ -231,10 +234,11 @@ class Revaluation {
       const int fCuenta = w.field("cuenta"), fDebe = w.field("debe"), fHaber = w.field("haber"),
                 fNumero = w.field("numero"), fDoc = w.field("doc"), fRut = w.field("rut"), fCta = w.field("cta"),
                 fRnf = w.field("rnf");
+      // One pass over the lines ("+": not through the month index, line by line).
       auto r = run_.db().query(
           "SELECT v.mtv, v.vou, v.mesc, v.rut, v.doc, v.debe, v.haber, p.cta AS cta, p.rnf AS rnf, v.numero, "
           "v.cuenta, v.moneda, v.tc, v.fecha, v.fechad, v.fechav, v.glosa, v.mesv FROM vkt_vou v JOIN vkt_plan p "
-          "ON p.cuenta = v.cuenta WHERE v.mesc = ?1 AND p.cta = 'S' AND v.mesv <= ?1 AND TRIM(v.rut) <> '' "
+          "ON p.cuenta = v.cuenta WHERE v.mesc = ?1 AND p.cta = 'S' AND +v.mesv <= ?1 AND TRIM(v.rut) <> '' "
           "AND TRIM(p.sd) = '' ORDER BY v.cuenta, v.rut, v.doc, v.numero, v.fechav",
           {mm_});
       struct Document {
