@@ -63,7 +63,7 @@ void checkBalancesFit(const std::string& table, const std::string& keyCol, const
   SqlParams params{key};
   for (const auto& [col, amount] : adds) {
     sql += (params.size() > 1 ? " OR typeof(" : "typeof(") + col + " + ?) = 'real'";
-    params.push_back(amount);
+    params.emplace_back(amount);
   }
   if (S().OCON->queryValue(sql + ")", params)) detail::throwMoneyOverflow();
 }
