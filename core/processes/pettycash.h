@@ -109,8 +109,8 @@ bool duplicateDisbursement(const CashDocument& d, int64_t ownVou);
 // belongs to another origin. `book` stands on the row (ignored when adding).
 bool disbursementOpens(const DbfTable& book, bool change);
 
-// CARGADATOS: the stored voucher of the petty-cash origin into a document (amounts in the
-// book currency). False when it has no lines.
+// CARGADATOS: the stored voucher of the petty-cash origin into a document, in the currency and
+// at the rate of its own lines (not of its cash line). False when it has no lines.
 bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d);
 
 // Saves the disbursement: when `changeVou` is set, the voucher of that number is replaced

@@ -266,18 +266,21 @@ TEST_F(PettyCashTest, DollarFeeFromSolesCashKeepsItsNetInDollars) {
   const std::string receipts = fileBytes(mapPath("C:\\KR520\\060120150520000000001.4ta"));
   EXPECT_NE(receipts.find("|6000.00|"), std::string::npos) << receipts;
 
-  // Reloaded in the soles book: the net is the cash paid, and the voucher saves again as it was.
+  // Reloaded in the soles book it stays a dollar fee, at its rate, and saves again as it was.
   CashDocument back = newCashDocument();
   ASSERT_TRUE(CARGADATOS("08", 4, back));
   EXPECT_EQ(back.kind, 2);
-  EXPECT_EQ(back.monto[0], M("6000.00"));
-  EXPECT_EQ(back.W_AFECTO, M("5520.00"));
-  EXPECT_EQ(back.W_MONTO5, M("480.00"));
+  EXPECT_EQ(back.moneda, "D");
+  EXPECT_EQ(back.ntc, R("3"));
+  EXPECT_EQ(back.monto[0], M("2000.00"));
+  EXPECT_EQ(back.W_AFECTO, M("1840.00"));
+  EXPECT_EQ(back.W_MONTO5, M("160.00"));
   EXPECT_EQ(disbursementRefusal(back), "");
+  const auto stored = voucher(4);
   seekVoucher(4);
   prompts.clear();
   ASSERT_EQ(saveDisbursement(*book, back, 4), 4);
-  EXPECT_EQ(voucher(4).back(), (Line{"1011101", Money(), M("5520.00"), "S", "C"}));
+  EXPECT_EQ(voucher(4), stored);
 }
 
 TEST_F(PettyCashTest, ReloadMergesFurtherConceptsIntoTheThird) {
