@@ -298,8 +298,8 @@ void AFECTO2(CashDocument& d) {
     d.W_IGV = mulRate(sum, s.W_PIGV);
   } else if (d.kind == 2) {
     d.W_MONTO4 = mulRate(sum, s.W_PIMP42);
-    // The threshold is compared with the amount as typed, whatever the currency.
-    d.W_MONTO5 = feesWithheld(sum, "S", Rate::fromInt(1)) ? mulRate(sum, s.W_PIMP4) : Money();
+    // The threshold is in soles: a dollar fee counts at the document's rate.
+    d.W_MONTO5 = feesWithheld(sum, d.moneda, d.ntc) ? mulRate(sum, s.W_PIMP4) : Money();
     d.W_AFECTO = sum - d.W_MONTO4 - d.W_MONTO5;
   }
 }

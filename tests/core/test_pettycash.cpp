@@ -124,11 +124,21 @@ TEST_F(PettyCashTest, FeeWithholdingStartsAt1501) {
     EXPECT_EQ(cashTotal(d), M(c.net)) << c.amount;
   }
   PC().set.W_PIMP42 = Rate();
-  // In dollars the threshold is compared with the amount as typed.
-  CashDocument usd = fee("1501.00");
-  usd.moneda = "D";
-  AFECTO2(usd);
-  EXPECT_EQ(usd.W_MONTO5, M("120.08"));
+  // The threshold is in soles: a dollar fee counts at its rate, as in the document wizard.
+  struct Usd {
+    const char* amount;
+    const char* rate;
+    const char* withheld;
+  } dollars[] = {{"600.00", "3.405", "48.00"},    // S/ 2,043.00
+                 {"440.00", "3.405", "0.00"},     // S/ 1,498.20
+                 {"1501.00", "1", "0.00"}};       // S/ 1,501.00: a dollar fee must exceed it
+  for (const Usd& c : dollars) {
+    CashDocument usd = fee(c.amount);
+    usd.moneda = "D";
+    usd.ntc = R(c.rate);
+    AFECTO2(usd);
+    EXPECT_EQ(usd.W_MONTO5, M(c.withheld)) << c.amount << " at " << c.rate;
+  }
 }
 
 TEST_F(PettyCashTest, FeeOf2000PostsWithholdingAndNetCash) {
