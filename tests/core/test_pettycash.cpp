@@ -205,26 +205,28 @@ TEST_F(PettyCashTest, MixedCurrencyVoucherBalancesInBothCurrencies) {
     const char* moneda;   // document currency
     const char* amount;
     const char* rate;
-    const char* tax;
+    const char* tax;      // invoice tax; nullptr: an other receipt (kind 3), concept and cash only
     const char* cashLine;  // credit of the cash line, in its currency
     const char* cashRate;  // the document's rate unless it cannot square both currencies
   } cases[] = {{"1011101", "D", "10.49", "3.335", "1.89", "41.28", "3.335"},
                {"1011102", "S", "100.00", "3.333", "18.00", "35.40", "3.3333333"},
                {"1011102", "S", "10.21", "3.333", "1.84", "3.61", "3.3379501"},
-               {"1011101", "S", "10.21", "3.333", "1.84", "12.05", "3.3379501"}};
+               {"1011101", "S", "10.21", "3.333", "1.84", "12.05", "3.3379501"},
+               {"1011102", "S", "100.00", "3.333", nullptr, "30.00", "3.3333333"}};
   int64_t vou = 3;
   for (const Case& c : cases) {
     book = &openPettyCashBook(c.cash);
     CashDocument d = invoice(c.amount);
     d.moneda = c.moneda;
     d.ntc = R(c.rate);
-    ASSERT_EQ(d.W_IGV, M(c.tax));
+    if (c.tax) ASSERT_EQ(d.W_IGV, M(c.tax));
+    else d.kind = 3;
     ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), ++vou) << c.cash;
     const std::vector<Line> lines = voucher(vou);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), c.tax ? 3u : 2u);
     // The document's lines stay as the register holds them; the cash line squares the voucher.
     EXPECT_EQ(lines[0].debe, M(c.amount)) << c.cash;
-    EXPECT_EQ(lines[1].debe, M(c.tax)) << c.cash;
+    if (c.tax) EXPECT_EQ(lines[1].debe, M(c.tax)) << c.cash;
     EXPECT_EQ(lines.back().haber, M(c.cashLine)) << c.cash;
     EXPECT_EQ(db().query("SELECT tc FROM vkt_vou WHERE t = '08' AND vou = ? AND cuenta = ?", {vou, c.cash})
                   ->rate("tc"),
