@@ -214,13 +214,17 @@ void FCAJA(const std::string& account) {
   w.setDate(fFechav, opening);
   w.setText(fMoneda, pc.TMONEDA);
 
-  // A blank excluded origin leaves nothing out.
+  // A blank excluded origin leaves nothing out. A disbursement shows its document's rate, the
+  // rate of its other lines (the last one), not the one that squares its cash line.
   const std::string toa = leftChars(trim(pc.set.W_TOA), 2);
   const std::string sql =
       "SELECT v.vou, v.debe, v.haber, v.glosa, v.t, v.fecha, v.numero, v.doc, v.fechad, v.fechav,"
-      " v.rut, c.rs, v.tc, v.moneda, v.serie, v.mtv FROM vkt_vou v LEFT JOIN vkt_pc c ON c.rut = v.rut"
+      " v.rut, c.rs, CASE WHEN v.t <> '' AND v.t = ? THEN COALESCE((SELECT o.tc FROM vkt_vou o"
+      " WHERE o.mesv = v.mesv AND o.t = v.t AND o.vou = v.vou AND o.cuenta <> v.cuenta"
+      " ORDER BY o.mtv DESC LIMIT 1), v.tc) ELSE v.tc END, v.moneda, v.serie, v.mtv"
+      " FROM vkt_vou v LEFT JOIN vkt_pc c ON c.rut = v.rut"
       " WHERE v.mesv = ? AND v.cuenta = ? AND v.tc <> 0 AND (? = '' OR v.t <> ?) ORDER BY v.fecha, v.mtv";
-  forEachBookRow(sql, {S().W_MMES, pc.account, toa, toa}, [&](SQLite::Statement& st) {
+  forEachBookRow(sql, {pettyOrigin(), S().W_MMES, pc.account, toa, toa}, [&](SQLite::Statement& st) {
     w.begin();
     w.setInt(fVou, colInt(st, 0));
     w.setText(fCuenta, pc.account);
@@ -294,8 +298,8 @@ void AFECTO2(CashDocument& d) {
     d.W_IGV = mulRate(sum, s.W_PIGV);
   } else if (d.kind == 2) {
     d.W_MONTO4 = mulRate(sum, s.W_PIMP42);
-    // The threshold is compared with the amount as typed, whatever the currency.
-    d.W_MONTO5 = feesWithheld(sum, "S", Rate::fromInt(1)) ? mulRate(sum, s.W_PIMP4) : Money();
+    // The threshold is in soles: a dollar fee counts at the document's rate.
+    d.W_MONTO5 = feesWithheld(sum, d.moneda, d.ntc) ? mulRate(sum, s.W_PIMP4) : Money();
     d.W_AFECTO = sum - d.W_MONTO4 - d.W_MONTO5;
   }
 }
@@ -451,17 +455,28 @@ bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d) {
     ui().info(e.what());
     return false;
   }
-  const std::string book = pc.TMONEDA;
+  // The document keeps the currency and rate of its own lines (the last one read wins): the
+  // cash line is in the cash's currency, at the rate that squares the voucher. A voucher of
+  // cash lines alone takes them from its last line.
+  std::string document;
+  Rate ntc;
+  bool ownLine = false;
+  for (; !r->eof(); r->next()) {
+    const bool cash = onAccount(r->str("cuenta"), pc.account);
+    if (cash && ownLine) continue;
+    document = r->str("moneda");
+    ntc = r->rate("tc");
+    ownLine = ownLine || !cash;
+  }
+  r->first();
   bool registerRead = false;
   int concepts = 0;
   int lines = 0;
   for (; !r->eof(); r->next(), ++lines) {
     const std::string cuenta = r->str("cuenta"), moneda = r->str("moneda");
     const Rate tc = r->rate("tc");
-    auto conv = [&](Money m) { return convert(m, moneda, book, tc); };
+    auto conv = [&](Money m) { return convert(m, moneda, document, tc); };
     const Money amount = conv((r->money("debe") - r->money("haber")).abs());
-    d.ntc = tc;
-    d.moneda = moneda;
     d.glosa = r->str("glosa");
     d.tbien = leftChars(r->str("serie"), 1);
     if (d.tbien.empty()) d.tbien = " ";
@@ -494,7 +509,10 @@ bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d) {
       ++concepts;
     }
   }
-  d.moneda = book;
+  if (lines > 0) {
+    d.moneda = document;
+    d.ntc = ntc;
+  }
   const std::string tl = trim(d.tl);
   d.kind = tl == "C" ? 1 : tl == "H" ? 2 : 3;
   return lines > 0;

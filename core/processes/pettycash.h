@@ -92,9 +92,10 @@ bool voucherDateFits(const Date& d);
 // The cash total in the document's currency, and in the cash account's.
 Money documentCashTotal(const CashDocument& d);
 Money cashTotal(const CashDocument& d);
-// The lines of the disbursement in posting order (voucher number `vou`). When the document and
-// the cash are in different currencies, the largest line kept in soles takes the cent that the
-// conversions leave, so the voucher balances in soles.
+// The lines of the disbursement in posting order (voucher number `vou`). The cash line (the
+// last) takes the other lines' sum in its own currency and, when the document's rate does not
+// give their sum in the other currency too, the nearest rate that does, so the voucher balances
+// in soles and in dollars; the document's lines keep the document's rate.
 std::vector<IvArgs> disbursementLines(const CashDocument& d, int64_t vou);
 // Why the disbursement cannot be stored ("" when it can): an amount without its account,
 // a missing settings account, nothing to pay, or lines that would not balance.
@@ -108,8 +109,8 @@ bool duplicateDisbursement(const CashDocument& d, int64_t ownVou);
 // belongs to another origin. `book` stands on the row (ignored when adding).
 bool disbursementOpens(const DbfTable& book, bool change);
 
-// CARGADATOS: the stored voucher of the petty-cash origin into a document (amounts in the
-// book currency). False when it has no lines.
+// CARGADATOS: the stored voucher of the petty-cash origin into a document, in the currency and
+// at the rate of its own lines (not of its cash line). False when it has no lines.
 bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d);
 
 // Saves the disbursement: when `changeVou` is set, the voucher of that number is replaced

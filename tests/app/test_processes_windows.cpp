@@ -14,6 +14,8 @@
 
 #include "controls.h"
 #include "modal.h"
+#include "books/fees_register.h"
+#include "books/registers.h"
 #include "platform/dbf.h"
 #include "platform/report_render.h"
 #include "platform/report_template.h"
@@ -196,6 +198,103 @@ TEST_F(ProcessWindowsTest, GrabarKeepsTheRateOnScreen) {
   });
   w->config().edit(*w, true);
   EXPECT_EQ(afterLeaving, "3.380");
+}
+
+// "Modifcar" then "Grabar" with nothing touched stores every column of the voucher's lines and
+// the register rows it feeds as they were, whatever the currencies of document and cash; the
+// reopened book shows the document's rate, not the rate that squares the cash line.
+TEST_F(ProcessWindowsTest, UnchangedGrabarStoresTheVoucherAsItWas) {
+  db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd, sd) VALUES ('1011102', 'CAJA CHICA DOLARES', '3', 'S')");
+  LLENAXPLAN();
+  // Every stored column but the line key and the time of the insert, line by line, then the
+  // voucher's rows in the purchase and fees registers in both currencies.
+  auto snapshot = [&](int64_t vou) {
+    std::vector<std::string> out;
+    for (auto r = db().query("SELECT * FROM vkt_vou WHERE mesv = '05' AND t = '08' AND vou = ? ORDER BY mtv", {vou});
+         !r->eof(); r->next()) {
+      std::string line;
+      for (int i = 0; i < r->columnCount(); ++i)
+        if (r->columnName(i) != "mtv" && r->columnName(i) != "ahora")
+          line += r->columnName(i) + "=" + r->value(i).value_or("NULL") + " ";
+      out.push_back(line);
+    }
+    auto rows = [&](const std::string& name, const fs::path& table) {
+      auto t = DbfTable::open(table);
+      for (t->goTop(); !t->eof(); t->skip()) {
+        if (t->integer("VOU") != vou) continue;
+        std::string row = name;
+        for (const DbfField& f : t->fields())
+          if (std::string(f.name) != "MTV" && std::string(f.name) != "CORR") row += " " + t->raw(f.name);
+        out.push_back(row);
+      }
+    };
+    for (const char* currency : {"S", "D"}) {
+      CALLC5(currency, 1, 2);
+      rows(std::string("compras ") + currency, registerTablePath(RegisterKind::Purchases));
+      CALLH(currency, 1);
+      rows(std::string("honorarios ") + currency, feesTablePath());
+    }
+    return out;
+  };
+
+  struct Case {
+    const char* why;
+    const char* cash;  // 1011102 is kept in dollars
+    int kind;
+    const char* moneda;
+    const char* rate;
+    const char* amount;
+  } cases[] = {
+      {"soles invoice whose cash line needs a squaring rate", "1011101", 1, "S", "3.333", "10.21"},
+      {"dollar invoice from soles cash", "1011101", 1, "D", "3.405", "50.00"},
+      {"dollar invoice from soles cash, squared", "1011101", 1, "D", "3.335", "10.49"},
+      {"soles invoice from dollar cash", "1011102", 1, "S", "3.333", "10.21"},
+      {"soles fee with withholding from dollar cash", "1011102", 2, "S", "3.335", "2000.00"},
+      {"dollar fee with withholding from soles cash", "1011101", 2, "D", "3.405", "600.00"},
+      {"soles fee without withholding", "1011101", 2, "S", "3.333", "1000.00"},
+      {"soles receipt from dollar cash", "1011102", 3, "S", "3.333", "100.00"},
+      {"dollar receipt from dollar cash", "1011102", 3, "D", "3.405", "25.00"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    ListWindow* w = PCAJA(c.cash);
+    ASSERT_NE(w, nullptr) << c.why;
+    CashDocument d = newCashDocument();
+    d.kind = c.kind;
+    d.fecha = d.fechad = Date(2015, 5, 12);
+    d.doc = c.kind == 1 ? "01" : c.kind == 2 ? "02" : "";
+    d.numero = "E001-" + std::to_string(++n);
+    d.rut = "20100070970";
+    d.glosa = c.why;
+    d.moneda = c.moneda;
+    d.ntc = R(c.rate);
+    d.monto[0] = M(c.amount);
+    d.cuenta[0] = "6321101";
+    AFECTO2(d);
+    const auto vou = saveDisbursement(*w->table(), d, std::nullopt);
+    ASSERT_TRUE(vou) << c.why;
+
+    w = PCAJA(c.cash);  // reopened: the book is read from the stored lines
+    ASSERT_NE(w, nullptr) << c.why;
+    for (int row = 0; row < w->rowCount(); ++row)
+      if (w->displayRows()[row][11].trimmed() == QString::number(*vou))
+        w->browse()->setCurrentIndex(w->browse()->model()->index(row, 0));
+    w->syncTableToBrowse();
+    ASSERT_EQ(w->table()->integer("VOU"), *vou) << c.why;
+    EXPECT_EQ(w->table()->rate("TC").toString(5), R(c.rate).toString(5)) << c.why;
+
+    const auto before = snapshot(*vou);
+    QString rate, moneda;
+    whenDialog("CAJADET", [&](QWidget* dlg) {
+      rate = ctl(dlg, "195")->text();
+      moneda = ctl(dlg, "177")->text();
+      ctl<QPushButton>(dlg, "111")->click();
+    });
+    CAJADET(*w, true);
+    EXPECT_EQ(rate.toStdString(), c.rate) << c.why;
+    EXPECT_EQ(moneda.toStdString(), c.moneda) << c.why;
+    EXPECT_EQ(snapshot(*vou), before) << c.why;
+  }
 }
 
 TEST_F(ProcessWindowsTest, CashBookHeadersFitAndAmountsShowTheirPictureWhenLeft) {

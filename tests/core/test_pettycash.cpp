@@ -124,11 +124,21 @@ TEST_F(PettyCashTest, FeeWithholdingStartsAt1501) {
     EXPECT_EQ(cashTotal(d), M(c.net)) << c.amount;
   }
   PC().set.W_PIMP42 = Rate();
-  // In dollars the threshold is compared with the amount as typed.
-  CashDocument usd = fee("1501.00");
-  usd.moneda = "D";
-  AFECTO2(usd);
-  EXPECT_EQ(usd.W_MONTO5, M("120.08"));
+  // The threshold is in soles: a dollar fee counts at its rate, as in the document wizard.
+  struct Usd {
+    const char* amount;
+    const char* rate;
+    const char* withheld;
+  } dollars[] = {{"600.00", "3.405", "48.00"},    // S/ 2,043.00
+                 {"440.00", "3.405", "0.00"},     // S/ 1,498.20
+                 {"1501.00", "1", "0.00"}};       // S/ 1,501.00: a dollar fee must exceed it
+  for (const Usd& c : dollars) {
+    CashDocument usd = fee(c.amount);
+    usd.moneda = "D";
+    usd.ntc = R(c.rate);
+    AFECTO2(usd);
+    EXPECT_EQ(usd.W_MONTO5, M(c.withheld)) << c.amount << " at " << c.rate;
+  }
 }
 
 TEST_F(PettyCashTest, FeeOf2000PostsWithholdingAndNetCash) {
@@ -195,26 +205,28 @@ TEST_F(PettyCashTest, MixedCurrencyVoucherBalancesInBothCurrencies) {
     const char* moneda;   // document currency
     const char* amount;
     const char* rate;
-    const char* tax;
+    const char* tax;      // invoice tax; nullptr: an other receipt (kind 3), concept and cash only
     const char* cashLine;  // credit of the cash line, in its currency
     const char* cashRate;  // the document's rate unless it cannot square both currencies
   } cases[] = {{"1011101", "D", "10.49", "3.335", "1.89", "41.28", "3.335"},
                {"1011102", "S", "100.00", "3.333", "18.00", "35.40", "3.3333333"},
                {"1011102", "S", "10.21", "3.333", "1.84", "3.61", "3.3379501"},
-               {"1011101", "S", "10.21", "3.333", "1.84", "12.05", "3.3379501"}};
+               {"1011101", "S", "10.21", "3.333", "1.84", "12.05", "3.3379501"},
+               {"1011102", "S", "100.00", "3.333", nullptr, "30.00", "3.3333333"}};
   int64_t vou = 3;
   for (const Case& c : cases) {
     book = &openPettyCashBook(c.cash);
     CashDocument d = invoice(c.amount);
     d.moneda = c.moneda;
     d.ntc = R(c.rate);
-    ASSERT_EQ(d.W_IGV, M(c.tax));
+    if (c.tax) ASSERT_EQ(d.W_IGV, M(c.tax));
+    else d.kind = 3;
     ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), ++vou) << c.cash;
     const std::vector<Line> lines = voucher(vou);
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), c.tax ? 3u : 2u);
     // The document's lines stay as the register holds them; the cash line squares the voucher.
     EXPECT_EQ(lines[0].debe, M(c.amount)) << c.cash;
-    EXPECT_EQ(lines[1].debe, M(c.tax)) << c.cash;
+    if (c.tax) EXPECT_EQ(lines[1].debe, M(c.tax)) << c.cash;
     EXPECT_EQ(lines.back().haber, M(c.cashLine)) << c.cash;
     EXPECT_EQ(db().query("SELECT tc FROM vkt_vou WHERE t = '08' AND vou = ? AND cuenta = ?", {vou, c.cash})
                   ->rate("tc"),
@@ -266,18 +278,21 @@ TEST_F(PettyCashTest, DollarFeeFromSolesCashKeepsItsNetInDollars) {
   const std::string receipts = fileBytes(mapPath("C:\\KR520\\060120150520000000001.4ta"));
   EXPECT_NE(receipts.find("|6000.00|"), std::string::npos) << receipts;
 
-  // Reloaded in the soles book: the net is the cash paid, and the voucher saves again as it was.
+  // Reloaded in the soles book it stays a dollar fee, at its rate, and saves again as it was.
   CashDocument back = newCashDocument();
   ASSERT_TRUE(CARGADATOS("08", 4, back));
   EXPECT_EQ(back.kind, 2);
-  EXPECT_EQ(back.monto[0], M("6000.00"));
-  EXPECT_EQ(back.W_AFECTO, M("5520.00"));
-  EXPECT_EQ(back.W_MONTO5, M("480.00"));
+  EXPECT_EQ(back.moneda, "D");
+  EXPECT_EQ(back.ntc, R("3"));
+  EXPECT_EQ(back.monto[0], M("2000.00"));
+  EXPECT_EQ(back.W_AFECTO, M("1840.00"));
+  EXPECT_EQ(back.W_MONTO5, M("160.00"));
   EXPECT_EQ(disbursementRefusal(back), "");
+  const auto stored = voucher(4);
   seekVoucher(4);
   prompts.clear();
   ASSERT_EQ(saveDisbursement(*book, back, 4), 4);
-  EXPECT_EQ(voucher(4).back(), (Line{"1011101", Money(), M("5520.00"), "S", "C"}));
+  EXPECT_EQ(voucher(4), stored);
 }
 
 TEST_F(PettyCashTest, ReloadMergesFurtherConceptsIntoTheThird) {
