@@ -318,6 +318,21 @@ class HandOffWriter {
 
 const Rate kHandOffRateLimit = Rate::fromUnits(999900000);  // 99.99
 
+// Whether a rate can be written in the hand-off's tc field (as wide as a voucher line's).
+bool fitsRateField(Rate rate) {
+  static const DbfField field = [] {
+    for (const DbfField& f : voucherLineFields())
+      if (f.name == "tc") return f;
+    throw std::logic_error("tc");
+  }();
+  // integer digits left beside the point, the decimals and the sign
+  const int digits = field.len - field.dec - 1 - (rate.units() < 0 ? 1 : 0);
+  __int128 limit = Rate::kScale;
+  for (int i = 0; i < digits; ++i) limit *= 10;
+  const __int128 units = rate.units() < 0 ? -static_cast<__int128>(rate.units()) : rate.units();
+  return units < limit;
+}
+
 // The rate of a carried account balance; above 99.99 the account is to be checked and 1 is used.
 Rate carriedRate(const std::string& cuenta, Money soles, Money dollars) {
   const Rate rate = absRatio(soles, dollars);
@@ -335,40 +350,65 @@ class HandOffRefused : public std::runtime_error {
 // The December month-end rates at which open documents are carried.
 struct DecemberRates {
   Rate buying, selling;
-  // A rate that open dollar documents need; 0 refuses the hand-off.
-  Rate needed(bool sellingRate) const {
-    const Rate rate = sellingRate ? selling : buying;
-    if (rate.isZero())
-      throw HandOffRefused("El tipo de cambio de cierre de " + std::string(sellingRate ? "Venta" : "Compra") +
-                           " del mes 12 (" + trim(monthName("12")) +
-                           ") es 0: ingréselo en Parámetros Actualización de Moneda Extranjera. No se generó "
-                           "el archivo de cierre.");
-    return rate;
+  // Refuses the hand-off when a rate that open documents need is 0, naming each such rate.
+  void require(bool buyingNeeded, bool sellingNeeded) const {
+    const bool noBuying = buyingNeeded && buying.isZero(), noSelling = sellingNeeded && selling.isZero();
+    if (!noBuying && !noSelling) return;
+    const std::string month = " del mes 12 (" + trim(monthName("12")) + ")";
+    const char* const where = " en Parámetros Actualización de Moneda Extranjera. No se generó el archivo de cierre.";
+    if (noBuying && noSelling)
+      throw HandOffRefused("Los tipos de cambio de cierre de Compra y de Venta" + month + " son 0: ingréselos" + where);
+    throw HandOffRefused("El tipo de cambio de cierre de " + std::string(noSelling ? "Venta" : "Compra") + month +
+                         " es 0: ingréselo" + where);
   }
-  // The rate of an open line: buying for accounts below "4", else selling.
-  Rate of(const std::string& cuenta, bool dollars) const {
+  // The rate of an open line, in either currency: buying for accounts below "4", else
+  // selling; a rate of 0 refuses the hand-off (the line would open at 0 and be lost).
+  Rate of(const std::string& cuenta) const {
     const bool sellingRate = cuenta.empty() || cuenta[0] >= '4';
-    return dollars ? needed(sellingRate) : sellingRate ? selling : buying;
+    require(!sellingRate, sellingRate);
+    return sellingRate ? selling : buying;
   }
 };
+
+// Each revaluation run takes this many consecutive numbers of the automatic origin.
+constexpr int64_t kRevaluationVouchers = 4;
 
 const char* const kOpenLines =
     "FROM vkt_vou v JOIN vkt_plan p ON p.cuenta = v.cuenta "
     "WHERE p.cta = 'S' AND TRIM(v.mesc) = '' AND v.mesv < '13' AND v.tc > 0";
 
-// Before anything is written: the December rates that the open dollar documents need, and
-// a question when December was not revalued (they would open out of balance). Answers
-// false when the person chose to stop.
+// Whether the revaluation ran in December: its lines, or, for a run that found nothing to
+// post, the four consecutive numbers it takes of the automatic origin left without lines.
+bool decemberRevalued(Database& db) {
+  if (!earlierRunVouchers(db, revaluationGlosas()).empty()) return true;
+  const std::string origin = trim(S().VTOA);
+  auto counter = db.query("SELECT numero12 AS n FROM vkt_to WHERE tov = ?", {origin});
+  const int64_t taken = counter->eof() ? 0 : counter->integer("n");
+  counter.reset();
+  int64_t previous = 0;  // the last number below that holds lines
+  for (auto used = db.query("SELECT DISTINCT vou FROM vkt_vou WHERE mesv = '12' AND t = ? AND vou BETWEEN 1 AND ? "
+                            "ORDER BY vou",
+                            {origin, taken});
+       !used->eof(); used->next()) {
+    if (used->integer("vou") - previous > kRevaluationVouchers) return true;
+    previous = used->integer("vou");
+  }
+  return taken - previous >= kRevaluationVouchers;
+}
+
+// Before anything is written: the December rates that the open documents need, and a
+// question when December was not revalued while dollar documents are open (they would
+// open out of balance). Answers false when the person chose to stop.
 bool handOffMayGo(Database& db, const DecemberRates& rates) {
   auto open = db.query(std::string("SELECT MAX(substr(v.cuenta, 1, 1) < '4') AS buying, "
-                                   "MAX(substr(v.cuenta, 1, 1) >= '4') AS selling ") +
-                       kOpenLines + " AND v.moneda = 'D'");
-  const bool buying = open->integer("buying") != 0, selling = open->integer("selling") != 0;
+                                   "MAX(substr(v.cuenta, 1, 1) >= '4') AS selling, "
+                                   "MAX(v.moneda = 'D') AS dollars ") +
+                       kOpenLines);
+  const bool buying = open->integer("buying") != 0, selling = open->integer("selling") != 0,
+             dollars = open->integer("dollars") != 0;
   open.reset();
-  if (buying) rates.needed(false);
-  if (selling) rates.needed(true);
-  if (!buying && !selling) return true;
-  if (!earlierRunVouchers(db, revaluationGlosas()).empty()) return true;
+  rates.require(buying, selling);
+  if (!dollars || decemberRevalued(db)) return true;
   return ui().noYes(
       "No se realizó la diferencia de cambio de Diciembre: los documentos pendientes en dólares pasarán al "
       "nuevo año al tipo de cambio de cierre y la apertura no cuadrará. Ejecute primero la Actualización de "
@@ -385,6 +425,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
   const Date fecha(companyYear(), 1, 1);
   const std::string result = trim(s.VAUPD);
   DecemberRates december;
+  std::string dollarNote;  // what the opening will lack in dollars, when it cannot be squared
   try {
     if (result.empty() || db.query("SELECT cuenta FROM vkt_plan WHERE cuenta = ?", {result})->eof()) {
       ui().stop("La cuenta de resultado del ejercicio (\"" + result +
@@ -413,7 +454,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
     for (; !v->eof(); v->next()) {
       DbfTable& t = out.add();
       const std::string cuenta = v->str("cuenta");
-      const Rate tc = december.of(cuenta, v->str("moneda") == "D");
+      const Rate tc = december.of(cuenta);
       t.set("tc", tc);
       written(v->str("moneda"), v->money("debe"), v->money("haber"), tc);
       for (const char* f : {"cuenta", "moneda", "glosa", "numero", "doc", "rut", "cc", "pre", "fe", "tl",
@@ -427,7 +468,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
     v.reset();
 
     // Balances of months 00 to 12.
-    Money solesDebit, solesCredit;
+    Money solesDebit, solesCredit, dollarDebit, dollarCredit;
     auto p = db.query("SELECT cuenta, cta, sd, rnf, " + sumTo12("debe") + " AS d, " + sumTo12("haber") + " AS h, " +
                       sumTo12("debed") + " AS dd, " + sumTo12("haberd") +
                       " AS hd FROM vkt_plan WHERE bd = '3' ORDER BY cuenta");
@@ -439,6 +480,8 @@ bool CIERRE2(const ProcessHooks& dialog) {
       const Sides ss = sidesOf(soles), ds = sidesOf(dollars);
       solesDebit += ss.debit;
       solesCredit += ss.credit;
+      dollarDebit += ds.debit;
+      dollarCredit += ds.credit;
       if (byDocument) continue;  // its open lines are carried instead
       const Rate rate = carriedRate(cuenta, soles, dollars);
       if (soles.isZero()) continue;
@@ -454,12 +497,28 @@ bool CIERRE2(const ProcessHooks& dialog) {
     p.reset();
 
     // The balancing row on the result of the year: the soles difference of the balances, at
-    // the rate that also squares the rows written in dollars.
+    // the rate that also squares the rows written in dollars. When a difference of a few
+    // cents makes that rate too large for the file, the rate of the booked dollar balances
+    // is used (0 when that does not fit either) and the person is told what the opening
+    // will lack in dollars.
     const Money diff = solesDebit - solesCredit;
     const bool credit = diff > Money();
     const Sides row = credit ? Sides{Money(), diff} : Sides{solesCredit - solesDebit, Money()};
+    const Money amount = credit ? row.credit : row.debit;
     const Money dollarDiff = credit ? writtenDollars : -writtenDollars;
-    out.addBalance(result, "S", row, signedRatio(credit ? row.credit : row.debit, dollarDiff));
+    Rate rate = signedRatio(amount, dollarDiff);
+    if (!fitsRateField(rate)) {
+      const Rate squaring = rate;
+      rate = signedRatio(amount, credit ? dollarDebit - dollarCredit : dollarCredit - dollarDebit);
+      if (!fitsRateField(rate)) rate = Rate();
+      written("S", row.debit, row.credit, rate);
+      if (!writtenDollars.isZero())
+        dollarNote = "\n\nLa apertura no cuadrará en dólares por US$ " + writtenDollars.abs().format(false) +
+                     ": el tipo de cambio que la cuadra (" + squaring.toString(7) +
+                     ") no cabe en el archivo de cierre, y la cuenta " + result + " pasa al tipo de cambio " +
+                     rate.toString(7) + ".";
+    }
+    out.addBalance(result, "S", row, rate);
     out.close();
     std::error_code ec;
     fs::rename(tmp.path(), handOffFile(), ec);
@@ -473,7 +532,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
     ui().stop(std::string("No se pudo generar el archivo de cierre vkt_v99.dbf: ") + e.what());
     return false;
   }
-  ui().alert(kDone);
+  ui().alert(kDone + dollarNote);
   return true;
 }
 
@@ -502,16 +561,34 @@ struct HandOff {
                            what + ". No se cambió nada");
 }
 
+// An amount as the hand-off writes it: digits, at most two decimals, no thousands separator.
+bool plainAmount(std::string_view text) {
+  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view decimals = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  return !whole.empty() && digits(whole) && digits(decimals) && decimals.size() <= 2;
+}
+
 Money amountOf(const DbfTable& t, const char* field) {
-  const std::optional<Money> v = Money::parse(trim(t.raw(field)));
-  if (!v || !fitsAmountPicture(*v)) unreadable(t, field, "un importe válido");
+  const std::string text = trim(t.raw(field));
+  const std::optional<Money> v = Money::parse(text);
+  if (!v || !fitsAmountPicture(*v) || (!text.empty() && !plainAmount(text)))
+    unreadable(t, field, "un importe válido (con dos decimales y sin separador de miles)");
   return *v;
 }
 
 Rate rateOf(const DbfTable& t, const char* field) {
   const std::optional<Rate> v = Rate::parse(trim(t.raw(field)));
-  if (!v) unreadable(t, field, "un tipo de cambio");
+  if (!v || *v < Rate()) unreadable(t, field, "un tipo de cambio válido (no negativo)");
   return *v;
+}
+
+std::string currencyOf(const DbfTable& t) {
+  const std::string moneda = t.str("moneda");
+  if (moneda != "S" && moneda != "D") unreadable(t, "moneda", "una moneda válida (S o D)");
+  return moneda;
 }
 
 Date dateOf(const DbfTable& t, const char* field) {
@@ -535,7 +612,7 @@ HandOff readHandOff() {
     } else if (tax != h.taxId || year != h.year) {
       h.mixed = true;
     }
-    h.rows.push_back({t->str("moneda"), t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"),
+    h.rows.push_back({currencyOf(*t), t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"),
                       t->str("rut"), t->str("glosa"), t->str("pre"), t->str("fe"), amountOf(*t, "debe"),
                       amountOf(*t, "haber"), rateOf(*t, "tc"), dateOf(*t, "fechad"), dateOf(*t, "fechav")});
   }

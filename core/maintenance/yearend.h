@@ -43,13 +43,18 @@ bool openingAllowed();
 bool CIERRE13(const ProcessHooks& dialog = {});
 
 // CIERRE2: writes the hand-off file from the balances of months 00 to 12. Every row also
-// carries the company's tax id (field tdnom) and year (field tonom). Answers whether the
-// file was written.
+// carries the company's tax id (field tdnom) and year (field tonom). A December month-end
+// rate of 0 that an open document needs refuses it, writing nothing. When the rate that
+// squares the balancing row in dollars does not fit the file, the row takes the rate of the
+// booked dollar balances and the closing message says what the opening lacks in dollars.
+// Answers whether the file was written.
 bool CIERRE2(const ProcessHooks& dialog = {});
 
 // APER2: replaces the lines of month 00 with the rows of the hand-off file and rebuilds
 // every balance, in one transaction on the company taken for this program alone. A file of
-// another company or of a year other than the previous one is refused; lines of month 00
+// another company or of a year other than the previous one, or holding a value a hand-off
+// never writes (amounts with more than two decimals or thousands separators, a currency
+// other than "S" or "D", a negative rate), is refused; lines of month 00
 // entered by hand are deleted only after a second question. Answers whether it ran.
 bool APER2(const ProcessHooks& dialog, const Date& opening);
 

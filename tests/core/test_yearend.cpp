@@ -16,6 +16,7 @@
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "posting_fixture.h"
+#include "processes/revaluation.h"
 #include "session/caches.h"
 #include "session/session.h"
 
@@ -56,6 +57,12 @@ class YearEndTest : public PostingTest {
     db().execute("UPDATE vkt_plan SET debe" + mm + " = ?, haber" + mm + " = ?, debed" + mm + " = ?, haberd" + mm +
                      " = ? WHERE cuenta = ?",
                  {d, h, dd, hd, cuenta});
+  }
+
+  // Month columns of every account back to 0.
+  void clearMonth(const std::string& mm) {
+    db().execute("UPDATE vkt_plan SET debe" + mm + " = 0, haber" + mm + " = 0, debed" + mm + " = 0, haberd" + mm +
+                 " = 0");
   }
 
   IvArgs document(const std::string& cuenta, Money debe, Money haber, const std::string& numero) {
@@ -377,30 +384,44 @@ std::string fileText(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Open dollar documents need the December rate of their side (buying for accounts below
-// "4", selling for the others); a rate of 0 refuses and the earlier file stays as it was.
-TEST_F(HandOffTest, ADecemberRateOfZeroThatADollarDocumentNeedsRefuses) {
-  struct Case {
-    const char* name;
+// Open documents, in soles or dollars, need the December rate of their side (buying for
+// accounts below "4", selling for the others): a rate of 0 would open them at 0, so it
+// refuses, naming the rates to enter, and the earlier file stays as it was.
+TEST_F(HandOffTest, ADecemberRateOfZeroThatAnOpenDocumentNeedsRefuses) {
+  struct Doc {
     const char* cuenta;
     const char* moneda;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Doc> docs;
     const char* tcc12;
     const char* tcv12;
     const char* refusal;  // nullptr: the file is written
   };
+  const char* const both =
+      "Los tipos de cambio de cierre de Compra y de Venta del mes 12 (DICIEMBRE) son 0: ingréselos en Parámetros "
+      "Actualización de Moneda Extranjera. No se generó el archivo de cierre.";
   const Case cases[] = {
-      {"asset, buying 0", "1212102", "D", "0", "3.41", "de Compra del mes 12 (DICIEMBRE) es 0"},
-      {"liability, selling 0", "4212101", "D", "3.38", "0", "de Venta del mes 12 (DICIEMBRE) es 0"},
-      {"asset, selling 0 not needed", "1212102", "D", "3.38", "0", nullptr},
-      {"soles document, both 0", "4212101", "S", "0", "0", nullptr},
+      {"dollar asset, buying 0", {{"1212102", "D"}}, "0", "3.41", "de Compra del mes 12 (DICIEMBRE) es 0"},
+      {"dollar liability, selling 0", {{"4212101", "D"}}, "3.38", "0", "de Venta del mes 12 (DICIEMBRE) es 0"},
+      {"dollar asset, selling 0 not needed", {{"1212102", "D"}}, "3.38", "0", nullptr},
+      {"soles liability, both 0", {{"4212101", "S"}}, "0", "0",
+       "El tipo de cambio de cierre de Venta del mes 12 (DICIEMBRE) es 0: ingréselo en Parámetros Actualización de "
+       "Moneda Extranjera. No se generó el archivo de cierre."},
+      {"soles asset, buying 0", {{"1212101", "S"}}, "0", "3.41", "de Compra del mes 12 (DICIEMBRE) es 0"},
+      {"soles liability, buying 0 not needed", {{"4212101", "S"}}, "0", "3.41", nullptr},
+      {"soles and dollar documents, both 0", {{"1212101", "S"}, {"4212101", "D"}}, "0", "0", both},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db().execute("DELETE FROM vkt_vou");
     db().execute("UPDATE vkt_var SET tcc12 = ?, tcv12 = ?", {r(c.tcc12), r(c.tcv12)});
-    IvArgs doc = document(c.cuenta, m("100.00"), Money(), "F001-7");
-    doc.moneda = c.moneda;
-    post("11", doc);
+    for (const Doc& d : c.docs) {
+      IvArgs doc = document(d.cuenta, Money(), m("1180.00"), "F001-7");
+      doc.moneda = d.moneda;
+      post("11", doc);
+    }
     S().W_MMES = "12";
     { std::ofstream(handOffFile(), std::ios::binary) << "earlier file"; }
     prompts.clear();
@@ -412,42 +433,61 @@ TEST_F(HandOffTest, ADecemberRateOfZeroThatADollarDocumentNeedsRefuses) {
           << prompts.of(BoxKind::Stop)[0].text;
       EXPECT_EQ(fileText(handOffFile()), "earlier file");
       EXPECT_TRUE(prompts.of(BoxKind::NoYes).empty()) << "refused before the question";
+      EXPECT_FALSE(prompts.saw("Proceso concluido"));
     } else {
-      EXPECT_EQ(handOffRows()[0].cuenta, c.cuenta);
+      const auto rows = handOffRows();
+      ASSERT_FALSE(rows.empty());
+      EXPECT_EQ(rows[0].cuenta, c.docs[0].cuenta);
+      EXPECT_FALSE(rows[0].tc.isZero());
     }
     EXPECT_EQ(strayFiles(), std::vector<std::string>());
   }
 }
 
 // Open dollar documents without a revaluation of December: a question whose default (No)
-// stops before anything is written.
+// stops before anything is written. A run that found every document at December's rates
+// posts no line and still counts.
 TEST_F(HandOffTest, AsksWhenDecemberWasNotRevalued) {
+  enum Revaluation { kNone, kPostedLines, kPostedNothing };
   struct Case {
     const char* name;
-    bool revalued;
+    Revaluation revaluation;
     int answer;
     bool asked, written;
   };
   const Case cases[] = {
-      {"not revalued, No", false, 0, true, false},
-      {"not revalued, Yes", false, 1, true, true},
-      {"revalued", true, 0, false, true},
+      {"not revalued, No", kNone, 0, true, false},
+      {"not revalued, Yes", kNone, 1, true, true},
+      {"revalued", kPostedLines, 0, false, true},
+      {"revalued, nothing to post", kPostedNothing, 0, false, true},
   };
+  // November's rates equal December's: the November invoice needs no difference.
+  db().execute("UPDATE vkt_var SET tcc11 = tcc12, tcv11 = tcv12");
+  S().VAUDC = "6011101";
+  S().VAPDC = "6011101";
+  S().FLAGMES = "N";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db().execute("DELETE FROM vkt_vou");
+    for (const char* mm : {"11", "12"}) clearMonth(mm);
+    db().execute("UPDATE vkt_to SET numero12 = 0");
     fs::remove(handOffFile());
     IvArgs doc = document("4212101", Money(), m("100.00"), "F001-8");
     doc.moneda = "D";
     post("11", doc);
-    if (c.revalued) {
+    S().W_MMES = "12";
+    if (c.revaluation == kPostedLines) {
       IvArgs dcs = line("1041102", m("3.00"), Money());
       dcs.t = "99";
       dcs.tc = Rate();
       dcs.glosa = "DCS Diferencia de cambio";
       post("12", dcs);
+    } else if (c.revaluation == kPostedNothing) {
+      const auto run = runRevaluation();
+      ASSERT_TRUE(run);
+      EXPECT_EQ(run->vouchers, (std::vector<int64_t>{1, 2, 3, 4}));
+      EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '12'"), 0) << "the run posted no line";
     }
-    S().W_MMES = "12";
     prompts.clear();
     prompts.answers = {c.answer};
     EXPECT_EQ(CIERRE2(), c.written);
@@ -457,6 +497,88 @@ TEST_F(HandOffTest, AsksWhenDecemberWasNotRevalued) {
       EXPECT_EQ(asked[0].text.rfind("No se realizó la diferencia de cambio de Diciembre", 0), 0u);
     }
     EXPECT_EQ(fs::exists(handOffFile()), c.written);
+  }
+}
+
+// The balancing row squares the file in dollars too, in a profit or a loss year. When a
+// difference of a cent makes that rate too large for the file's tc field, the row takes the
+// rate of the booked dollar balances (0 for a difference of 0), the year is still handed off
+// and the closing message says what the opening lacks in dollars.
+TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
+  struct Balance {
+    const char* cuenta;
+    Money soles, dollars;  // positive: debit
+  };
+  struct Case {
+    const char* name;
+    std::vector<Balance> balances;
+    Money debe, haber;
+    Rate tc;
+    Money off;         // dollars of the file, debits less credits
+    const char* note;  // said after "Proceso concluido", or nullptr
+  };
+  const Case cases[] = {
+      {"loss year",
+       {{"1041102", m("100.00"), m("30.00")}, {"4011101", m("-300.00"), m("-90.00")}},
+       m("200.00"),
+       Money(),
+       r("3.3333333"),
+       Money(),
+       nullptr},
+      {"profit year",
+       {{"1041102", m("300.00"), m("90.00")}, {"4011101", m("-100.00"), m("-30.00")}},
+       Money(),
+       m("200.00"),
+       r("3.3333333"),
+       Money(),
+       nullptr},
+      {"a cent asks for a rate of 10000",
+       {{"1041102", m("1234667.94"), m("370370.38")}, {"5011101", m("-1234567.94"), m("-370370.38")}},
+       Money(),
+       m("100.00"),
+       Rate(),
+       m("0.01"),
+       "Proceso concluido\n\nLa apertura no cuadrará en dólares por US$ 0.01: el tipo de cambio que la cuadra "
+       "(10000.0000000) no cabe en el archivo de cierre, y la cuenta 5911101 pasa al tipo de cambio 0.0000000."},
+      {"a cent asks for a rate of -10000; the booked dollars give 3.3333333",
+       {{"1041102", m("1234667.79"), m("370370.38")},
+        {"5011101", m("-1234567.79"), m("-370370.38")},
+        {"4011101", Money(), m("30.00")}},
+       Money(),
+       m("100.00"),
+       r("3.3333333"),
+       m("-30.01"),
+       "Proceso concluido\n\nLa apertura no cuadrará en dólares por US$ 30.01: el tipo de cambio que la cuadra "
+       "(-10000.0000000) no cabe en el archivo de cierre, y la cuenta 5911101 pasa al tipo de cambio 3.3333333."},
+  };
+  addAccount(db(), "50");
+  addAccount(db(), "5011101");
+  db().execute("UPDATE vkt_plan SET rnf = 'P' WHERE cuenta LIKE '5%'");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().execute("UPDATE vkt_plan SET debe04 = 0, haber04 = 0, debed04 = 0, haberd04 = 0");
+    for (const Balance& b : c.balances)
+      setPlan(b.cuenta, "04", b.soles > Money() ? b.soles : Money(), b.soles > Money() ? Money() : -b.soles,
+              b.dollars > Money() ? b.dollars : Money(), b.dollars > Money() ? Money() : -b.dollars);
+    { std::ofstream(handOffFile(), std::ios::binary) << "earlier file"; }
+    prompts.clear();
+    ASSERT_TRUE(CIERRE2());
+    const auto rows = handOffRows();
+    ASSERT_FALSE(rows.empty());
+    const FileRow& result = rows.back();
+    EXPECT_EQ(result.cuenta, "5911101");
+    EXPECT_EQ(result.debe, c.debe);
+    EXPECT_EQ(result.haber, c.haber);
+    EXPECT_EQ(result.tc.toString(7), c.tc.toString(7));
+    Money dollars;
+    for (const FileRow& row : rows) {
+      const LineAmounts a = convertLine(row.debe, row.haber, row.tc, row.moneda);
+      dollars += a.debed - a.haberd;
+    }
+    EXPECT_EQ(dollars, c.off);
+    const auto alerts = prompts.of(BoxKind::Alert);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, c.note ? c.note : "Proceso concluido");
   }
 }
 
@@ -642,18 +764,20 @@ TEST_F(OpeningTest, LoadsTheRowsAndRebuildsTheBalances) {
   expectBalancesMatchLines(db());
 }
 
-// A value that does not read as what its field holds refuses the whole file, naming the
-// row and the field; month 00 stays as it was.
+// A value that does not read as what its field holds, or that a hand-off never writes,
+// refuses the whole file, naming the row, the account, the field and the value; month 00
+// stays as it was.
 TEST_F(OpeningTest, RefusesAFileWithUnreadableValues) {
   struct Case {
     const char* field;
     const char* value;
   };
-  const Case cases[] = {
-      {"debe", "ABC"}, {"tc", "************"}, {"haber", "12345678901234567"}, {"fechad", "2015AB01"}};
+  const Case cases[] = {{"debe", "ABC"},       {"tc", "************"}, {"haber", "12345678901234567"},
+                        {"fechad", "2015AB01"}, {"debe", "12.345"},     {"haber", "1,000.00"},
+                        {"moneda", "X"},        {"moneda", ""},         {"tc", "-3.5"}};
   const std::string original = fileText(handOffFile());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.field);
+    SCOPED_TRACE(std::string(c.field) + " " + c.value);
     {
       auto t = DbfTable::open(handOffFile(), DbfMode::Exclusive);
       ASSERT_TRUE(t->goTo(3));
