@@ -633,11 +633,32 @@ TEST_F(ExportsTest, FeesEmptyMonthKeepsItsNames) {
   }
 }
 
+// A file that cannot be written has its stop box; the closing alert then names no folder,
+// whether one file failed or both.
 TEST_F(ExportsTest, FeesNotWrittenAreNotAnnounced) {
-  S().RUTATXT = "C:\\NOHAY";
-  PDT0601();
-  EXPECT_EQ(prompts.of(BoxKind::Stop).size(), 2u);
-  EXPECT_EQ(prompts.of(BoxKind::Alert).back().text, "Proceso Terminado");
+  struct Case {
+    const char* folder;
+    const char* blocked;  // extension whose final name is taken by a folder, or ""
+    const char* written;  // extension still written, or ""
+  } cases[] = {{"C:\\NOHAY", "", ""}, {"C:\\KR520", ".4ta", ".ps4"}, {"C:\\KR520", ".ps4", ".4ta"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + c.blocked);
+    fs::remove_all(mapPath("C:\\KR520"));
+    fs::create_directories(mapPath("C:\\KR520"));
+    fs::create_directories(workFile("x").parent_path());
+    const std::string name = "060120150320000000001";
+    if (*c.blocked) fs::create_directories(exported(name + c.blocked));
+    S().RUTATXT = c.folder;
+    prompts.clear();
+    PDT0601();
+    const auto stops = prompts.of(BoxKind::Stop);
+    ASSERT_EQ(stops.size(), *c.blocked ? 1u : 2u);
+    if (*c.blocked) {
+      EXPECT_NE(stops[0].text.find(name + c.blocked), std::string::npos) << stops[0].text;
+      EXPECT_TRUE(fs::is_regular_file(exported(name + c.written)));
+    }
+    EXPECT_EQ(prompts.of(BoxKind::Alert).back().text, "Proceso Terminado");
+  }
 }
 
 TEST(FeeReceiptNumber, Split) {

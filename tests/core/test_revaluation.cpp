@@ -268,6 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
         AccountCase{"HalfCentKeptInSoles", "S",
                     {{"05", "1041102", "1.00", "0", "0", "D"}, {"05", "1041102", "10.00", "0", "0", "S"}}, "3.455",
                     {{"1041102", "0", "6.55"}, {"676", "6.55", "0"}}},
+        // PEN 10.00 and no dollars left: the soles residue goes to the loss account.
+        AccountCase{"SolesResidueWithoutDollarsKeptInSoles", "S", {{"05", "1041102", "10.00", "0", "0", "S"}},
+                    "3.45", {{"1041102", "0", "10.00"}, {"676", "10.00", "0"}}},
         // PEN 3,450.00 at 3.45: USD 1,000.00 brought to 3,450.00 / 3.50 = 985.71.
         AccountCase{"AssetKeptInDollars", "D", {{"03", "1651101", "3450.00", "0", "3.45", "S"}}, "3.50",
                     {{"1651101", "0", "14.29"}, {"676", "14.29", "0"}}},

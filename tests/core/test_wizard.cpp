@@ -15,17 +15,18 @@ class WizardTest : public VoucherTest {
  protected:
   void SetUp() override {
     VoucherTest::SetUp();
-    for (const char* c : {"4211101", "1211101", "7011101", "4241101", "6321101", "70"})
+    // Soles and dollar counterparts on accounts of their own, as the shipped template has them.
+    for (const char* c : {"421201", "421202", "121201", "121202", "42401", "42402", "7011101", "6321101", "70"})
       db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd, cta) VALUES (?, ?, '3', '')",
                    {std::string(c), "CUENTA " + std::string(c)});
     db().execute("INSERT INTO vkt_to (tov, origen, numero05) VALUES ('03', 'VENTAS', 0), ('04', 'HONORARIOS', 0)");
     VoucherVars& v = VV();
-    v.WCTA11 = "4211101";
-    v.WCTA12 = "4211101";
-    v.WCTA13 = "1211101";
-    v.WCTA14 = "1211101";
-    v.WCTA16 = "4241101";
-    v.WCTA17 = "4241101";
+    v.WCTA11 = "421201";
+    v.WCTA12 = "421202";
+    v.WCTA13 = "121201";
+    v.WCTA14 = "121202";
+    v.WCTA16 = "42401";
+    v.WCTA17 = "42402";
     v.WPIMP42 = R("0.02");
     S().VALIVAC = "4011101";
     S().VALIVAV = "4011101";
@@ -89,7 +90,7 @@ TEST_F(WizardTest, PurchaseInvoiceBalancesWithItsRegisterData) {
   EXPECT_EQ(rows[1].cuenta, "6321101");
   EXPECT_EQ(rows[2].cuenta, "4011101");
   EXPECT_EQ(rows[2].debe, M("217.49"));
-  EXPECT_EQ(rows[3].cuenta, "4211101");
+  EXPECT_EQ(rows[3].cuenta, "421201");
   EXPECT_EQ(rows[3].haber, M("1397.99"));
   EXPECT_EQ(sum(rows, true), sum(rows, false));
   for (const Row& r : rows) {
@@ -126,7 +127,7 @@ TEST_F(WizardTest, SaleInDollarsPostsReceivableFirstAndSalesTaxSlots) {
 
   const auto rows = voucherRows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].cuenta, "1211101");
+  EXPECT_EQ(rows[0].cuenta, "121202");
   EXPECT_EQ(rows[0].debe, M("236.00"));
   EXPECT_EQ(rows[1].cuenta, "4011101");
   EXPECT_EQ(rows[1].haber, M("36.00"));
@@ -142,36 +143,48 @@ TEST_F(WizardTest, SaleInDollarsPostsReceivableFirstAndSalesTaxSlots) {
   expectBalancesMatchLines(db());
 }
 
-// Each line converts on its own: the sale line takes the rate that squares the other currency,
-// and the receivable keeps the document's rate.
-TEST_F(WizardTest, SaleBalancesInBothCurrenciesAtRatesThatDoNotConvertExactly) {
+// Each line converts on its own: the largest expense or revenue line takes the rate that
+// squares the other currency, and the payable or receivable keeps the document's rate on the
+// account of the document's currency.
+TEST_F(WizardTest, DocumentsBalanceInBothCurrenciesAtRatesThatDoNotConvertExactly) {
   struct Case {
+    const char* origin;
     const char* moneda;
     const char* rate;
     const char* base;
-    const char* saleRate;
-  } cases[] = {{"S", "3.38", "2000.00", "3.3800341"}, {"D", "3.335", "10.49", "3.3355577"},
-               {"S", "3.50", "1000.00", "3.50"}};
+    const char* counterpart;
+    const char* lineRate;
+  } cases[] = {{"03", "S", "3.38", "2000.00", "121201", "3.3800341"},
+               {"03", "D", "3.335", "10.49", "121202", "3.3355577"},
+               {"03", "S", "3.50", "1000.00", "121201", "3.50"},
+               // Purchases: at the document's rate alone US$ 698.23 / 698.22, 3.72 / 3.71 and
+               // S/ 41.28 / 41.29.
+               {"02", "S", "3.38", "2000.00", "421201", "3.3800341"},
+               {"02", "S", "3.335", "10.49", "421201", "3.3407643"},
+               {"02", "D", "3.335", "10.49", "421202", "3.3355577"}};
   int number = 0;
   for (const Case& c : cases) {
-    openOn("03");
+    SCOPED_TRACE(std::string(c.origin) + " " + c.moneda + " " + c.base + " at " + c.rate);
+    openOn(c.origin);
     WizardVars& w = WZ();
+    const std::string line = w.kind == DocKind::Purchases ? "6011101" : "7011101";
     w.WMONEDA = c.moneda;
     w.NTC = R(c.rate);
     w.sl.W_RUT = "20512345678";
     w.WNUMERO = "F002-" + std::to_string(++number);
     w.m.W_MONTO1 = M(c.base);
-    w.sl.W_PLAN = "7011101";
+    w.sl.W_PLAN = line;
     AFECTO(w.m, w.kind, w.WMONEDA, w.NTC, wizardRates());
-    ASSERT_TRUE(GASISTENTE()) << c.base;
-    EXPECT_EQ(VV().VDEBS, VV().VHABS) << c.base;
-    EXPECT_EQ(VV().VDEBD, VV().VHABD) << c.base;
-    auto tc = [&](const char* cuenta) {
-      return db().query("SELECT tc FROM vkt_vou WHERE vou = ? AND t = '03' AND cuenta = ?", {VV().NCOMP, cuenta})
-          ->rate("tc");
+    ASSERT_TRUE(GASISTENTE());
+    EXPECT_EQ(VV().VDEBS, VV().VHABS);
+    EXPECT_EQ(VV().VDEBD, VV().VHABD);
+    auto tc = [&](const std::string& cuenta) {
+      auto r = db().query("SELECT tc FROM vkt_vou WHERE vou = ? AND t = ? AND cuenta = ?",
+                          {VV().NCOMP, std::string(c.origin), cuenta});
+      return r->eof() ? "no line on " + cuenta : r->rate("tc").toString();
     };
-    EXPECT_EQ(tc("1211101"), R(c.rate)) << c.base;
-    EXPECT_EQ(tc("7011101"), R(c.saleRate)) << c.base;
+    EXPECT_EQ(tc(c.counterpart), R(c.rate).toString());
+    EXPECT_EQ(tc(line), R(c.lineRate).toString());
     VOUCHER(VV().NCOMP + 1);
   }
   expectBalancesMatchLines(db());
@@ -207,7 +220,7 @@ TEST_F(WizardTest, FeesReceiptWithholdingAndDeductions) {
   EXPECT_EQ(rows[1].tl, "H");
   EXPECT_EQ(rows[2].cuenta, "4017201");  // deductions
   EXPECT_EQ(rows[2].haber, M("15.00"));
-  EXPECT_EQ(rows[3].cuenta, "4241101");
+  EXPECT_EQ(rows[3].cuenta, "42401");
   EXPECT_EQ(rows[3].haber, M("1825.00"));  // W_MONTO4 not subtracted
   EXPECT_EQ(sum(rows, true), sum(rows, false));
   auto wl = db().query("SELECT neto, neto2, neto3, igv FROM vkt_vou WHERE tl = 'H'");
