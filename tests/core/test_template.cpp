@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -38,6 +41,7 @@ struct Shipped {
   std::set<std::string> origins;
   std::map<std::string, std::string> docTypes;
   std::map<std::string, std::string> format[2];  // line code -> tc
+  std::map<std::string, std::string> lineName[2];  // line code -> nombre
 
   Shipped() {
     // Read from a copy: the template itself stays as built, whatever mode this run opens in.
@@ -57,8 +61,11 @@ struct Shipped {
     for (auto r = db.query("SELECT tov FROM vkt_to"); !r->eof(); r->next()) origins.insert(r->str("tov"));
     for (auto r = db.query("SELECT td, doc FROM vkt_td"); !r->eof(); r->next()) docTypes[r->str("td")] = r->str("doc");
     for (int f = 0; f < 2; ++f)
-      for (auto r = db.query(std::string("SELECT cuenta, tc FROM ") + (f ? "vkt_fb2" : "vkt_fb")); !r->eof(); r->next())
+      for (auto r = db.query(std::string("SELECT cuenta, nombre, tc FROM ") + (f ? "vkt_fb2" : "vkt_fb")); !r->eof();
+           r->next()) {
         format[f][r->str("cuenta")] = r->str("tc");
+        lineName[f][r->str("cuenta")] = r->str("nombre");
+      }
   }
   bool posting(const std::string& code) const {
     auto it = chart.find(code);
@@ -156,55 +163,96 @@ TEST(ShippedTemplate, ChartLevelsParentsAndKinds) {
   }
 }
 
-// Codes and names as the published plan has them; "" for a code it does not have.
+// A name in upper case without accents, cut into its words: "Depreciación – PPE" gives
+// DEPRECIACION and PPE.
+std::vector<std::string> words(const std::string& utf8) {
+  static const std::map<std::string, char> folded = {
+      {"á", 'A'}, {"é", 'E'}, {"í", 'I'}, {"ó", 'O'}, {"ú", 'U'}, {"ü", 'U'}, {"ñ", 'N'},
+      {"Á", 'A'}, {"É", 'E'}, {"Í", 'I'}, {"Ó", 'O'}, {"Ú", 'U'}, {"Ü", 'U'}, {"Ñ", 'N'}};
+  std::vector<std::string> out;
+  std::string word;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = utf8[i];
+    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char letter = 0;
+    if (len == 1) {
+      if (std::isalnum(c)) letter = static_cast<char>(std::toupper(c));
+    } else if (auto it = folded.find(utf8.substr(i, len)); it != folded.end()) {
+      letter = it->second;
+    }
+    i += len;
+    if (letter) {
+      word += letter;
+    } else if (!word.empty()) {
+      out.push_back(word);
+      word.clear();
+    }
+  }
+  if (!word.empty()) out.push_back(word);
+  return out;
+}
+
+// A word of the chart's 30-character name stands for a word of the plan's name: the same
+// first letter and its letters in order ("CTAS." for "cuentas", "S/" for "sobre").
+bool standsFor(const std::string& shortWord, const std::string& word) {
+  if (shortWord.empty() || word.empty() || shortWord[0] != word[0]) return false;
+  size_t matched = 0;
+  for (char c : word)
+    if (matched < shortWord.size() && shortWord[matched] == c) ++matched;
+  return matched == shortWord.size();
+}
+
+bool shortens(const std::string& name, const std::string& planName) {
+  const auto full = words(planName);
+  const auto shortWords = words(name);
+  return !shortWords.empty() && std::all_of(shortWords.begin(), shortWords.end(), [&](const std::string& w) {
+    return std::any_of(full.begin(), full.end(), [&](const std::string& f) { return standsFor(w, f); });
+  });
+}
+
+// The published plan's codes and names (tests/data/pcge2019.txt).
+std::map<std::string, std::string> publishedPlan() {
+  std::ifstream in(fs::path(TALMERO_TESTDATA) / "pcge2019.txt");
+  std::map<std::string, std::string> plan;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t sep = line.find(';');
+    if (sep == std::string::npos || !plan.emplace(line.substr(0, sep), line.substr(sep + 1)).second)
+      ADD_FAILURE() << "pcge2019.txt: " << line;
+  }
+  return plan;
+}
+
+// The chart down to three digits is the published plan's, code for code, each name a
+// shortening of the plan's; where the plan's file gives the divisionarias of a subaccount the
+// chart divides it the same way. Below the element 9 each company lays out its own accounts.
 TEST(ShippedTemplate, ChartFollowsThePublishedPlan) {
   const Shipped& t = shipped();
-  struct Case {
-    const char *code, *nombre, *bd;
-  } cases[] = {
-      {"401", "GOBIERNO NACIONAL", "2"},
-      {"417", "ADMINISTRADORAS DE PENSIONES", "3"},
-      {"407", "", ""},
-      {"641", "GOBIERNO NACIONAL", "3"},
-      {"201", "MERCADERÍAS", "3"},
-      {"211", "PRODUCTOS TERMINADOS", "3"},
-      {"395", "DEPREC. ACUM. PROP. PLANTA EQ.", "3"},
-      {"396", "AMORTIZACIÓN ACUMULADA", "3"},
-      {"632", "ASESORÍA Y CONSULTORÍA", "3"},
-      {"681", "DEPREC. PROPIEDADES INVERSIÓN", "3"},
-      {"684", "DEPREC. PROP. PLANTA Y EQUIPO", "3"},
-      {"685", "DEPREC. ACT. BIOLÓGICOS PROD.", "3"},
-      {"686", "AMORTIZACIÓN DE INTANGIBLES", "3"},
-      {"6871", "ESTIMACIÓN COBRANZA DUDOSA", "3"},
-      {"688", "DETERIORO VALOR DE LOS ACTIVOS", "3"},
-      {"689", "PROVISIONES", "3"},
-      {"6841", "", ""},
-      {"693", "SERVICIOS TERMINADOS", "3"},
-      {"694", "SUBPRODUCTOS Y DESECHOS", "3"},
-      {"7011", "MERCADERÍAS - EXPORTACIÓN", "2"},
-      {"7012", "MERCADERÍAS - VENTA LOCAL", "2"},
-      {"70121", "TERCEROS", "3"},
-      {"70122", "RELACIONADAS", "3"},
-      {"7013", "", ""},
-      {"703", "SERVICIOS TERMINADOS", "2"},
-      {"70321", "TERCEROS", "3"},
-      {"704", "SUBPRODUCTOS Y DESECHOS", "3"},
-      {"7041", "", ""},
-      {"731", "DSCTOS. REBAJAS Y BONIF. OBT.", "2"},
-      {"7311", "TERCEROS", "3"},
-      {"7312", "RELACIONADAS", "3"},
-      {"732", "", ""},
-      {"741", "DSCTOS. REBAJAS Y BONIF. CONC.", "2"},
-      {"7411", "TERCEROS", "3"},
-      {"7412", "RELACIONADAS", "3"},
-      {"742", "", ""},
-      {"791", "CARGAS IMPUT. COSTOS Y GASTOS", "3"},
+  const auto plan = publishedPlan();
+  ASSERT_GT(plan.size(), 300u);
+  std::set<std::string> divided;
+  for (const auto& [code, nombre] : plan)
+    if (code.size() == 4) divided.insert(code.substr(0, 3));
+  auto compared = [&](const std::string& code) {
+    if (code.size() > 1 && code[0] == '9') return false;
+    return code.size() <= 3 || (code.size() == 4 && divided.count(code.substr(0, 3)) > 0);
   };
-  for (const Case& c : cases) {
-    auto it = t.chart.find(c.code);
-    EXPECT_EQ(it == t.chart.end() ? "|" : it->second.nombre + "|" + it->second.bd, std::string(c.nombre) + "|" + c.bd)
-        << c.code;
+  for (const auto& [code, a] : t.chart) {
+    if (!compared(code)) continue;
+    auto p = plan.find(code);
+    if (p == plan.end()) {
+      ADD_FAILURE() << code << " \"" << a.nombre << "\" is not in the plan";
+      continue;
+    }
+    EXPECT_TRUE(shortens(a.nombre, p->second)) << code << " \"" << a.nombre << "\" for \"" << p->second << "\"";
   }
+  for (const auto& [code, nombre] : plan)
+    if (compared(code)) EXPECT_TRUE(t.chart.count(code)) << code << " " << nombre << " is missing";
+  // The check tells a shortening from another account's name.
+  EXPECT_TRUE(shortens("CTAS. COBRAR COMERC. TERC.", "CUENTAS POR COBRAR COMERCIALES – TERCEROS"));
+  EXPECT_TRUE(shortens("DERECHOS S/INSTRUM. FINANCIER.", "DERECHOS SOBRE INSTRUMENTOS FINANCIEROS"));
+  EXPECT_FALSE(shortens("EN COBRANZA", "En cartera"));
+  EXPECT_FALSE(shortens("MERCADERÍAS", "Materias primas"));
 }
 
 // Expenses by nature carry their function: the month's transfer entries debit the function
@@ -409,5 +457,6 @@ TEST_F(FreshCompanyTest, PostsASaleAtOnceAndItsStatementsShowTheChartsLines) {
     EXPECT_EQ(left["N999"], right[e.result]);
   }
 }
+
 
 }  // namespace
