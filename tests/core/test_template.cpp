@@ -1,6 +1,7 @@
-// The starting rows of the shipped template: the chart of accounts, the settings that name its
-// accounts, the statement formats and their links, document types and origins; and a company
-// created from it that posts a sale at once and shows it in its statements.
+// The starting rows of the shipped template: the chart of accounts against the published plan,
+// its transfer accounts, the settings that name its accounts, the statement formats and their
+// links, document types and origins; and a company created from it that posts a sale at once,
+// and a trading company's months whose three statements give one result.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
