@@ -1,11 +1,15 @@
-// The starting rows of the shipped template: the chart of accounts, the settings that name its
-// accounts, the statement formats and their links, document types and origins; and a company
-// created from it that posts a sale at once and shows it in its statements.
+// The starting rows of the shipped template: the chart of accounts against the published plan,
+// its transfer accounts, the settings that name its accounts, the statement formats and their
+// links, document types and origins; and a company created from it that posts a sale at once,
+// and a trading company's months whose three statements give one result.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -16,9 +20,12 @@
 #include "platform/db.h"
 #include "platform/uselock.h"
 #include "posting/posting.h"
+#include "processes/transfers.h"
 #include "session/company.h"
 #include "session/registry.h"
 #include "session/session.h"
+#include "session/workmonth.h"
+#include "statements/expense_analysis.h"
 #include "statements/financial.h"
 #include "statements/trialbalance.h"
 
@@ -38,6 +45,7 @@ struct Shipped {
   std::set<std::string> origins;
   std::map<std::string, std::string> docTypes;
   std::map<std::string, std::string> format[2];  // line code -> tc
+  std::map<std::string, std::string> lineName[2];  // line code -> nombre
 
   Shipped() {
     // Read from a copy: the template itself stays as built, whatever mode this run opens in.
@@ -57,8 +65,11 @@ struct Shipped {
     for (auto r = db.query("SELECT tov FROM vkt_to"); !r->eof(); r->next()) origins.insert(r->str("tov"));
     for (auto r = db.query("SELECT td, doc FROM vkt_td"); !r->eof(); r->next()) docTypes[r->str("td")] = r->str("doc");
     for (int f = 0; f < 2; ++f)
-      for (auto r = db.query(std::string("SELECT cuenta, tc FROM ") + (f ? "vkt_fb2" : "vkt_fb")); !r->eof(); r->next())
+      for (auto r = db.query(std::string("SELECT cuenta, nombre, tc FROM ") + (f ? "vkt_fb2" : "vkt_fb")); !r->eof();
+           r->next()) {
         format[f][r->str("cuenta")] = r->str("tc");
+        lineName[f][r->str("cuenta")] = r->str("nombre");
+      }
   }
   bool posting(const std::string& code) const {
     auto it = chart.find(code);
@@ -156,77 +167,146 @@ TEST(ShippedTemplate, ChartLevelsParentsAndKinds) {
   }
 }
 
-// Codes and names as the published plan has them; "" for a code it does not have.
-TEST(ShippedTemplate, ChartFollowsThePublishedPlan) {
-  const Shipped& t = shipped();
-  struct Case {
-    const char *code, *nombre, *bd;
-  } cases[] = {
-      {"401", "GOBIERNO NACIONAL", "2"},
-      {"417", "ADMINISTRADORAS DE PENSIONES", "3"},
-      {"407", "", ""},
-      {"641", "GOBIERNO NACIONAL", "3"},
-      {"201", "MERCADERÍAS", "3"},
-      {"211", "PRODUCTOS TERMINADOS", "3"},
-      {"395", "DEPREC. ACUM. PROP. PLANTA EQ.", "3"},
-      {"396", "AMORTIZACIÓN ACUMULADA", "3"},
-      {"632", "ASESORÍA Y CONSULTORÍA", "3"},
-      {"681", "DEPREC. PROPIEDADES INVERSIÓN", "3"},
-      {"684", "DEPREC. PROP. PLANTA Y EQUIPO", "3"},
-      {"685", "DEPREC. ACT. BIOLÓGICOS PROD.", "3"},
-      {"686", "AMORTIZACIÓN DE INTANGIBLES", "3"},
-      {"6871", "ESTIMACIÓN COBRANZA DUDOSA", "3"},
-      {"688", "DETERIORO VALOR DE LOS ACTIVOS", "3"},
-      {"689", "PROVISIONES", "3"},
-      {"6841", "", ""},
-      {"693", "SERVICIOS TERMINADOS", "3"},
-      {"694", "SUBPRODUCTOS Y DESECHOS", "3"},
-      {"7011", "MERCADERÍAS - EXPORTACIÓN", "2"},
-      {"7012", "MERCADERÍAS - VENTA LOCAL", "2"},
-      {"70121", "TERCEROS", "3"},
-      {"70122", "RELACIONADAS", "3"},
-      {"7013", "", ""},
-      {"703", "SERVICIOS TERMINADOS", "2"},
-      {"70321", "TERCEROS", "3"},
-      {"704", "SUBPRODUCTOS Y DESECHOS", "3"},
-      {"7041", "", ""},
-      {"731", "DSCTOS. REBAJAS Y BONIF. OBT.", "2"},
-      {"7311", "TERCEROS", "3"},
-      {"7312", "RELACIONADAS", "3"},
-      {"732", "", ""},
-      {"741", "DSCTOS. REBAJAS Y BONIF. CONC.", "2"},
-      {"7411", "TERCEROS", "3"},
-      {"7412", "RELACIONADAS", "3"},
-      {"742", "", ""},
-      {"791", "CARGAS IMPUT. COSTOS Y GASTOS", "3"},
-  };
-  for (const Case& c : cases) {
-    auto it = t.chart.find(c.code);
-    EXPECT_EQ(it == t.chart.end() ? "|" : it->second.nombre + "|" + it->second.bd, std::string(c.nombre) + "|" + c.bd)
-        << c.code;
+// A name in upper case without accents, cut into its words: "Depreciación – PPE" gives
+// DEPRECIACION and PPE.
+std::vector<std::string> words(const std::string& utf8) {
+  static const std::map<std::string, char> folded = {
+      {"á", 'A'}, {"é", 'E'}, {"í", 'I'}, {"ó", 'O'}, {"ú", 'U'}, {"ü", 'U'}, {"ñ", 'N'},
+      {"Á", 'A'}, {"É", 'E'}, {"Í", 'I'}, {"Ó", 'O'}, {"Ú", 'U'}, {"Ü", 'U'}, {"Ñ", 'N'}};
+  std::vector<std::string> out;
+  std::string word;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = utf8[i];
+    const size_t len = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    char letter = 0;
+    if (len == 1) {
+      if (std::isalnum(c)) letter = static_cast<char>(std::toupper(c));
+    } else if (auto it = folded.find(utf8.substr(i, len)); it != folded.end()) {
+      letter = it->second;
+    }
+    i += len;
+    if (letter) {
+      word += letter;
+    } else if (!word.empty()) {
+      out.push_back(word);
+      word.clear();
+    }
   }
+  if (!word.empty()) out.push_back(word);
+  return out;
 }
 
-// Expenses by nature carry their function: the month's transfer entries debit the function
-// account and credit 791, so the statement by function sees every expense once.
-TEST(ShippedTemplate, ExpensesByNatureCarryTheirFunction) {
+// A word of the chart's 30-character name stands for a word of the plan's name: the same
+// first letter and its letters in order ("CTAS." for "cuentas", "S/" for "sobre").
+bool standsFor(const std::string& shortWord, const std::string& word) {
+  if (shortWord.empty() || word.empty() || shortWord[0] != word[0]) return false;
+  size_t matched = 0;
+  for (char c : word)
+    if (matched < shortWord.size() && shortWord[matched] == c) ++matched;
+  return matched == shortWord.size();
+}
+
+bool shortens(const std::string& name, const std::string& planName) {
+  const auto full = words(planName);
+  const auto shortWords = words(name);
+  return !shortWords.empty() && std::all_of(shortWords.begin(), shortWords.end(), [&](const std::string& w) {
+    return std::any_of(full.begin(), full.end(), [&](const std::string& f) { return standsFor(w, f); });
+  });
+}
+
+// The published plan's codes and names (tests/data/pcge2019.txt).
+std::map<std::string, std::string> publishedPlan() {
+  std::ifstream in(fs::path(TALMERO_TESTDATA) / "pcge2019.txt");
+  std::map<std::string, std::string> plan;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t sep = line.find(';');
+    if (sep == std::string::npos || !plan.emplace(line.substr(0, sep), line.substr(sep + 1)).second)
+      ADD_FAILURE() << "pcge2019.txt: " << line;
+  }
+  return plan;
+}
+
+// The chart down to three digits is the published plan's, code for code, each name a
+// shortening of the plan's; where the plan's file gives the divisionarias of a subaccount the
+// chart divides it the same way. Below the element 9 each company lays out its own accounts.
+TEST(ShippedTemplate, ChartFollowsThePublishedPlan) {
   const Shipped& t = shipped();
-  int expenses = 0;
+  const auto plan = publishedPlan();
+  ASSERT_GT(plan.size(), 300u);
+  std::set<std::string> divided;
+  for (const auto& [code, nombre] : plan)
+    if (code.size() == 4) divided.insert(code.substr(0, 3));
+  auto compared = [&](const std::string& code) {
+    if (code.size() > 1 && code[0] == '9') return false;
+    return code.size() <= 3 || (code.size() == 4 && divided.count(code.substr(0, 3)) > 0);
+  };
+  for (const auto& [code, a] : t.chart) {
+    if (!compared(code)) continue;
+    auto p = plan.find(code);
+    if (p == plan.end()) {
+      ADD_FAILURE() << code << " \"" << a.nombre << "\" is not in the plan";
+      continue;
+    }
+    EXPECT_TRUE(shortens(a.nombre, p->second)) << code << " \"" << a.nombre << "\" for \"" << p->second << "\"";
+  }
+  for (const auto& [code, nombre] : plan)
+    if (compared(code)) EXPECT_TRUE(t.chart.count(code)) << code << " " << nombre << " is missing";
+  // The check tells a shortening from another account's name.
+  EXPECT_TRUE(shortens("CTAS. COBRAR COMERC. TERC.", "CUENTAS POR COBRAR COMERCIALES – TERCEROS"));
+  EXPECT_TRUE(shortens("DERECHOS S/INSTRUM. FINANCIER.", "DERECHOS SOBRE INSTRUMENTOS FINANCIEROS"));
+  EXPECT_FALSE(shortens("EN COBRANZA", "En cartera"));
+  EXPECT_FALSE(shortens("MERCADERÍAS", "Materias primas"));
+}
+
+// The month's transfer entries carry each account where the plan sends it: a purchase (60)
+// into the stock it bought, against the variation of that stock (61), which the statement by
+// nature shows; expenses by nature (62 to 68) and the charges covered by provisions (78) that
+// offset them to their function, against 791. Nothing else moves.
+TEST(ShippedTemplate, TransferAccountsFollowThePlan) {
+  const Shipped& t = shipped();
+  // The kind of stock by the purchase's third digit, or for 609 (what a purchase costs on top
+  // of its price) by its fourth: goods, raw materials, materials and supplies, packaging.
+  const std::map<char, std::string> stock = {{'1', "20"}, {'2', "24"}, {'3', "25"}, {'4', "26"}};
+  int purchases = 0, expenses = 0;
   for (const auto& [code, a] : t.chart) {
     if (a.bd != "3") continue;
     SCOPED_TRACE(code);
-    const bool expense = code >= "62" && code < "69";
-    if (!expense) {
+    if (code.rfind("60", 0) == 0) {
+      ++purchases;
+      const char kind = code[2] == '9' ? code.at(3) : code[2];
+      ASSERT_TRUE(stock.count(kind));
+      EXPECT_EQ(a.tdebe.substr(0, 2), stock.at(kind));
+      ASSERT_TRUE(t.posting(a.tdebe));
+      EXPECT_EQ(t.chart.at(a.tdebe).rnf, "A");
+      EXPECT_EQ(a.thaber, "61" + std::string(1, kind));
+      // Materials, supplies and spare parts, envases and embalajes each to their own account.
+      if (code[2] != '9' && code.size() == 4) {
+        EXPECT_EQ(a.tdebe, stock.at(kind) + code.substr(3, 1));
+      }
+    } else if (code >= "62" && code < "69") {
+      ++expenses;
+      EXPECT_EQ(a.tdebe, code.rfind("67", 0) == 0 ? "971" : "941");
+      EXPECT_EQ(a.thaber, "791");
+    } else if (code.rfind("78", 0) == 0) {
+      EXPECT_EQ(a.tdebe + "|" + a.thaber, "941|791");
+    } else {
       EXPECT_EQ(a.tdebe + a.thaber, "");
-      continue;
     }
-    ++expenses;
-    EXPECT_EQ(a.tdebe, code.rfind("67", 0) == 0 ? "971" : "941");
-    EXPECT_EQ(a.thaber, "791");
   }
+  EXPECT_GE(purchases, 10);
   EXPECT_GT(expenses, 50);
-  // The destinations are posting accounts of the statement by function; 791 is in neither
-  // statement, so the expense is not counted twice.
+  // The variation of stock is a line of its own name in the statement by nature.
+  for (const auto& [code, a] : t.chart) {
+    if (a.bd != "3" || code.rfind("61", 0) != 0) continue;
+    for (int f = 0; f < 2; ++f) {
+      const std::string link = f ? a.bg2 : a.bg;
+      ASSERT_EQ(link.substr(0, 1), "N") << code;
+      EXPECT_NE(t.lineName[f].at(link).find("VARIACIÓN DE INVENTARIOS"), std::string::npos) << code << " " << link;
+    }
+  }
+  // The functions are posting accounts of the statement by function; 791 is in neither
+  // statement, so an expense is not counted twice.
   for (const char* f : {"941", "951", "971"}) {
     ASSERT_TRUE(t.posting(f)) << f;
     EXPECT_EQ(t.chart.at(f).rnf, "F") << f;
@@ -407,6 +487,148 @@ TEST_F(FreshCompanyTest, PostsASaleAtOnceAndItsStatementsShowTheChartsLines) {
     // The income statements end on the year's result, equal to the balance sheet's.
     EXPECT_EQ(left["F999"], right[e.result]);
     EXPECT_EQ(left["N999"], right[e.result]);
+  }
+}
+
+// A trading company's months on the shipped chart: it sells goods (70 against 12), buys them
+// (60 against 42), records what it sold at cost (69 against 20), pays its expenses (62 to 68)
+// and runs each month's transfer entries.
+class TradingCompanyTest : public FreshCompanyTest {
+ protected:
+  using Line = std::tuple<const char*, int64_t, int64_t>;  // account, debit, credit in cents
+
+  void month(int m) {
+    ASSERT_TRUE(changeWorkMonth(m));
+    S().WCFECHA = Date(std::stoi(S().NOMCIA4), m, 20);
+    voucher = 0;
+  }
+  // One voucher of the diary, square.
+  void post(std::initializer_list<Line> lines) {
+    ++voucher;
+    int64_t debe = 0, haber = 0;
+    for (const auto& [cuenta, d, h] : lines) {
+      IvArgs a = test::saleLine(cuenta, d, h);
+      a.vou = voucher;
+      a.t = "06";
+      a.numero = "0";
+      a.doc = "00";
+      a.rut = "";
+      a.glosa = "OPERACIONES DEL MES";
+      S().WMTV = " ";
+      ASSERT_TRUE(IV(a)) << cuenta;
+      debe += d;
+      haber += h;
+    }
+    ASSERT_EQ(debe, haber);
+  }
+  void transfers() {
+    ASSERT_TRUE(runTransfers());
+    EXPECT_TRUE(prompts.of(BoxKind::Stop).empty());
+  }
+  // Every line of the statements with its amount; no account is left without a line.
+  std::map<std::string, Money> statements(int format, int period) {
+    const StatementLayout l = CALBG("S", format, period);
+    EXPECT_TRUE(l.unplaced.empty());
+    std::map<std::string, Money> m;
+    for (const StatementRow& r : l.rows) {
+      if (!r.cuenta.empty()) m[r.cuenta] = r.monto;
+      if (!r.cuenta2.empty()) m[r.cuenta2] = r.monto2;
+    }
+    return m;
+  }
+  int voucher = 0;
+};
+
+TEST_F(TradingCompanyTest, PurchasesCostOfSalesAndExpensesGiveOneResultInTheThreeStatements) {
+  // February: sells 5,000.00, buys 2,000.00, sells goods that cost 1,500.00, pays 300.00.
+  month(2);
+  post({{"121201", 590000, 0}, {"4011102", 0, 90000}, {"70121", 0, 500000}});
+  post({{"601", 200000, 0}, {"4011101", 36000, 0}, {"421201", 0, 236000}});
+  post({{"691", 150000, 0}, {"201", 0, 150000}});
+  post({{"6361", 30000, 0}, {"10101", 0, 30000}});
+  transfers();
+  // March: sells 20,000.00, buys 10,000.00, sells goods that cost 6,000.00 and spends 5,280.00
+  // on sixteen accounts of 62 to 68, 320.00 of it financial.
+  month(3);
+  post({{"121201", 2360000, 0}, {"4011102", 0, 360000}, {"70121", 0, 2000000}});
+  post({{"601", 1000000, 0}, {"4011101", 180000, 0}, {"421201", 0, 1180000}});
+  post({{"691", 600000, 0}, {"201", 0, 600000}});
+  const std::pair<const char*, int64_t> expenses[] = {
+      {"6211", 150000}, {"6271", 13500}, {"6291", 12500}, {"6311", 8000}, {"632", 40000}, {"634", 15000},
+      {"635", 90000},   {"6361", 22000}, {"6364", 9500},  {"641", 6000},  {"643", 4500},  {"651", 11000},
+      {"659", 4000},    {"673", 30000},  {"6761", 2000},  {"684", 110000}};
+  int64_t spent = 0;
+  for (const auto& [cuenta, amount] : expenses) {
+    post({{cuenta, amount, 0}, {std::string(cuenta) == "684" ? "395" : "10101", 0, amount}});
+    spent += amount;
+  }
+  ASSERT_EQ(spent, 528000);
+  transfers();
+
+  // The month gives 8,720.00, the year so far 11,920.00: the goods bought and not sold are
+  // stock, and the statement by nature counts the purchases against their variation.
+  struct Period {
+    int period;
+    int64_t result, stock, bought;
+  } periods[] = {{1, 872000, 400000, 1000000}, {2, 1192000, 450000, 1200000}};
+  struct Format {
+    int format;
+    const char *resultLine, *stock;
+  } formats[] = {{1, "P340", "A140"}, {2, "P315", "A125"}};
+  for (const Period& p : periods) {
+    for (const Format& f : formats) {
+      SCOPED_TRACE(std::to_string(f.format) + (p.period == 1 ? " mensual" : " acumulado"));
+      auto m = statements(f.format, p.period);
+      EXPECT_EQ(m[f.resultLine], Money::fromCents(p.result));
+      EXPECT_EQ(m["F999"], m[f.resultLine]);
+      EXPECT_EQ(m["N999"], m[f.resultLine]);
+      EXPECT_EQ(m["P999"], m["A999"]);
+      EXPECT_EQ(m[f.stock], Money::fromCents(p.stock));
+      if (f.format == 1) {
+        EXPECT_EQ(m["N210"], Money::fromCents(-p.bought));  // COMPRAS
+        EXPECT_EQ(m["N215"], Money::fromCents(p.bought));   // VARIACIÓN DE INVENTARIOS
+      } else {
+        EXPECT_EQ(m["N210"], Money());  // COMPRAS Y VARIACIÓN DE INVENTARIOS
+      }
+    }
+  }
+  EXPECT_FALSE(prompts.saw("Cuenta sin destino en el Balance"));
+
+  // The analysis spreads the expenses as the transfers moved them: 94 administration, 97
+  // financial; purchases are no expense by function.
+  struct Spread {
+    int period;
+    const char* cuenta;
+    int64_t m94, m97;
+  } spreads[] = {{1, "6361", 22000, 0}, {1, "67", 0, 32000},   {1, "9", 496000, 32000},
+                 {2, "6361", 52000, 0}, {2, "63", 214500, 0},  {2, "9", 526000, 32000}};
+  for (int period : {1, 2}) {
+    std::map<std::string, ExpenseRow> rows;
+    for (const ExpenseRow& r : expenseRows("S", period)) rows[r.cuenta] = r;
+    EXPECT_FALSE(rows.count("60") || rows.count("601")) << period;
+    for (const Spread& s : spreads) {
+      if (s.period != period) continue;
+      ASSERT_TRUE(rows.count(s.cuenta)) << s.cuenta;
+      EXPECT_EQ(rows[s.cuenta].m[4], Money::fromCents(s.m94)) << period << " " << s.cuenta;
+      EXPECT_EQ(rows[s.cuenta].m[7], Money::fromCents(s.m97)) << period << " " << s.cuenta;
+    }
+  }
+  EXPECT_FALSE(prompts.saw("Verificar destinos"));
+}
+
+// A charge covered by a provision: the provision pays it and 781 offsets the expense by nature
+// that it covers. The transfer entries carry it to the function as they carried the expense,
+// so the three statements keep one result.
+TEST_F(TradingCompanyTest, ChargeCoveredByAProvisionReachesEveryStatement) {
+  month(3);
+  post({{"481", 1000, 0}, {"781", 0, 1000}});
+  transfers();
+  for (auto [format, resultLine] : {std::pair{1, "P340"}, {2, "P315"}}) {
+    SCOPED_TRACE(format);
+    auto m = statements(format, 1);
+    EXPECT_EQ(m[resultLine], Money::fromCents(1000));
+    EXPECT_EQ(m["N999"], m[resultLine]);
+    EXPECT_EQ(m["F999"], m[resultLine]);
   }
 }
 
