@@ -55,6 +55,35 @@ int64_t parseFixed(std::string_view s, int scale) {
   return neg ? -v : v;
 }
 
+std::string lookup(const ReportData& data, const std::string& name, int row, int page, size_t pages) {
+  if (name == "page" || name == "pagina" || name == "página") return std::to_string(page + 1);
+  if (name == "pages" || name == "paginas" || name == "páginas") return std::to_string(pages);
+  if (name == "date" || name == "fecha_hoy") return Date::today().toString();
+  if (row >= 0 && row < static_cast<int>(data.rows.size())) {
+    int f = data.fieldIndex(name);
+    if (f >= 0) return trim(data.rows[row][f].text);
+  }
+  auto it = data.var.find(name);
+  return it == data.var.end() ? std::string() : it->second;
+}
+
+// {name}: page numbers, today's date, a field of the row, a field of `var`.
+std::string expandReferences(const ReportData& data, const std::string& text, int row, int page, size_t pages) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '{') {
+      size_t e = text.find('}', i);
+      if (e != std::string::npos) {
+        out += lookup(data, lower(text.substr(i + 1, e - i - 1)), row, page, pages);
+        i = e + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
 }  // namespace
 
 int ReportData::fieldIndex(const std::string& name) const {
@@ -182,14 +211,27 @@ class Renderer {
     for (size_t a = 0; a < tpl.after.size(); ++a) lines.push_back({Line::After, rows - 1, static_cast<int>(a), {}});
   }
 
-  // The field whose sum a total shows under column c (-1: none).
-  int totalField(const ReportTotal& t, size_t c) const {
-    if (t.from.empty()) return colField[c];
+  // The name a total's `from` gives column c ("" when none).
+  std::string totalName(const ReportTotal& t, size_t c) const {
     size_t k = 0;
     for (size_t i = 0; i < c; ++i)
       if (tpl.columns[i].sum) ++k;
-    return k < t.from.size() ? data.fieldIndex(t.from[k]) : -1;
+    return k < t.from.size() ? t.from[k] : std::string();
   }
+
+  // The field whose sum a total shows under column c (-1: none, or a header value).
+  int totalField(const ReportTotal& t, size_t c) const {
+    return t.from.empty() ? colField[c] : data.fieldIndex(totalName(t, c));
+  }
+
+  // A header value that a total shows under column c in place of a sum.
+  const std::string* totalValue(const ReportTotal& t, size_t c) const {
+    if (t.from.empty() || totalField(t, c) >= 0) return nullptr;
+    auto it = data.var.find(lower(totalName(t, c)));
+    return it == data.var.end() ? nullptr : &it->second;
+  }
+
+  int scaleOf(int field) const { return field >= 0 && !data.rows.empty() ? data.rows[0][field].scale : 0; }
 
   std::vector<int64_t> totalSums(const ReportTotal& t, const std::vector<int64_t>& own) const {
     if (t.from.empty() && t.leaves.empty()) return own;
@@ -201,7 +243,12 @@ class Renderer {
     };
     std::vector<int64_t> sums(tpl.columns.size(), 0);
     for (size_t c = 0; c < tpl.columns.size(); ++c) {
-      const int f = tpl.columns[c].sum ? totalField(t, c) : -1;
+      if (!tpl.columns[c].sum) continue;
+      if (const std::string* value = totalValue(t, c)) {
+        sums[c] = parseFixed(*value, scaleOf(colField[c]));
+        continue;
+      }
+      const int f = totalField(t, c);
       if (f < 0) continue;
       for (size_t r = 0; r < data.rows.size(); ++r)
         if (data.rows[r][f].numeric && counts(r)) sums[c] += data.rows[r][f].fixed;
@@ -300,34 +347,8 @@ class Renderer {
     } while (i < lines.size());
   }
 
-  // {name}: page numbers, today's date, a field of the row, a field of `var`.
   QString expand(const std::string& text, int row, int page) const {
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-      if (text[i] == '{') {
-        size_t e = text.find('}', i);
-        if (e != std::string::npos) {
-          std::string name = lower(text.substr(i + 1, e - i - 1));
-          out += lookup(name, row, page);
-          i = e + 1;
-          continue;
-        }
-      }
-      out += text[i++];
-    }
-    return QString::fromStdString(out);
-  }
-
-  std::string lookup(const std::string& name, int row, int page) const {
-    if (name == "page" || name == "pagina" || name == "página") return std::to_string(page + 1);
-    if (name == "pages" || name == "paginas" || name == "páginas") return std::to_string(pages.size());
-    if (name == "date" || name == "fecha_hoy") return Date::today().toString();
-    if (row >= 0 && row < static_cast<int>(data.rows.size())) {
-      int f = data.fieldIndex(name);
-      if (f >= 0) return trim(data.rows[row][f].text);
-    }
-    auto it = data.var.find(name);
-    return it == data.var.end() ? std::string() : it->second;
+    return QString::fromStdString(expandReferences(data, text, row, page, pages.size()));
   }
 
   QString cellText(size_t c, int row, int page) const {
@@ -350,7 +371,7 @@ class Renderer {
   }
 
   QString sumText(size_t c, const std::vector<int64_t>& sums, int f) const {
-    int scale = f >= 0 && !data.rows.empty() ? data.rows[0][f].scale : 0;
+    int scale = scaleOf(f);
     Picture pic = pics[c];
     if (!pic.numeric) { pic.numeric = true; pic.decimals = scale; }
     return QString::fromStdString(formatFixed(sums[c], scale, pic));
@@ -426,7 +447,8 @@ class Renderer {
             if (!tpl.columns[c].sum) continue;
             p.setPen(thin);
             if (!total || ln.level == 0) p.drawLine(QPointF(colX[c], y), QPointF(colX[c] + colW[c], y));
-            const int f = total ? totalField(tpl.totals[ln.level], c) : colField[c];
+            int f = total ? totalField(tpl.totals[ln.level], c) : colField[c];
+            if (total && totalValue(tpl.totals[ln.level], c)) f = colField[c];  // read at its scale
             cell(p, colX[c], y, colW[c], sumText(c, ln.sums, f), qalign(tpl.columns[c].align));
           }
           break;
@@ -443,6 +465,30 @@ class Renderer {
 };
 
 }  // namespace
+
+std::string reportTitleLine(const ReportTemplate& tpl, const ReportData& data) {
+  for (const auto& hl : tpl.headers) {
+    if (!hl.bold) continue;
+    const std::string& text = !hl.center.empty() ? hl.center : !hl.left.empty() ? hl.left : hl.right;
+    return trim(expandReferences(data, text, data.rows.empty() ? -1 : 0, 0, 1));
+  }
+  return {};
+}
+
+QString reportFileName(const QString& name) {
+  const QString path = QStringLiteral("/\\:*?\"<>|");
+  auto word = [](QChar c) { return c.isLetterOrNumber(); };
+  QString out;
+  for (qsizetype i = 0; i < name.size(); ++i) {
+    const QChar c = name[i];
+    if (c.category() == QChar::Other_Control) continue;
+    if (!path.contains(c)) out += c;
+    else if (i > 0 && i + 1 < name.size() && word(name[i - 1]) && word(name[i + 1])) out += QLatin1Char('-');
+  }
+  out = out.simplified();
+  while (out.startsWith(QLatin1Char('.')) || out.startsWith(QLatin1Char('-'))) out = out.mid(1).trimmed();
+  return (out.isEmpty() ? QStringLiteral("reporte") : out.left(150).trimmed()) + QStringLiteral(".pdf");
+}
 
 void setupPage(const ReportTemplate& tpl, QPagedPaintDevice& device) {
   QPageSize::PageSizeId id = QPageSize::A4;
@@ -487,12 +533,9 @@ void showReportPreview(const ReportTemplate& tpl, const ReportData& data, const 
     pdf->setObjectName("pdf");
     pdf->setToolTip(QStringLiteral("Exportar a PDF"));
     QObject::connect(pdf, &QAction::triggered, &dlg, [&] {
-      // Proposed in the program folder, under the report's title as a file name.
-      QString name = title;
-      for (QChar& ch : name)
-        if (QStringLiteral("/\\:*?\"<>|").contains(ch)) ch = QLatin1Char('-');
+      // Proposed in the program folder, under the report's name.
       QString file = QFileDialog::getSaveFileName(&dlg, QStringLiteral("Exportar a PDF"),
-                                                  QDir::current().filePath(name.trimmed() + ".pdf"),
+                                                  QDir::current().filePath(reportFileName(title)),
                                                   QStringLiteral("Documentos PDF (*.pdf)"));
       if (file.isEmpty()) return;
       if (!file.endsWith(".pdf", Qt::CaseInsensitive)) file += ".pdf";

@@ -33,6 +33,13 @@ struct ReportData {
   int fieldIndex(const std::string& name) const;  // -1 when missing
 };
 
+// The text of the template's title line (its first bold header line) as the first page shows
+// it; "" when it has none.
+std::string reportTitleLine(const ReportTemplate& tpl, const ReportData& data);
+// The PDF file name proposed for a report's name: a path character between letters or digits
+// becomes "-" ("15/12/2026" gives "15-12-2026"), any other is dropped ("S/." gives "S.").
+QString reportFileName(const QString& name);
+
 // Paints every page on the device (a printer or PDF writer whose page layout is set);
 // answers the number of pages.
 int renderReport(const ReportTemplate& tpl, const ReportData& data, QPagedPaintDevice& device);

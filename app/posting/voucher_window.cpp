@@ -319,11 +319,13 @@ void VoucherWindow::print() {
   vou->goTop();
   const VoucherVars& v = VV();
   std::string date = vou->eof() ? S().WCFECHA.toString() : vou->date("fecha").toString();
-  std::string glosa = vou->eof() ? "" : trim(vou->str("glosa"));
   const std::string title = "COMPROBANTES DE " + leftChars(chosenOriginItem(), 17) + " # " +
                             padLeft(std::to_string(v.NCOMP), 5) + " DEL " + date;
-  // The totals rows sum the work copy; the third title is the user code of "Hecho Por: ".
-  REPORTE("impvou4", workFile("vkt_vou.dbf"), title, glosa, trim(S().W_USER));
+  // The lines are in their own currency; the totals rows show the window's totals in soles
+  // and in dollars. The third title is the user code of "Hecho Por: ".
+  REPORTE("impvou4", workFile("vkt_vou.dbf"), title, " ", trim(S().W_USER), "", "",
+          {{"vdebs", v.VDEBS.toString()}, {"vhabs", v.VHABS.toString()},
+           {"vdebd", v.VDEBD.toString()}, {"vhabd", v.VHABD.toString()}});
   if (rec > 0) vou->goTo(rec);
 }
 

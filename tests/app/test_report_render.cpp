@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
@@ -14,6 +16,7 @@
 #include <tuple>
 
 #include "fixture.h"
+#include "modal.h"
 #include "platform/report_render.h"
 #include "platform/report_template.h"
 #include "session/report.h"
@@ -195,31 +198,36 @@ std::string lineWith(const std::string& page, const std::string& part) {
   return page.substr(start, e == std::string::npos ? e : e - start);
 }
 
+// The totals rows show the totals the voucher window passes, not sums of the lines (each in
+// its own currency).
 TEST_F(ReportRenderTest, VoucherPrintoutEndsWithBothTotalsRowsAndTheUser) {
   auto file = workFile("vkt_vou.dbf");
   DbfTable::create(file, {{"CUENTA", 'C', 10, 0}, {"DEBE", 'N', 17, 2}, {"HABER", 'N', 17, 2},
-                          {"DEBED", 'N', 17, 2}, {"HABERD", 'N', 17, 2}, {"GLOSA", 'C', 30, 0}});
+                          {"MONEDA", 'C', 1, 0}, {"GLOSA", 'C', 30, 0}});
   {
     auto t = DbfTable::open(file);
-    for (auto [cuenta, debe, haber, debed, haberd] :
-         {std::tuple{"6011101", 100000, 0, 29621, 0}, std::tuple{"4011101", 18000, 0, 5332, 0},
-          std::tuple{"4212101", 0, 118000, 0, 34953}}) {
+    for (auto [cuenta, debe, haber] : {std::tuple{"6011101", 100000, 0}, std::tuple{"4011101", 18000, 0},
+                                       std::tuple{"4212101", 0, 118000}}) {
       t->appendFast();
       t->set("cuenta", cuenta);
       t->set("debe", Money::fromCents(debe));
       t->set("haber", Money::fromCents(haber));
-      t->set("debed", Money::fromCents(debed));
-      t->set("haberd", Money::fromCents(haberd));
+      t->set("moneda", "S");
+      t->set("glosa", "Compra mercaderías");
     }
   }
   ReportTemplate tpl;
   std::string error;
   ASSERT_TRUE(loadTemplate(test::resourcesPath() / "reportes" / "impvou4.rpt", tpl, &error)) << error;
-  fillVarTable(makeVarRow("COMPROBANTES DE COMPRAS # 8 DEL 10/05/2015", "Compra mercaderías", "JPEREZ"));
+  fillVarTable(makeVarRow("COMPROBANTES DE COMPRAS # 8 DEL 10/05/2015", " ", "JPEREZ"));
   auto data = openReportData(file);
   auto var = DbfTable::open(workFile("var.dbf"));
+  ReportData rd = ReportData::read(data.get(), var.get());
+  for (auto [name, value] : {std::pair{"vdebs", "1180.00"}, std::pair{"vhabs", "1180.00"},
+                             std::pair{"vdebd", "349.53"}, std::pair{"vhabd", "349.53"}})
+    rd.var[name] = value;
   auto pdf = dir / "voucher.pdf";
-  ASSERT_EQ(renderReportToPdf(tpl, ReportData::read(data.get(), var.get()), pdf), 1);
+  ASSERT_EQ(renderReportToPdf(tpl, rd, pdf), 1);
   const std::string page = pdfPages(pdf).at(0);
   const std::string soles = lineWith(page, "Tot. S/.:"), dollars = lineWith(page, "Tot.US$:");
   EXPECT_NE(soles.find("1,180.00"), soles.rfind("1,180.00")) << soles;  // debit and credit
@@ -228,6 +236,7 @@ TEST_F(ReportRenderTest, VoucherPrintoutEndsWithBothTotalsRowsAndTheUser) {
   EXPECT_LT(page.find("4212101"), page.find("Tot. S/.:")) << "after the last line";
   EXPECT_LT(page.find("Tot. S/.:"), page.find("Tot.US$:"));
   EXPECT_NE(lineWith(page, "Hecho Por: JPEREZ"), "") << page;
+  EXPECT_NE(lineWith(page, "Compra mercaderías"), "") << "the first line's description heads the page";
   EXPECT_EQ(page.find("DEMO"), std::string::npos);
 }
 
@@ -312,7 +321,7 @@ TEST_F(ReportRenderTest, RunnerOpensPreviewOrDesigner) {
     timer.start(50);
     REPORTE("icdan", file, " LIBRO ", "", "SOLES");
     EXPECT_EQ(seen, c.designer ? "designer" : "preview") << c.arg;
-    EXPECT_EQ(title.rfind("LIBRO", 0), 0u) << "named after the report: " << title;
+    EXPECT_EQ(title.rfind("Libro", 0), 0u) << "named after the report: " << title;
     if (c.designer) {
       EXPECT_EQ(text, kTemplate);
       for (const char* f : {"cuenta", "debe", "varmes", "titulo1", "page"}) EXPECT_TRUE(fields.contains(f)) << f;
@@ -375,6 +384,93 @@ TEST_F(ReportRenderTest, DesignerAsksBeforeLosingChanges) {
   EXPECT_EQ(prompts.of(BoxKind::Choice).size(), 2u);
   EXPECT_TRUE(prompts.saw("La plantilla tiene cambios sin guardar."));
   EXPECT_FALSE(fs::exists(dir / "reportes" / "otro.rpt"));
+}
+
+// The name of the preview and of its PDF file: the report's title line, the currency and
+// what else the caller's titles tell apart, and the period.
+TEST_F(ReportRenderTest, ReportsAreNamedAfterTitleVariantAndPeriod) {
+  S().NOMCIA4 = "2026";
+  S().W_MMES = "12";
+  S().MES = "DICIEMBRE";
+  S().CMONEDAD = "SOLES";
+  S().CMONEDAS = "S/.";
+  const fs::path file = makeLines(1);
+  struct Case {
+    const char* templ;
+    const char* t1;
+    const char* t2;
+    const char* t3;
+    int ma;
+    const char* want;
+  } cases[] = {
+      {"iccom", " ", " ", "SOLES", 1, "Registro de Compras S/. 2026-12"},
+      {"iccom", " ", " ", "Dolares", 1, "Registro de Compras US$ 2026-12"},
+      {"iccom", " ", " ", "Dolares", 2, "Registro de Compras US$ al 2026-12"},
+      {"icman", "SOLES", "DEL MES DE DICIEMBRE", " ", 2, "Libro Mayor S/. 2026-12"},
+      {"icbss", " ", "AL MES DE DICIEMBRE", "Dolares", 1,
+       "Balance de Comprobación de Sumas y Saldos US$ al 2026-12"},
+      {"icbal", " ", "DEL 1 DE ENERO AL 31 DE DICIEMBRE", "SOLES", 1, "Balance General S/. al 2026-12"},
+      {"icdor", " ", "02 COMPRAS", "SOLES", 1, "Libro Diario por Origen 02 COMPRAS S/. 2026-12"},
+      {"iccba", "1041101 BANCO NACION", " ", " ", 1, "Conciliacion Bancaria 1041101 BANCO NACION 2026-12"},
+      {"icepc", " ", " ", "Formato Dos", 1, "Enlace con el Plan de Cuentas Formato Dos"},
+      {"cocon", " ", " ", " ", 1, "Consistencia de Vouchers 2026"},
+      {"tapla", " ", " ", " ", 2, "Plan de Cuentas"},
+      {"impvou4", "COMPROBANTES DE 05 DIARIO         #     8 DEL 10/12/2026", " ", "DEMO", 1,
+       "Comprobantes de 05 Diario # 8 del 10/12/2026"},
+      {"nohay", "SOLES", " ", " ", 1, "nohay"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templ);
+    S().MA = c.ma;
+    ReportTemplate tpl;
+    ASSERT_TRUE(loadTemplate(test::resourcesPath() / "reportes" / (std::string(c.templ) + ".rpt"), tpl));
+    fillVarTable(makeVarRow(c.t1, c.t2, c.t3));
+    auto data = openReportData(file);
+    auto var = DbfTable::open(workFile("var.dbf"));
+    EXPECT_EQ(reportName(c.templ, tpl, ReportData::read(data.get(), var.get())), c.want);
+  }
+}
+
+TEST(ReportFileName, KeepsNoPathCharacters) {
+  struct Case { const char* name; const char* want; } cases[] = {
+      {"Registro de Compras S/. 2026-12", "Registro de Compras S. 2026-12.pdf"},
+      {"Comprobantes de 05 Diario # 8 del 10/12/2026", "Comprobantes de 05 Diario # 8 del 10-12-2026.pdf"},
+      {"../../etc/passwd", "etc-passwd.pdf"},
+      {"a\\b:c*?\"<>|", "a-b-c.pdf"},
+      {" . ", "reporte.pdf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reportFileName(QString::fromUtf8(c.name)).toStdString(), c.want) << c.name;
+}
+
+// The soles and the dollar purchase registers: different preview titles and PDF names.
+TEST_F(ReportRenderTest, PreviewAndPdfAreNamedAfterTheReport) {
+  S().NOMCIA4 = "2026";
+  S().W_MMES = "12";
+  S().MES = "DICIEMBRE";
+  S().CMONEDAD = "SOLES";
+  S().CMONEDAS = "S/.";
+  S().MA = 1;
+  fs::create_directories(dir / "reportes");
+  fs::copy_file(test::resourcesPath() / "reportes" / "iccom.rpt", dir / "reportes" / "iccom.rpt");
+  auto file = makeLines(1);
+  std::vector<std::string> titles, proposed;
+  for (const char* currency : {"SOLES", "Dolares"}) {
+    test::whenDialog("reportPreview", [&](QWidget* preview) {
+      titles.push_back(preview->windowTitle().toStdString());
+      QTimer::singleShot(0, [&] {  // inside the file dialog of the PDF button
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(files, nullptr);
+        proposed.push_back(QFileInfo(files->selectedFiles().value(0)).fileName().toStdString());
+        files->reject();
+      });
+      preview->findChild<QAction*>("pdf")->trigger();
+      preview->close();
+    });
+    REPORTE("iccom", file, " ", " ", currency);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"Registro de Compras S/. 2026-12", "Registro de Compras US$ 2026-12"}));
+  EXPECT_EQ(proposed,
+            (std::vector<std::string>{"Registro de Compras S. 2026-12.pdf", "Registro de Compras US$ 2026-12.pdf"}));
 }
 
 TEST_F(ReportRenderTest, RunnerReportsATableItCannotOpen) {

@@ -1,19 +1,23 @@
 // The voucher entry window and its line and register dialogs, driven through their control ids.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QDialog>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -24,6 +28,7 @@
 #include "full_disk.h"
 #include "modal.h"
 #include "posting/entry_fields.h"
+#include "render_pdf.h"
 #include "voucher_fixture.h"
 
 namespace talmero::test {
@@ -217,6 +222,86 @@ TEST(VoucherPrintout, TemplateReadsTheWorkCopyFields) {
   app::ReportTemplate tpl;
   std::string error;
   ASSERT_TRUE(app::loadTemplate(resourcesPath() / "reportes" / "impvou4.rpt", tpl, &error)) << error;
+}
+
+// The amounts of the printed line that begins with `caption`, separated by blanks.
+std::string amountsOn(const std::string& page, const QString& caption) {
+  for (const QString& line : QString::fromStdString(page).split('\n')) {
+    if (!line.trimmed().startsWith(caption)) continue;
+    static const QRegularExpression amount("[0-9][0-9,]*\\.[0-9]{2}");
+    QStringList found;
+    for (auto it = amount.globalMatch(line); it.hasNext();) found << it.next().captured();
+    return found.join(' ').toStdString();
+  }
+  return "<no line " + caption.toStdString() + ">";
+}
+
+// "Imprimir" of a soles, a dollar and a mixed voucher: the printed totals are the window's,
+// in soles and in dollars.
+TEST_F(VoucherWindowTest, PrintoutTotalsAreTheWindowsInSolesAndInDollars) {
+  std::filesystem::create_directories(dir / "reportes");
+  std::filesystem::copy_file(resourcesPath() / "reportes" / "impvou4.rpt", dir / "reportes" / "impvou4.rpt");
+  struct Line {
+    const char* cuenta;
+    const char* debe;
+    const char* haber;
+    int moneda;
+    const char* tc;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Line> lines;
+    std::string soles, dollars;  // as the window shows them, debit and credit
+  } cases[] = {
+      {"soles",
+       {{"6011101", "1100.00", "0", 1, "3.150"}, {"4212101", "0", "1100.00", 1, "3.150"}},
+       "1,100.00 1,100.00", "349.21 349.21"},
+      {"dollar purchase",
+       {{"6011101", "500.00", "0", 2, "3.380"},
+        {"4011101", "90.00", "0", 2, "3.380"},
+        {"4212101", "0", "590.00", 2, "3.380"}},
+       "1,994.20 1,994.20", "590.00 590.00"},
+      {"mixed",
+       {{"6011101", "315.00", "0", 1, "3.150"}, {"4212101", "0", "100.00", 2, "3.150"}},
+       "315.00 315.00", "100.00 100.00"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    click(win.get(), "175");
+    ASSERT_TRUE(win->lineMode());
+    for (const Line& l : c.lines)
+      ASSERT_TRUE(newLine(l.cuenta, M(l.debe), M(l.haber), l.moneda, R(l.tc),
+                          std::string(l.cuenta) == "4212101" ? "20100070970" : "", "01", "F001-7"));
+    win->refresh();
+    const std::string soles = (total("171") + " " + total("172")).toStdString();
+    const std::string dollars = (total("173") + " " + total("174")).toStdString();
+    EXPECT_EQ(soles, c.soles);
+    EXPECT_EQ(dollars, c.dollars);
+
+    // The preview's PDF button writes the page the printer gets.
+    const auto pdf = dir / ("voucher" + std::to_string(++n) + ".pdf");
+    bool previewed = false;
+    whenDialog("reportPreview", [&](QWidget* preview) {
+      previewed = true;
+      QTimer::singleShot(0, [&] {  // runs inside the file dialog's own loop
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(files, nullptr);
+        files->selectFile(QString::fromStdString(pdf.string()));
+        static_cast<QDialog*>(files)->accept();  // protected in QFileDialog
+      });
+      preview->findChild<QAction*>("pdf")->trigger();
+      preview->close();
+    });
+    click(win.get(), "210");
+    ASSERT_TRUE(previewed);
+    const std::string page = pdfText(pdf);
+    EXPECT_EQ(amountsOn(page, "Tot. S/.:"), soles) << page;
+    EXPECT_EQ(amountsOn(page, "Tot.US$:"), dollars) << page;
+
+    click(win.get(), "240");  // balanced: the next voucher
+    ASSERT_FALSE(win->lineMode());
+  }
 }
 
 // Opens the line dialog with "Nueva Línea", fills it and presses "Grabar"; answers whether
