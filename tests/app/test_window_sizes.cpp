@@ -111,7 +111,7 @@ TEST_F(WindowSizeTest, DialogsAreAsWideAsTheirTitle) {
 
 TEST_F(WindowSizeTest, ListWindowsOpenWideEnoughForTheirColumns) {
   // A line name longer than the 300 pixels the format window gives its "Nombre".
-  db().execute("INSERT INTO vkt_fb (cuenta, nombre, tc) VALUES ('P999', 'TOTAL PASIVO Y PATRIMONIO NETO DEL EJERCICIO', 'B')");
+  db().execute("INSERT INTO vkt_fb (cuenta, nombre, tc) VALUES ('P999', 'TOTAL PASIVO Y PATRIMONIO NETO EJERCICIO', 'B')");
   const auto formats = [this] {
     prompts.answers.push_back(1);  // "UNO"
     return app::U_FB();
