@@ -205,6 +205,7 @@ std::string askParty(QWidget* parent, PickerSlots& sl) {
   name->setObjectName("202");
   g->addWidget(name, 1, 0, 1, 2);
   auto* ok = addButton("111", "&Aceptar");
+  ok->setDefault(true);  // Enter accepts
   g->addWidget(ok, 2, 1);
   installExitCheck(code, [&] { return !fieldText(code).empty() && HELPRUCN(code, name, sl); });
   QObject::connect(ok, &QPushButton::clicked, &d, [&] {

@@ -35,6 +35,9 @@ void AccountChoiceDialog::finish(const char* acceptCaption, std::function<bool()
   connect(ok, &QPushButton::clicked, this, [this, chosen] {
     if (exitChecksPass(this) && chosen()) accept();
   });
+  // The buttons joined the dialog before the field: the dialog opens on the field, so that
+  // what is typed at once lands in it.
+  account->setFocus();
 }
 
 ListWindow* findListWindow(const char* objectName) {

@@ -164,40 +164,7 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
   view_->verticalHeader()->setDefaultSectionSize(QFontMetrics(listFont).height() + 4);
   view_->setShowGrid(true);
   view_->setStyleSheet("QTableView { background: rgb(241,244,245); color: black; gridline-color: rgb(128,128,128); }");
-  QFontMetrics fm(listFont);
-  // A heading is never cut: measured bold, as headers may paint it, with the header's margins.
-  QFont headerFont = view_->horizontalHeader()->font();
-  headerFont.setBold(true);
-  const QFontMetrics hfm(headerFont);
-  const int headerMargins = 2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_->horizontalHeader()) + 8;
-  // The widths of the texts of the first rows, as the browse shows them.
-  std::vector<int> shownWidth(cfg_.columns.size(), 0);
-  for (int r = 0; r < std::min(model_->rowCount(), 40); ++r) {
-    const QStringList texts = model_->rowTexts(r);
-    for (size_t i = 0; i < shownWidth.size() && i < static_cast<size_t>(texts.size()); ++i)
-      shownWidth[i] = std::max(shownWidth[i], fm.horizontalAdvance(texts[static_cast<int>(i)]) + 12);
-  }
-  for (size_t i = 0; i < cfg_.columns.size(); ++i) {
-    const ListColumn& c = cfg_.columns[i];
-    int w = c.width;
-    if (w <= 0) {
-      int chars = static_cast<int>(std::max(c.picture.size(), static_cast<size_t>(c.caption.size())));
-      int fi = table() ? table()->fieldIndex(c.field) : -1;
-      if (fi >= 0) {
-        const DbfField& f = table()->fields()[fi];
-        chars = std::max(chars, f.type == 'D' ? 10 : std::min(f.len, 60));
-      }
-      w = fm.averageCharWidth() * (chars + 2);
-      // Digits run wider than the average character: a date is measured as it is shown.
-      if (fi >= 0 && table()->fields()[fi].type == 'D')
-        w = std::max(w, fm.horizontalAdvance(QStringLiteral("00/00/0000")) + fm.averageCharWidth() * 2 + 8);
-      // Capitals run wider too: the first rows are shown whole, up to the field's width in capitals.
-      const int widest = fm.horizontalAdvance(QString(std::min(chars, 60), QLatin1Char('N'))) + 8;
-      w = std::max(w, std::min(shownWidth[i], widest));
-    }
-    w = std::max(w, hfm.horizontalAdvance(c.caption) + headerMargins);
-    view_->setColumnWidth(static_cast<int>(i), w);
-  }
+  fitColumns();
   view_->installEventFilter(this);
   connect(view_, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
     syncTableToBrowse();
@@ -225,6 +192,80 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
 }
 
 DbfTable* ListWindow::table() const { return area(cfg_.alias); }
+
+// Column widths. A column without a width gets one from its picture, field and heading; every
+// column is at least as wide as its heading. The texts of the first rows (and of the current
+// one, a row just added) are shown whole: a column without a width grows up to its field's
+// width in capitals; a column with a width grows into the room the screen leaves beside the
+// other columns (in proportion when that room is short). Widths only grow here, so that a
+// refresh neither shrinks a column nor undoes a width the person set.
+void ListWindow::fitColumns() {
+  const QFontMetrics fm(view_->font());
+  // A heading is never cut: measured bold, as headers may paint it, with the header's margins.
+  QFont headerFont = view_->horizontalHeader()->font();
+  headerFont.setBold(true);
+  const QFontMetrics hfm(headerFont);
+  const int headerMargins =
+      2 * view_->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view_->horizontalHeader()) + 8;
+  const size_t n = cfg_.columns.size();
+  std::vector<int> shownWidth(n, 0);
+  auto measure = [&](int r) {
+    const QStringList texts = model_->rowTexts(r);
+    for (size_t i = 0; i < n && i < static_cast<size_t>(texts.size()); ++i)
+      shownWidth[i] = std::max(shownWidth[i], fm.horizontalAdvance(texts[static_cast<int>(i)]) + 12);
+  };
+  const int first = std::min(model_->rowCount(), 40);
+  for (int r = 0; r < first; ++r) measure(r);
+  if (DbfTable* t = table(); t && !t->eof())
+    if (int r = model_->rowOf(t->recno()); r >= first) measure(r);
+
+  std::vector<int> width(n, 0), shortBy(n, 0);
+  int used = 0, wanted = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const ListColumn& c = cfg_.columns[i];
+    const int heading = hfm.horizontalAdvance(c.caption) + headerMargins;
+    int chars = static_cast<int>(std::max(c.picture.size(), static_cast<size_t>(c.caption.size())));
+    const int fi = table() ? table()->fieldIndex(c.field) : -1;
+    if (fi >= 0) {
+      const DbfField& f = table()->fields()[fi];
+      chars = std::max(chars, f.type == 'D' ? 10 : std::min(f.len, 60));
+    }
+    // Capitals run wider than the average character: the widest a field's text can be.
+    const int widest = fm.horizontalAdvance(QString(std::min(chars, 60), QLatin1Char('N'))) + 8;
+    int w = c.width;
+    if (w <= 0) {
+      w = fm.averageCharWidth() * (chars + 2);
+      // Digits run wider than the average character: a date is measured as it is shown.
+      if (fi >= 0 && table()->fields()[fi].type == 'D')
+        w = std::max(w, fm.horizontalAdvance(QStringLiteral("00/00/0000")) + fm.averageCharWidth() * 2 + 8);
+      w = std::max(w, std::min(shownWidth[i], widest));
+    }
+    width[i] = std::max(w, heading);
+    if (view_->isColumnHidden(static_cast<int>(i))) continue;
+    used += width[i];
+    if (c.width > 0) {
+      const int need = fi >= 0 ? std::min(shownWidth[i], widest) : shownWidth[i];
+      shortBy[i] = std::max(0, need - width[i]);
+      wanted += shortBy[i];
+    }
+  }
+  if (wanted > 0) {
+    QRect screenRoom(0, 0, 1366, 768);
+    if (QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) screenRoom = sc->availableGeometry();
+    const int room = screenRoom.width() - view_->verticalScrollBar()->sizeHint().width() - 2 * view_->frameWidth() -
+                     2 - used;
+    if (room > 0) {
+      const double share = std::min(1.0, static_cast<double>(room) / wanted);
+      for (size_t i = 0; i < n; ++i) width[i] += static_cast<int>(shortBy[i] * share);
+    }
+  }
+  fitted_.resize(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (width[i] <= fitted_[i]) continue;
+    fitted_[i] = width[i];
+    view_->setColumnWidth(static_cast<int>(i), width[i]);
+  }
+}
 
 QSize ListWindow::openingSize() const {
   int columns = 0;
@@ -339,6 +380,7 @@ void ListWindow::setFooters(std::vector<ListFooter> footers) {
 void ListWindow::refresh() {
   shownOpening_ = areaOpenings(cfg_.alias);
   model_->reload();
+  fitColumns();
   updateFooters();
   syncBrowseToTable();
   view_->setFocus();

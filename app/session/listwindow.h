@@ -153,6 +153,7 @@ class ListWindow : public QMainWindow {
   QToolButton* addBarButton(const QString& objectName, const QString& icon, const QString& caption,
                             const QString& tip, std::function<void()> action);
   void updateFooters();
+  void fitColumns();
   ListWindowConfig cfg_;
   ListModel* model_ = nullptr;
   uint64_t shownOpening_ = 0;  // areaOpenings of the alias when the rows were read
@@ -160,6 +161,7 @@ class ListWindow : public QMainWindow {
   QWidget* footer_ = nullptr;
   bool closing_ = false;
   QLabel* statusText_ = nullptr;
+  std::vector<int> fitted_;  // the widths fitColumns set
 };
 
 // Formats a number with a display picture: "@Z" gives blanks for zero, "," groups thousands,

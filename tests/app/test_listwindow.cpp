@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
@@ -369,6 +371,106 @@ TEST_F(ListWindowTest, MasterDeleteAsksRefusesAndDeletes) {
   ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
   EXPECT_EQ(prompts.of(BoxKind::Stop)[0].text, "Cuenta con movimiento");
   EXPECT_EQ(deleted.size(), 1u);
+}
+
+// --- column widths ---
+
+// A list of 45 rows whose 40th holds a long name; the rows after the 40th are not measured.
+class ListWidthTest : public ListWindowTest {
+ protected:
+  void SetUp() override {
+    ListWindowTest::SetUp();
+    CERRAR("TMPBC");
+    file = dir / "wide.dbf";
+    DbfTable::create(file, {{"cuenta", 'C', 10, 0}, {"nombre", 'C', 60, 0}});
+    auto t = DbfTable::open(file, DbfMode::Exclusive);
+    for (int i = 0; i < 45; ++i) {
+      t->appendFast();
+      t->set("cuenta", QString::asprintf("%02d", i).toStdString());
+      t->set("nombre", i == 39 ? kLong : i == 44 ? std::string(58, 'W') : "FILA " + std::to_string(i));
+    }
+    t->close();
+    open();
+  }
+  ListWindowConfig withColumns(std::vector<ListColumn> columns) {
+    ListWindowConfig c = config();
+    c.columns = std::move(columns);
+    c.footers.clear();
+    return c;
+  }
+  // The headings and the cells of the first rows (and of the extra rows) that the browse cuts.
+  std::string cut(std::initializer_list<int> extraRows = {}) {
+    QTableView* v = w->browse();
+    const QFontMetrics fm(v->font());
+    QStringList found;
+    std::vector<int> rows;
+    for (int r = 0; r < std::min(40, v->model()->rowCount()); ++r) rows.push_back(r);
+    rows.insert(rows.end(), extraRows);
+    for (int i = 0; i < v->model()->columnCount(); ++i) {
+      if (v->columnWidth(i) < v->horizontalHeader()->sectionSizeHint(i))
+        found << "heading " + w->headers()[i];
+      for (int r : rows) {
+        const QString text = v->model()->index(r, i).data().toString();
+        if (v->columnWidth(i) < fm.horizontalAdvance(text) + 8) found << text;
+      }
+    }
+    return found.join(" | ").toStdString();
+  }
+  static inline const std::string kLong = "DISTRIBUIDORA LIMA NORTE S.A.C. SUCURSAL NORTE";
+};
+
+TEST_F(ListWidthTest, HeadingsAndFirstRowsAreWholeWhenTheWindowHasRoom) {
+  const auto name = [](const DbfTable& t) { return t.str("nombre"); };
+  struct Case {
+    const char* what;
+    ListColumn column;
+  };
+  const Case cases[] = {
+      {"a width given by the window", {"Nombre", "nombre", {}, "", false, 100}},
+      {"a computed column with a width", {"Razón Social", "", name, "", false, 100}},
+      {"no width", {"Nombre", "nombre", {}, "", false, 0}},
+      {"a heading wider than the width", {"Nombre de la Cuenta del Plan", "nombre", {}, "", false, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w = ListWindow::open(withColumns({{"Cuenta", "cuenta", {}, "", false, 30}, c.column}));
+    EXPECT_EQ(cut(), "");
+    // The 45th row is not measured: a long text further down does not widen the list.
+    EXPECT_LT(w->browse()->columnWidth(1), QFontMetrics(w->browse()->font()).horizontalAdvance(QString(58, 'W')));
+    w->closeList();
+    w = nullptr;
+    open();
+  }
+}
+
+// A given width grows only into the room the screen leaves beside the other columns.
+TEST_F(ListWidthTest, GivenWidthsGrowWithinTheScreen) {
+  const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
+  const auto filler = [](const DbfTable&) { return std::string(); };
+  w = ListWindow::open(withColumns({{"Nombre", "nombre", {}, "", false, 100}, {"Otro", "", filler, "", false, screen}}));
+  EXPECT_EQ(w->browse()->columnWidth(0), 100);
+  w->closeList();
+  open();
+  // Room for part of the text: the column grows to the edge of the screen, not beyond.
+  w = ListWindow::open(withColumns({{"Nombre", "nombre", {}, "", false, 100}, {"Otro", "", filler, "", false, screen - 200}}));
+  EXPECT_GT(w->browse()->columnWidth(0), 100);
+  EXPECT_LE(w->browse()->columnWidth(0) + screen - 200, screen);
+}
+
+// A row added while the list is open is shown whole once the list is refreshed, also after the
+// 40th row.
+TEST_F(ListWidthTest, ARowAddedWhileOpenIsShownWhole) {
+  w = ListWindow::open(withColumns({{"Empresa", "nombre", {}, "", false, 0},
+                                    {"Código", "", [](const DbfTable& t) { return t.str("cuenta"); }, "", false, 20}}));
+  DbfTable& t = *w->table();
+  ASSERT_TRUE(t.append());
+  t.set("cuenta", "9999999999");
+  t.set("nombre", "MIEMPRESA2026 SOCIEDAD ANONIMA CERRADA DEL NORTE DEL PERU");
+  t.unlockRecord();
+  w->refresh();
+  ASSERT_EQ(w->rowCount(), 46);
+  EXPECT_EQ(w->browse()->currentIndex().row(), 45);
+  EXPECT_EQ(cut({45}), "");
 }
 
 }  // namespace

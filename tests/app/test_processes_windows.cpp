@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 
 #include "controls.h"
 #include "modal.h"
@@ -23,6 +24,7 @@
 #include "processes/pettycash_window.h"
 #include "processes/reconciliation.h"
 #include "processes/reconciliation_window.h"
+#include "render_pdf.h"
 #include "session/caches.h"
 #include "session/listwindow.h"
 #include "session/report.h"
@@ -485,6 +487,49 @@ TEST_F(ProcessWindowsTest, EntriesRefuseLockedMonthsAndForeignCashAccounts) {
   });
   P_CAJAE();
   EXPECT_TRUE(refused);
+}
+
+// The one-account dialogs open on their field: digits typed at once land in it.
+TEST_F(ProcessWindowsTest, AccountDialogsTakeWhatIsTypedAtOnce) {
+  struct Case {
+    const char* dialog;
+    const char* field;
+    std::function<void()> entry;
+    const char* typed;  // the cash dialog proposes "101", selected: typing replaces it
+  } cases[] = {{"DATOSCONCI", "128", P_CONCI, "1041101"}, {"SELEIMP22", "174", P_CAJAE, "1011101"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    QString shown;
+    whenDialog(c.dialog, [&](QWidget* d) {
+      d->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+      QTest::keyClicks(QApplication::focusWidget(), c.typed);
+      shown = ctl(d, c.field)->text();
+      ctl<QPushButton>(d, "112")->click();
+    });
+    c.entry();
+    EXPECT_EQ(shown.toStdString(), c.typed);
+  }
+}
+
+// The printed cash book shows a long party name whole beside its short descriptions.
+TEST_F(ProcessWindowsTest, CashBookPrintoutShowsLongPartyNamesWhole) {
+  db().execute("UPDATE vkt_pc SET rs = 'DISTRIBUIDORA LIMA NORTE S.A.C.' WHERE rut = '20100070970'");
+  int seq = 300001;
+  for (const char* glosa : {"MOVILIDAD", "UTILES DE OFICINA"}) {
+    db().execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, moneda, debe, haber, tc, fecha, fechad, doc,"
+                 " numero, rut, glosa) VALUES (?, '05', '08', ?, '1011101', 'S', 0, 12000, 10000000, '2015-05-04',"
+                 " '2015-05-04', '01', 'F001-1', '20100070970', ?)",
+                 {"DEMO 05" + std::to_string(seq), seq - 300000, std::string(glosa)});
+    ++seq;
+  }
+  ListWindow* w = PCAJA("1011101");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->rowCount(), 3);
+  ASSERT_GE(render("gfcaj", pettyCashPrintTable(*w->table(), false), " ", ""), 1);
+  const std::string text = pdfText(renderedPdfPath("gfcaj", dir));
+  EXPECT_NE(text.find("DISTRIBUIDORA LIMA NORTE S.A.C."), std::string::npos) << text;
+  EXPECT_EQ(text.find("…"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "full_disk.h"
 #include "modal.h"
 #include "posting/entry_fields.h"
+#include "posting/line_dialog.h"
 #include "render_pdf.h"
 #include "voucher_fixture.h"
 
@@ -431,6 +432,22 @@ TEST(TextFields, KeepOnlyWindows1252Characters) {
   e->insert(QString::fromUtf8("pagó \xF0\x9F\x98\x80 ok"));  // a paste
   emit e->textEdited(e->text());
   EXPECT_EQ(e->text(), QString::fromUtf8("pagó  ok"));
+}
+
+// The F3 question of the line dialog: a code typed and Enter accept it.
+TEST_F(VoucherWindowTest, PartyQuestionAcceptsWithEnter) {
+  bool open = false;
+  whenDialog("DATORUT", [&](QWidget* d) {
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    QTest::keyClicks(ctl(d, "116"), "20100070970");
+    QTest::keyClick(ctl(d, "116"), Qt::Key_Return);
+    open = d->isVisible();
+    if (open) d->close();
+  });
+  PickerSlots sl;
+  EXPECT_EQ(app::askParty(win.get(), sl), "20100070970");
+  EXPECT_FALSE(open);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "session/mainwindow.h"
 #include "session/report_dialog.h"
 #include "session/workmonth_dialog.h"
+#include "statements/formats_window.h"
 #include "platform/style.h"
 #include "voucher_fixture.h"
 
@@ -109,8 +110,14 @@ TEST_F(WindowSizeTest, DialogsAreAsWideAsTheirTitle) {
 }
 
 TEST_F(WindowSizeTest, ListWindowsOpenWideEnoughForTheirColumns) {
+  // A line name longer than the 300 pixels the format window gives its "Nombre".
+  db().execute("INSERT INTO vkt_fb (cuenta, nombre, tc) VALUES ('P999', 'TOTAL PASIVO Y PATRIMONIO NETO EJERCICIO', 'B')");
+  const auto formats = [this] {
+    prompts.answers.push_back(1);  // "UNO"
+    return app::U_FB();
+  };
   for (const auto& [name, open] : std::vector<std::pair<const char*, std::function<app::ListWindow*()>>>{
-           {"chart", app::A_PLAN}, {"document types", app::A_TD}}) {
+           {"chart", app::A_PLAN}, {"document types", app::A_TD}, {"statement format", formats}}) {
     SCOPED_TRACE(name);
     app::ListWindow* w = open();
     ASSERT_NE(w, nullptr);
