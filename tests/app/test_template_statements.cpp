@@ -103,15 +103,8 @@ namespace {
 
 // One line of a diary voucher of March.
 bool post(int vou, const std::string& cuenta, int64_t debe, int64_t haber) {
-  IvArgs a = test::saleLine(cuenta, debe, haber);
-  a.vou = vou;
-  a.t = "06";
-  a.numero = "0";
-  a.doc = "00";
-  a.rut = "";
-  a.glosa = "GASTOS DEL MES";
   S().WMTV = " ";
-  return IV(a);
+  return IV(test::diaryLine(vou, cuenta, debe, haber, "GASTOS DEL MES"));
 }
 
 std::map<std::string, Money> leftAmounts(const StatementLayout& l) {

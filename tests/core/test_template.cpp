@@ -250,8 +250,11 @@ TEST(ShippedTemplate, ChartFollowsThePublishedPlan) {
     }
     EXPECT_TRUE(shortens(a.nombre, p->second)) << code << " \"" << a.nombre << "\" for \"" << p->second << "\"";
   }
-  for (const auto& [code, nombre] : plan)
-    if (compared(code)) EXPECT_TRUE(t.chart.count(code)) << code << " " << nombre << " is missing";
+  for (const auto& [code, nombre] : plan) {
+    if (compared(code)) {
+      EXPECT_TRUE(t.chart.count(code)) << code << " " << nombre << " is missing";
+    }
+  }
   // The check tells a shortening from another account's name.
   EXPECT_TRUE(shortens("CTAS. COBRAR COMERC. TERC.", "CUENTAS POR COBRAR COMERCIALES – TERCEROS"));
   EXPECT_TRUE(shortens("DERECHOS S/INSTRUM. FINANCIER.", "DERECHOS SOBRE INSTRUMENTOS FINANCIEROS"));
@@ -507,15 +510,8 @@ class TradingCompanyTest : public FreshCompanyTest {
     ++voucher;
     int64_t debe = 0, haber = 0;
     for (const auto& [cuenta, d, h] : lines) {
-      IvArgs a = test::saleLine(cuenta, d, h);
-      a.vou = voucher;
-      a.t = "06";
-      a.numero = "0";
-      a.doc = "00";
-      a.rut = "";
-      a.glosa = "OPERACIONES DEL MES";
       S().WMTV = " ";
-      ASSERT_TRUE(IV(a)) << cuenta;
+      ASSERT_TRUE(IV(test::diaryLine(voucher, cuenta, d, h, "OPERACIONES DEL MES"))) << cuenta;
       debe += d;
       haber += h;
     }

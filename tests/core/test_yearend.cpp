@@ -282,6 +282,17 @@ std::vector<FileRow> handOffRows() {
 
 class HandOffTest : public YearEndTest {
  protected:
+  struct Balance {
+    const char* cuenta;
+    Money soles, dollars;  // positive: debit
+  };
+  // Only these balances, all in April.
+  void setBalances(const std::vector<Balance>& balances) {
+    db().execute("UPDATE vkt_plan SET debe04 = 0, haber04 = 0, debed04 = 0, haberd04 = 0");
+    for (const Balance& b : balances)
+      setPlan(b.cuenta, "04", b.soles > Money() ? b.soles : Money(), b.soles > Money() ? Money() : -b.soles,
+              b.dollars > Money() ? b.dollars : Money(), b.dollars > Money() ? Money() : -b.dollars);
+  }
   // A November invoice of 1,180.00 paid 500.00 in December, a fully paid one, an open line
   // of month 13, a dollar bank account kept in soles 3,400.00 / 1,000.00, a liability, and
   // an expense account (type R).
@@ -505,10 +516,6 @@ TEST_F(HandOffTest, AsksWhenDecemberWasNotRevalued) {
 // rate of the booked dollar balances (0 for a difference of 0), the year is still handed off
 // and the closing message says what the opening lacks in dollars.
 TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
-  struct Balance {
-    const char* cuenta;
-    Money soles, dollars;  // positive: debit
-  };
   struct Case {
     const char* name;
     std::vector<Balance> balances;
@@ -556,10 +563,7 @@ TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
   db().execute("UPDATE vkt_plan SET rnf = 'P' WHERE cuenta LIKE '5%'");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db().execute("UPDATE vkt_plan SET debe04 = 0, haber04 = 0, debed04 = 0, haberd04 = 0");
-    for (const Balance& b : c.balances)
-      setPlan(b.cuenta, "04", b.soles > Money() ? b.soles : Money(), b.soles > Money() ? Money() : -b.soles,
-              b.dollars > Money() ? b.dollars : Money(), b.dollars > Money() ? Money() : -b.dollars);
+    setBalances(c.balances);
     { std::ofstream(handOffFile(), std::ios::binary) << "earlier file"; }
     prompts.clear();
     ASSERT_TRUE(CIERRE2());
@@ -585,10 +589,6 @@ TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
 // The 99.99 limit is for the account rows (alert, rate 1); the balancing row takes the
 // rate its differences give.
 TEST_F(HandOffTest, RateLimitOfTheAccountRowsOnly) {
-  struct Balance {
-    const char* cuenta;
-    Money soles, dollars;  // positive: debit
-  };
   struct Case {
     const char* name;
     std::vector<Balance> balances;
@@ -615,10 +615,7 @@ TEST_F(HandOffTest, RateLimitOfTheAccountRowsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    db().execute("UPDATE vkt_plan SET debe04 = 0, haber04 = 0, debed04 = 0, haberd04 = 0");
-    for (const Balance& b : c.balances)
-      setPlan(b.cuenta, "04", b.soles > Money() ? b.soles : Money(), b.soles > Money() ? Money() : -b.soles,
-              b.dollars > Money() ? b.dollars : Money(), b.dollars > Money() ? Money() : -b.dollars);
+    setBalances(c.balances);
     prompts.clear();
     ASSERT_TRUE(CIERRE2());
     bool found = false;

@@ -28,6 +28,18 @@ inline IvArgs saleLine(const std::string& cuenta, int64_t debe, int64_t haber, c
   return a;
 }
 
+// A line of a diary voucher (origin 06) that names no document.
+inline IvArgs diaryLine(int vou, const std::string& cuenta, int64_t debe, int64_t haber, const std::string& glosa) {
+  IvArgs a = saleLine(cuenta, debe, haber);
+  a.vou = vou;
+  a.t = "06";
+  a.numero = "0";
+  a.doc = "00";
+  a.rut = "";
+  a.glosa = glosa;
+  return a;
+}
+
 // Posts receivable / sales tax / local sales (70121) in month 03 of NOMCIA4; answers whether every
 // line was stored.
 inline bool postSale(const std::string& receivable, const std::string& salesTax) {
