@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -390,32 +391,76 @@ TEST_F(DbOpenTest, TheSharedSettingMarksEveryFolderShared) {
   EXPECT_TRUE(onSharedFolder(dir / "empresa.mdb"));
 }
 
+// The two ends of a pipe, closed when the object goes.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() {
+    if (::pipe(fd) != 0) fd[0] = fd[1] = -1;
+  }
+  ~Pipe() {
+    closeEnd(0);
+    closeEnd(1);
+  }
+  bool ok() const { return fd[0] >= 0; }
+  void closeEnd(int i) {
+    if (fd[i] >= 0) ::close(fd[i]);
+    fd[i] = -1;
+  }
+};
+
+// A forked child, ended and reaped on every way out of the test that forked it.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // Waits for the child to end by itself; its exit code, or -1 when it did not exit.
+  int wait() {
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return got > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 // A copy of the program holds the company open in WAL on the machine that serves the folder;
 // a workstation that reaches it through the share must not open it and writes nothing.
 TEST_F(DbOpenTest, SharedOpenerRefusesAWalCompanyHeldByAnotherCopy) {
   const fs::path f = dir / "empresa.mdb";
   fs::copy_file(test::templatePath(), f);
   test::ScopedEnv local("TALMERO_SHARED", nullptr);
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
+  Pipe ready, done;
+  ASSERT_TRUE(ready.ok() && done.ok());
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {  // the other copy: opens in WAL, writes, waits, writes again and closes
+    ready.closeEnd(0);
+    done.closeEnd(1);  // a parent that ends early ends this read
     char c = 0;
     int rc = 0;
     try {
       Database held(f);
       held.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'ANTES')");
-      if (write(ready[1], "r", 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+      if (write(ready.fd[1], "r", 1) != 1 || read(done.fd[0], &c, 1) != 1) _exit(2);
       held.execute("INSERT INTO vkt_td (td, doc) VALUES ('02', 'DESPUES')");
     } catch (const std::exception&) {
       rc = 1;
     }
     _exit(rc);
   }
+  Child child(pid);
+  ready.closeEnd(1);  // a child that ends early ends this read
+  done.closeEnd(0);
   char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
   ASSERT_TRUE(fs::exists(f.string() + "-wal"));
   const std::string before = test::fileBytes(f), walBefore = test::fileBytes(f.string() + "-wal"),
                     shmBefore = test::fileBytes(f.string() + "-shm");
@@ -436,12 +481,8 @@ TEST_F(DbOpenTest, SharedOpenerRefusesAWalCompanyHeldByAnotherCopy) {
       EXPECT_FALSE(fs::exists(f.string() + "-journal"));
     }
   }
-  ASSERT_EQ(write(done[1], "d", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  ASSERT_EQ(write(done.fd[1], "d", 1), 1);
+  ASSERT_EQ(child.wait(), 0);
 
   // Closed there: the shared opener takes the file out of WAL with every row.
   test::ScopedEnv shared("TALMERO_SHARED", "1");
