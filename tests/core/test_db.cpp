@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include "file_bytes.h"
 #include "fixture.h"
+#include "full_disk.h"
 #include "platform/db.h"
+#include "platform/uselock.h"
 
 namespace fs = std::filesystem;
 
@@ -339,6 +346,159 @@ TEST_F(DbOpenTest, RefusesFilesThatAreNotCompanyDatabases) {
     FAIL() << "opened a database without vkt_cc";
   } catch (const DbError& e) {
     EXPECT_NE(std::string(e.what()).find("vkt_cc"), std::string::npos);
+  }
+}
+
+// For its life, this thread is held to the permissions of files and folders as any user
+// is: the capabilities that let root read and write past them are set aside (a user who
+// has none loses nothing).
+class FilePermissionsApply {
+ public:
+  FilePermissionsApply() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct now[2] = {saved_[0], saved_[1]};
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      now[cap / 32].effective &= ~(1u << (cap % 32));
+    set_ = ::syscall(SYS_capset, &header_, now) == 0;
+  }
+  ~FilePermissionsApply() {
+    if (set_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  FilePermissionsApply(const FilePermissionsApply&) = delete;
+  FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool set_ = false;
+};
+
+// A company made from the template in its own folder, in WAL or with a rollback journal,
+// opened once (its lock file is there).
+fs::path companyIn(const fs::path& folder, bool wal) {
+  fs::create_directories(folder);
+  const fs::path f = folder / "empresa.mdb";
+  fs::copy_file(test::templatePath(), f);
+  if (!wal) {
+    SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+    raw.exec("PRAGMA journal_mode = DELETE");
+  }
+  { test::ScopedEnv local("TALMERO_SHARED", nullptr); Database once(f); }
+  return f;
+}
+
+// SQLite's errors reach the person in Spanish: their cause and the file's name, never
+// SQLite's own English text.
+TEST_F(DbOpenTest, DatabaseErrorsSayTheirCauseInSpanish) {
+  using Run = std::function<void(const fs::path&)>;
+  struct Case {
+    const char* name;
+    bool wal;
+    Run prepare;  // what is done to the company file before
+    Run fail;     // what then fails
+    const char* cause;
+  };
+  const Run nothing = [](const fs::path&) {};
+  const Run open = [](const fs::path& f) { Database d(f); };
+  const Run readOnly = [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::group_read); };
+  const Case cases[] = {
+      {"disk full while posting", true, nothing,
+       [](const fs::path& f) {
+         Database d(f);
+         Database::Transaction tx(d);
+         d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");  // the pages it needs are read
+         test::FullDisk full(f);
+         std::optional<test::FullDisk> log;
+         if (fs::exists(f.string() + "-wal")) log.emplace(f.string() + "-wal");
+         d.execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')");
+         tx.commit();
+       },
+       "no queda espacio en el disco"},
+      {"not a company file", false,
+       [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); },
+       open, "no es una base de datos de empresa"},
+      {"truncated file", false, [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
+       [](const fs::path& f) {
+         Database d(f);
+         for (const std::string& t : companyTables()) d.query("SELECT COUNT(*) FROM " + t);
+       },
+       "está dañada"},
+      {"read-only WAL company opened shared", true, readOnly,
+       [](const fs::path& f) {
+         test::ScopedEnv shared("TALMERO_SHARED", "1");
+         FilePermissionsApply rights;
+         Database d(f);
+       },
+       "no hay permiso para escribir"},
+      {"unreadable file", false, [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
+       [](const fs::path& f) {
+         FilePermissionsApply rights;
+         Database d(f);
+       },
+       "no hay permiso"},
+  };
+  const char* english[] = {"database or disk is full", "disk I/O error", "file is not a database",
+                           "database disk image is malformed", "attempt to write a readonly database",
+                           "unable to open database file"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path f = companyIn(dir / c.name, c.wal);
+    c.prepare(f);
+    try {
+      c.fail(f);
+      ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+      const std::string said = e.what();
+      EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+      EXPECT_NE(said.find(f.string()), std::string::npos) << said;
+      for (const char* text : english) EXPECT_EQ(said.find(text), std::string::npos) << said;
+    }
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// A company that cannot be written is refused at opening, before anything is written: a
+// read-only file, or a folder that does not let the journal be made (the lock file is
+// already there), with the same refusal.
+TEST_F(DbOpenTest, ACompanyThatCannotBeWrittenIsRefusedAtOpening) {
+  struct Case {
+    const char* name;
+    bool wal, fileWritable, folderWritable;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"read-only file", false, false, true, "el archivo no permite escribir"},
+      {"read-only folder, rollback journal", false, true, false, "no permite crear archivos"},
+      {"read-only folder, WAL", true, true, false, "no permite crear archivos"},
+  };
+  using fs::perms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / c.name;
+    const fs::path f = companyIn(folder, c.wal);
+    ASSERT_TRUE(fs::exists(UseLock::sidecarFor(f)));
+    if (!c.fileWritable) fs::permissions(f, perms::owner_read | perms::group_read | perms::others_read);
+    if (!c.folderWritable) fs::permissions(folder, perms::owner_read | perms::owner_exec);
+    const std::set<fs::path> files = {fs::directory_iterator(folder), fs::directory_iterator()};
+    const std::string before = test::fileBytes(f);
+    {
+      FilePermissionsApply rights;
+      if (!c.folderWritable) ASSERT_FALSE(std::ofstream(folder / "prueba")) << "the folder lets files be made";
+      try {
+        Database d(f);
+        ADD_FAILURE() << "opened a company that cannot be written";
+      } catch (const DbError& e) {
+        const std::string said = e.what();
+        EXPECT_EQ(said.rfind("no se puede escribir en la base de datos " + f.string(), 0), 0u) << said;
+        EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+      }
+    }
+    fs::permissions(folder, perms::owner_all);
+    fs::permissions(f, perms::owner_read | perms::owner_write);
+    EXPECT_EQ(test::fileBytes(f), before);
+    EXPECT_EQ((std::set<fs::path>{fs::directory_iterator(folder), fs::directory_iterator()}), files);
   }
 }
 
