@@ -2,10 +2,12 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -39,21 +41,82 @@ Overload(F...) -> Overload<F...>;
 
 bool busy(const SQLite::Exception& e) { return (e.getErrorCode() & 0xff) == SQLITE_BUSY; }
 
-// SQLiteCpp's exception as DbError; a lock held past the busy timeout as DbBusyError.
-[[noreturn]] void throwDbError(const SQLite::Exception& e) {
-  if (busy(e))
-    throw DbBusyError(std::string("La base de datos está ocupada por otra estación de trabajo y no se liberó a "
-                                  "tiempo (") + e.what() + "). Vuelva a intentarlo cuando termine.");
-  throw DbError(e.what());
+// SQLite's error as the person reads it: the cause in Spanish with the database file's
+// name. Errors of a statement itself (a missing column, a repeated key) keep SQLite's
+// text as their detail.
+std::string dbMessage(const SQLite::Exception& e, const std::string& file) {
+  const int extended = e.getExtendedErrorCode() >= 0 ? e.getExtendedErrorCode() : e.getErrorCode();
+  const int code = e.getErrorCode() >= 0 ? (e.getErrorCode() & 0xff) : (extended & 0xff);
+  const std::string db = "la base de datos" + (file.empty() ? std::string() : " " + file);
+  switch (code) {
+    case SQLITE_BUSY:
+      return std::string("La base de datos está ocupada por otra estación de trabajo y no se liberó a tiempo (") +
+             e.what() + "). Vuelva a intentarlo cuando termine.";
+    case SQLITE_FULL:
+      return "no queda espacio en el disco para escribir en " + db + ": libere espacio y vuelva a intentarlo";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return "no se puede escribir en " + db +
+             ": no hay permiso para escribir en el archivo o en su carpeta, o el disco es de solo lectura";
+    case SQLITE_CANTOPEN:
+      return "no se puede abrir " + db + ": no hay permiso para usar el archivo o para crear en su carpeta los "
+             "archivos que necesita";
+    case SQLITE_NOTADB:
+      return "el archivo" + (file.empty() ? std::string() : " " + file) + " no es una base de datos de empresa";
+    case SQLITE_CORRUPT:
+      return db + " está dañada y no se puede leer: recupere la empresa de una copia de seguridad";
+    case SQLITE_IOERR:
+      switch (extended) {
+        case SQLITE_IOERR_WRITE:
+        case SQLITE_IOERR_FSYNC:
+        case SQLITE_IOERR_DIR_FSYNC:
+        case SQLITE_IOERR_TRUNCATE:
+        case SQLITE_IOERR_DELETE:
+        case SQLITE_IOERR_ACCESS:
+        case SQLITE_IOERR_LOCK:
+        case SQLITE_IOERR_RDLOCK:
+        case SQLITE_IOERR_UNLOCK:
+        case SQLITE_IOERR_CHECKRESERVEDLOCK:
+        case SQLITE_IOERR_SHMOPEN:
+        case SQLITE_IOERR_SHMSIZE:
+        case SQLITE_IOERR_SHMLOCK:
+        case SQLITE_IOERR_SHMMAP:
+          return "no se pudo escribir en " + db +
+                 ": no hay permiso para escribir en el archivo o en su carpeta, o el disco es de solo lectura o falló";
+        default:
+          return "no se pudo leer " + db + ": el disco falló (error de entrada o salida)";
+      }
+    default:
+      return "error en " + db + " (" + e.what() + ")";
+  }
 }
 
-// Runs `f`, turning SQLiteCpp's exceptions into DbError.
+// SQLiteCpp's exception on the database `file` as DbError; a lock held past the busy
+// timeout as DbBusyError, a file that is not a database as DbNotCompanyError.
+[[noreturn]] void throwDbError(const SQLite::Exception& e, const std::string& file) {
+  if (busy(e)) throw DbBusyError(dbMessage(e, file));
+  if ((e.getErrorCode() & 0xff) == SQLITE_NOTADB) throw DbNotCompanyError(dbMessage(e, file));
+  throw DbError(dbMessage(e, file));
+}
+
+// Whether a file can be made and removed in the database's folder, as its journal is: 0
+// when it can, else the reason's errno. The trial file is named for this call alone.
+int folderRefusal(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  std::string trial = (folder / ("." + file.filename().string() + "-XXXXXX")).string();
+  const int fd = ::mkstemp(trial.data());
+  if (fd < 0) return errno;
+  ::close(fd);
+  return ::unlink(trial.c_str()) == 0 ? 0 : errno;
+}
+
+// Runs `f` on the database `file`, turning SQLiteCpp's exceptions into DbError.
 template <class F>
-auto guarded(F&& f) -> decltype(f()) {
+auto guarded(const std::string& file, F&& f) -> decltype(f()) {
   try {
     return f();
   } catch (const SQLite::Exception& e) {
-    throwDbError(e);
+    throwDbError(e, file);
   }
 }
 
@@ -112,7 +175,7 @@ void leaveWal(const std::filesystem::path& file) {
         return;
       }
     } catch (const SQLite::Exception& e) {
-      if (!busy(e)) throw DbError(e.what());
+      if (!busy(e)) throwDbError(e, file.string());
     }
     if (!walFile(file)) return;
     if (attempt == kWalSwitchAttempts - 1) throw DbInUseError(walHeldMessage(file));
@@ -137,7 +200,7 @@ void bindAll(SQLite::Statement& st, const SqlParams& params) {
   if (static_cast<int>(params.size()) != expected)
     throw DbError("la sentencia espera " + std::to_string(expected) + " valores y recibió " +
                   std::to_string(params.size()) + ": " + st.getQuery());
-  guarded([&] {
+  guarded("", [&] {
     int i = 1;
     for (const SqlValue& v : params) {
       std::visit(Overload{
@@ -172,7 +235,7 @@ Recordset::~Recordset() = default;
 
 bool Recordset::fetchOne() {
   if (!running_) return false;
-  return guarded([&] {
+  return guarded(db_->getFilename(), [&] {
     if (!st_->executeStep()) {
       st_->reset();  // ends the statement's read of the database
       running_ = false;
@@ -230,7 +293,7 @@ void Recordset::next() {
 }
 
 void Recordset::first() {
-  guarded([&] { st_->tryReset(); });
+  guarded(db_->getFilename(), [&] { st_->tryReset(); });
   start();
   enlist();
 }
@@ -352,7 +415,7 @@ void startWal(const std::filesystem::path& file) {
     SQLite::Database db(file.string(), SQLite::OPEN_READWRITE, kBusyTimeoutMs);
     db.exec("PRAGMA journal_mode = WAL");
   } catch (const SQLite::Exception& e) {
-    throwDbError(e);
+    throwDbError(e, file.string());
   }
 }
 
@@ -369,12 +432,18 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
     if (!useLock_)
       throw DbInUseError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
   }
+  // A writer needs its journal (or its WAL files) beside the database: a folder that does
+  // not let them be made would refuse every posting.
+  if (!create && !readOnly)
+    if (const int error = folderRefusal(file))
+      throw DbError("no se puede escribir en la base de datos " + file.string() + ": su carpeta " +
+                    std::filesystem::absolute(file).parent_path().string() + " no permite crear archivos (" +
+                    systemReason(error) + ")");
   if (shared_ && walFile(file)) leaveWal(file);
   try {
     open(create, readOnly);
   } catch (const SQLite::Exception& e) {
-    if (e.getErrorCode() == SQLITE_NOTADB) throw DbNotCompanyError(e.what());
-    throwDbError(e);
+    throwDbError(e, file.string());
   }
 }
 
@@ -398,7 +467,8 @@ void Database::open(bool create, bool readOnly) {
     return;
   }
   if (sqlite3_db_readonly(db_->getHandle(), "main") == 1)
-    throw DbError("no se puede escribir en la base de datos " + file.string());
+    throw DbError("no se puede escribir en la base de datos " + file.string() +
+                  ": el archivo no permite escribir (es de solo lectura o no hay permiso de escritura)");
   // The journal mode stays as the file has it: WAL for a company made on a local disk, a
   // rollback journal once a shared opener has used it (see leaveWal).
   db_->exec("PRAGMA foreign_keys = OFF");
@@ -413,7 +483,7 @@ void Database::open(bool create, bool readOnly) {
 Database::~Database() { commands_.clear(); }
 
 std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
-  auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  auto st = guarded(db_->getFilename(), [&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
   bindAll(*st, params);
   std::shared_ptr<Recordset> rs(new Recordset(db_, readers_, std::move(st)));
   rs->enlist();
@@ -437,8 +507,8 @@ auto Database::writing(F&& f) -> decltype(f()) {
     // Refused because an open result holds an older snapshot than another connection's
     // commit (WAL), or holds the read lock that another connection's commit waits for
     // (rollback journal): let the reads go and write again.
-    if (busy(e) && releaseReaders()) return guarded(f);
-    throwDbError(e);
+    if (busy(e) && releaseReaders()) return guarded(db_->getFilename(), f);
+    throwDbError(e, db_->getFilename());
   }
 }
 
@@ -450,7 +520,7 @@ SQLite::Statement& Database::prepared(std::string_view sql) {
     return *it->second;
   }
   if (commands_.size() > 256) commands_.clear();  // texts built per call: keep the cache bounded
-  auto st = guarded([&] { return std::make_unique<SQLite::Statement>(*db_, text); });
+  auto st = guarded(db_->getFilename(), [&] { return std::make_unique<SQLite::Statement>(*db_, text); });
   return *commands_.emplace(text, std::move(st)).first->second;
 }
 
@@ -471,7 +541,7 @@ int Database::execute(std::string_view sql, const SqlParams& params) {
 std::optional<std::string> Database::queryValue(std::string_view sql, const SqlParams& params) {
   SQLite::Statement& st = prepared(sql);
   bindAll(st, params);
-  return guarded([&] {
+  return guarded(db_->getFilename(), [&] {
     std::optional<std::string> value;
     if (st.executeStep() && !st.getColumn(0).isNull()) value = st.getColumn(0).getString();
     st.tryReset();  // ends the read at once
@@ -484,7 +554,7 @@ void Database::exec(std::string_view script) {
 }
 
 bool Database::tableExists(std::string_view table) {
-  return guarded([&] { return db_->tableExists(std::string(table)); });
+  return guarded(db_->getFilename(), [&] { return db_->tableExists(std::string(table)); });
 }
 
 std::vector<std::string> Database::columns(std::string_view table) {
@@ -497,7 +567,7 @@ std::vector<std::string> Database::columns(std::string_view table) {
 int64_t Database::lastInsertRowid() const { return db_->getLastInsertRowid(); }
 
 void Database::control(const std::string& sql) {
-  guarded([&] { db_->exec(sql); });
+  guarded(db_->getFilename(), [&] { db_->exec(sql); });
 }
 
 void Database::checkpoint() { exec("PRAGMA wal_checkpoint(TRUNCATE)"); }

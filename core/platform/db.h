@@ -34,8 +34,8 @@ class Statement;
 
 namespace talmero {
 
-// A failed statement; what() is SQLite's error message (or, for the layer's own checks,
-// a description in Spanish).
+// A failed statement or opening; what() says its cause in Spanish with the file's name
+// (SQLite's own text only as the detail of a statement's own error).
 class DbError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

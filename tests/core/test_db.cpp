@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include "file_bytes.h"
 #include "fixture.h"
+#include "full_disk.h"
 #include "platform/db.h"
+#include "platform/uselock.h"
 
 namespace fs = std::filesystem;
 
@@ -341,6 +349,159 @@ TEST_F(DbOpenTest, RefusesFilesThatAreNotCompanyDatabases) {
   }
 }
 
+// For its life, this thread is held to the permissions of files and folders as any user
+// is: the capabilities that let root read and write past them are set aside (a user who
+// has none loses nothing).
+class FilePermissionsApply {
+ public:
+  FilePermissionsApply() {
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct now[2] = {saved_[0], saved_[1]};
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+      now[cap / 32].effective &= ~(1u << (cap % 32));
+    set_ = ::syscall(SYS_capset, &header_, now) == 0;
+  }
+  ~FilePermissionsApply() {
+    if (set_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  FilePermissionsApply(const FilePermissionsApply&) = delete;
+  FilePermissionsApply& operator=(const FilePermissionsApply&) = delete;
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool set_ = false;
+};
+
+// A company made from the template in its own folder, in WAL or with a rollback journal,
+// opened once (its lock file is there).
+fs::path companyIn(const fs::path& folder, bool wal) {
+  fs::create_directories(folder);
+  const fs::path f = folder / "empresa.mdb";
+  fs::copy_file(test::templatePath(), f);
+  if (!wal) {
+    SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+    raw.exec("PRAGMA journal_mode = DELETE");
+  }
+  { test::ScopedEnv local("TALMERO_SHARED", nullptr); Database once(f); }
+  return f;
+}
+
+// SQLite's errors reach the person in Spanish: their cause and the file's name, never
+// SQLite's own English text.
+TEST_F(DbOpenTest, DatabaseErrorsSayTheirCauseInSpanish) {
+  using Run = std::function<void(const fs::path&)>;
+  struct Case {
+    const char* name;
+    bool wal;
+    Run prepare;  // what is done to the company file before
+    Run fail;     // what then fails
+    const char* cause;
+  };
+  const Run nothing = [](const fs::path&) {};
+  const Run open = [](const fs::path& f) { Database d(f); };
+  const Run readOnly = [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::group_read); };
+  const Case cases[] = {
+      {"disk full while posting", true, nothing,
+       [](const fs::path& f) {
+         Database d(f);
+         Database::Transaction tx(d);
+         d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");  // the pages it needs are read
+         test::FullDisk full(f);
+         std::optional<test::FullDisk> log;
+         if (fs::exists(f.string() + "-wal")) log.emplace(f.string() + "-wal");
+         d.execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')");
+         tx.commit();
+       },
+       "no queda espacio en el disco"},
+      {"not a company file", false,
+       [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(4096, 'x'); },
+       open, "no es una base de datos de empresa"},
+      {"truncated file", false, [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
+       [](const fs::path& f) {
+         Database d(f);
+         for (const std::string& t : companyTables()) d.query("SELECT COUNT(*) FROM " + t);
+       },
+       "está dañada"},
+      {"read-only WAL company opened shared", true, readOnly,
+       [](const fs::path& f) {
+         test::ScopedEnv shared("TALMERO_SHARED", "1");
+         FilePermissionsApply rights;
+         Database d(f);
+       },
+       "no hay permiso para escribir"},
+      {"unreadable file", false, [](const fs::path& f) { fs::permissions(f, fs::perms::none); },
+       [](const fs::path& f) {
+         FilePermissionsApply rights;
+         Database d(f);
+       },
+       "no hay permiso"},
+  };
+  const char* english[] = {"database or disk is full", "disk I/O error", "file is not a database",
+                           "database disk image is malformed", "attempt to write a readonly database",
+                           "unable to open database file"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path f = companyIn(dir / c.name, c.wal);
+    c.prepare(f);
+    try {
+      c.fail(f);
+      ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+      const std::string said = e.what();
+      EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+      EXPECT_NE(said.find(f.string()), std::string::npos) << said;
+      for (const char* text : english) EXPECT_EQ(said.find(text), std::string::npos) << said;
+    }
+    fs::permissions(f, fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+// A company that cannot be written is refused at opening, before anything is written: a
+// read-only file, or a folder that does not let the journal be made (the lock file is
+// already there), with the same refusal.
+TEST_F(DbOpenTest, ACompanyThatCannotBeWrittenIsRefusedAtOpening) {
+  struct Case {
+    const char* name;
+    bool wal, fileWritable, folderWritable;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"read-only file", false, false, true, "el archivo no permite escribir"},
+      {"read-only folder, rollback journal", false, true, false, "no permite crear archivos"},
+      {"read-only folder, WAL", true, true, false, "no permite crear archivos"},
+  };
+  using fs::perms;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / c.name;
+    const fs::path f = companyIn(folder, c.wal);
+    ASSERT_TRUE(fs::exists(UseLock::sidecarFor(f)));
+    if (!c.fileWritable) fs::permissions(f, perms::owner_read | perms::group_read | perms::others_read);
+    if (!c.folderWritable) fs::permissions(folder, perms::owner_read | perms::owner_exec);
+    const std::set<fs::path> files = {fs::directory_iterator(folder), fs::directory_iterator()};
+    const std::string before = test::fileBytes(f);
+    {
+      FilePermissionsApply rights;
+      if (!c.folderWritable) ASSERT_FALSE(std::ofstream(folder / "prueba")) << "the folder lets files be made";
+      try {
+        Database d(f);
+        ADD_FAILURE() << "opened a company that cannot be written";
+      } catch (const DbError& e) {
+        const std::string said = e.what();
+        EXPECT_EQ(said.rfind("no se puede escribir en la base de datos " + f.string(), 0), 0u) << said;
+        EXPECT_NE(said.find(c.cause), std::string::npos) << said;
+      }
+    }
+    fs::permissions(folder, perms::owner_all);
+    fs::permissions(f, perms::owner_read | perms::owner_write);
+    EXPECT_EQ(test::fileBytes(f), before);
+    EXPECT_EQ((std::set<fs::path>{fs::directory_iterator(folder), fs::directory_iterator()}), files);
+  }
+}
+
 // The journal mode lives with the file: a local opener keeps the file's mode, a shared one
 // takes it out of WAL; a shared connection never maps the file.
 TEST_F(DbOpenTest, JournalModeLivesWithTheFile) {
@@ -390,32 +551,76 @@ TEST_F(DbOpenTest, TheSharedSettingMarksEveryFolderShared) {
   EXPECT_TRUE(onSharedFolder(dir / "empresa.mdb"));
 }
 
+// The two ends of a pipe, closed when the object goes.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  Pipe() {
+    if (::pipe(fd) != 0) fd[0] = fd[1] = -1;
+  }
+  ~Pipe() {
+    closeEnd(0);
+    closeEnd(1);
+  }
+  bool ok() const { return fd[0] >= 0; }
+  void closeEnd(int i) {
+    if (fd[i] >= 0) ::close(fd[i]);
+    fd[i] = -1;
+  }
+};
+
+// A forked child, ended and reaped on every way out of the test that forked it.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // Waits for the child to end by itself; its exit code, or -1 when it did not exit.
+  int wait() {
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return got > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_;
+};
+
 // A copy of the program holds the company open in WAL on the machine that serves the folder;
 // a workstation that reaches it through the share must not open it and writes nothing.
 TEST_F(DbOpenTest, SharedOpenerRefusesAWalCompanyHeldByAnotherCopy) {
   const fs::path f = dir / "empresa.mdb";
   fs::copy_file(test::templatePath(), f);
   test::ScopedEnv local("TALMERO_SHARED", nullptr);
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
+  Pipe ready, done;
+  ASSERT_TRUE(ready.ok() && done.ok());
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {  // the other copy: opens in WAL, writes, waits, writes again and closes
+    ready.closeEnd(0);
+    done.closeEnd(1);  // a parent that ends early ends this read
     char c = 0;
     int rc = 0;
     try {
       Database held(f);
       held.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'ANTES')");
-      if (write(ready[1], "r", 1) != 1 || read(done[0], &c, 1) != 1) _exit(2);
+      if (write(ready.fd[1], "r", 1) != 1 || read(done.fd[0], &c, 1) != 1) _exit(2);
       held.execute("INSERT INTO vkt_td (td, doc) VALUES ('02', 'DESPUES')");
     } catch (const std::exception&) {
       rc = 1;
     }
     _exit(rc);
   }
+  Child child(pid);
+  ready.closeEnd(1);  // a child that ends early ends this read
+  done.closeEnd(0);
   char c = 0;
-  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
   ASSERT_TRUE(fs::exists(f.string() + "-wal"));
   const std::string before = test::fileBytes(f), walBefore = test::fileBytes(f.string() + "-wal"),
                     shmBefore = test::fileBytes(f.string() + "-shm");
@@ -436,12 +641,8 @@ TEST_F(DbOpenTest, SharedOpenerRefusesAWalCompanyHeldByAnotherCopy) {
       EXPECT_FALSE(fs::exists(f.string() + "-journal"));
     }
   }
-  ASSERT_EQ(write(done[1], "d", 1), 1);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+  ASSERT_EQ(write(done.fd[1], "d", 1), 1);
+  ASSERT_EQ(child.wait(), 0);
 
   // Closed there: the shared opener takes the file out of WAL with every row.
   test::ScopedEnv shared("TALMERO_SHARED", "1");

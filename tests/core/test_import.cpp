@@ -2,6 +2,8 @@
 // that leaves the company as it was.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -151,6 +153,40 @@ TEST_F(ImportTest, FailedReadLeavesTheCompanyUntouched) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(prompts.of(BoxKind::Dialog).empty());
   EXPECT_FALSE(S().OCON2);
+}
+
+// A source that is not a company database, or a damaged one, is said in Spanish with its
+// cause and the file's name; the company stays as it was.
+TEST_F(ImportTest, ABadSourceIsSaidInSpanish) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> spoil;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"not a database",
+       [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(8192, 'x'); },
+       "no es una base de datos de empresa"},
+      {"truncated", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 3); }, "está dañada"},
+  };
+  source->checkpoint();
+  source.reset();
+  const auto before = snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path f = sourceFile().parent_path() / (std::string(c.name) + ".mdb");
+    fs::copy_file(sourceFile(), f);
+    c.spoil(f);
+    prompts.clear();
+    EXPECT_FALSE(FIMPO(f));
+    auto stops = prompts.of(BoxKind::Stop);
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_NE(stops[0].text.find(c.cause), std::string::npos) << stops[0].text;
+    EXPECT_NE(stops[0].text.find(f.string()), std::string::npos) << stops[0].text;
+    for (const char* english : {"file is not a database", "database disk image is malformed"})
+      EXPECT_EQ(stops[0].text.find(english), std::string::npos) << stops[0].text;
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 TEST_F(ImportTest, TheCompanyItselfIsRefused) {
