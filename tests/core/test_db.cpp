@@ -485,7 +485,9 @@ TEST_F(DbOpenTest, ACompanyThatCannotBeWrittenIsRefusedAtOpening) {
     const std::string before = test::fileBytes(f);
     {
       FilePermissionsApply rights;
-      if (!c.folderWritable) ASSERT_FALSE(std::ofstream(folder / "prueba")) << "the folder lets files be made";
+      if (!c.folderWritable) {
+        ASSERT_FALSE(std::ofstream(folder / "prueba")) << "the folder lets files be made";
+      }
       try {
         Database d(f);
         ADD_FAILURE() << "opened a company that cannot be written";

@@ -226,7 +226,9 @@ TEST_F(PettyCashTest, MixedCurrencyVoucherBalancesInBothCurrencies) {
     ASSERT_EQ(lines.size(), c.tax ? 3u : 2u);
     // The document's lines stay as the register holds them; the cash line squares the voucher.
     EXPECT_EQ(lines[0].debe, M(c.amount)) << c.cash;
-    if (c.tax) EXPECT_EQ(lines[1].debe, M(c.tax)) << c.cash;
+    if (c.tax) {
+      EXPECT_EQ(lines[1].debe, M(c.tax)) << c.cash;
+    }
     EXPECT_EQ(lines.back().haber, M(c.cashLine)) << c.cash;
     EXPECT_EQ(db().query("SELECT tc FROM vkt_vou WHERE t = '08' AND vou = ? AND cuenta = ?", {vou, c.cash})
                   ->rate("tc"),
