@@ -199,7 +199,7 @@ DbfTable* ListWindow::table() const { return area(cfg_.alias); }
 // width in capitals; a column with a width grows into the room the screen leaves beside the
 // other columns (in proportion when that room is short). Widths only grow here, so that a
 // refresh neither shrinks a column nor undoes a width the person set.
-void ListWindow::fitColumns() {
+bool ListWindow::fitColumns() {
   const QFontMetrics fm(view_->font());
   // A heading is never cut: measured bold, as headers may paint it, with the header's margins.
   QFont headerFont = view_->horizontalHeader()->font();
@@ -220,7 +220,7 @@ void ListWindow::fitColumns() {
     if (int r = model_->rowOf(t->recno()); r >= first) measure(r);
 
   std::vector<int> width(n, 0), shortBy(n, 0);
-  int used = 0, wanted = 0;
+  int wanted = 0;
   for (size_t i = 0; i < n; ++i) {
     const ListColumn& c = cfg_.columns[i];
     const int heading = hfm.horizontalAdvance(c.caption) + headerMargins;
@@ -242,29 +242,31 @@ void ListWindow::fitColumns() {
     }
     width[i] = std::max(w, heading);
     if (view_->isColumnHidden(static_cast<int>(i))) continue;
-    used += width[i];
     if (c.width > 0) {
       const int need = fi >= 0 ? std::min(shownWidth[i], widest) : shownWidth[i];
       shortBy[i] = std::max(0, need - width[i]);
       wanted += shortBy[i];
     }
   }
+  // A column the window sizes grows to what it shows, no wider than the screen: a list wider
+  // than the screen already scrolls sideways, so a cut cell would gain nothing.
   if (wanted > 0) {
     QRect screenRoom(0, 0, 1366, 768);
     if (QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) screenRoom = sc->availableGeometry();
-    const int room = screenRoom.width() - view_->verticalScrollBar()->sizeHint().width() - 2 * view_->frameWidth() -
-                     2 - used;
-    if (room > 0) {
-      const double share = std::min(1.0, static_cast<double>(room) / wanted);
-      for (size_t i = 0; i < n; ++i) width[i] += static_cast<int>(shortBy[i] * share);
-    }
+    const int widestColumn = screenRoom.width() - view_->verticalScrollBar()->sizeHint().width() -
+                             2 * view_->frameWidth() - 2;
+    for (size_t i = 0; i < n; ++i)
+      if (shortBy[i] > 0) width[i] = std::max(width[i], std::min(width[i] + shortBy[i], widestColumn));
   }
   fitted_.resize(n, 0);
+  bool grown = false;
   for (size_t i = 0; i < n; ++i) {
     if (width[i] <= fitted_[i]) continue;
+    grown = grown || fitted_[i] > 0;
     fitted_[i] = width[i];
     view_->setColumnWidth(static_cast<int>(i), width[i]);
   }
+  return grown;
 }
 
 QSize ListWindow::openingSize() const {
@@ -380,7 +382,11 @@ void ListWindow::setFooters(std::vector<ListFooter> footers) {
 void ListWindow::refresh() {
   shownOpening_ = areaOpenings(cfg_.alias);
   model_->reload();
-  fitColumns();
+  // Columns grown for new rows widen a window that still has room on the screen.
+  if (fitColumns() && !isMaximized() && !isFullScreen()) {
+    const QSize wanted = openingSize();
+    if (wanted.width() > width()) resize(wanted.width(), height());
+  }
   updateFooters();
   syncBrowseToTable();
   view_->setFocus();

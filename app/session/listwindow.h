@@ -153,7 +153,8 @@ class ListWindow : public QMainWindow {
   QToolButton* addBarButton(const QString& objectName, const QString& icon, const QString& caption,
                             const QString& tip, std::function<void()> action);
   void updateFooters();
-  void fitColumns();
+  // Widens the columns to their heading and first rows; true when a column already fitted grew.
+  bool fitColumns();
   ListWindowConfig cfg_;
   ListModel* model_ = nullptr;
   uint64_t shownOpening_ = 0;  // areaOpenings of the alias when the rows were read

@@ -443,18 +443,15 @@ TEST_F(ListWidthTest, HeadingsAndFirstRowsAreWholeWhenTheWindowHasRoom) {
   }
 }
 
-// A given width grows only into the room the screen leaves beside the other columns.
-TEST_F(ListWidthTest, GivenWidthsGrowWithinTheScreen) {
+// A given width grows to what its column shows, also when the columns together are wider than
+// the screen.
+TEST_F(ListWidthTest, GivenWidthsGrowWhenTheListScrollsSideways) {
   const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
   const auto filler = [](const DbfTable&) { return std::string(); };
+  // Columns wider than the screen together: the list scrolls sideways, and the text is whole.
   w = ListWindow::open(withColumns({{"Nombre", "nombre", {}, "", false, 100}, {"Otro", "", filler, "", false, screen}}));
-  EXPECT_EQ(w->browse()->columnWidth(0), 100);
-  w->closeList();
-  open();
-  // Room for part of the text: the column grows to the edge of the screen, not beyond.
-  w = ListWindow::open(withColumns({{"Nombre", "nombre", {}, "", false, 100}, {"Otro", "", filler, "", false, screen - 200}}));
   EXPECT_GT(w->browse()->columnWidth(0), 100);
-  EXPECT_LE(w->browse()->columnWidth(0) + screen - 200, screen);
+  EXPECT_EQ(cut(), "");
 }
 
 // A row added while the list is open is shown whole once the list is refreshed, also after the
@@ -467,7 +464,12 @@ TEST_F(ListWidthTest, ARowAddedWhileOpenIsShownWhole) {
   t.set("cuenta", "9999999999");
   t.set("nombre", "MIEMPRESA2026 SOCIEDAD ANONIMA CERRADA DEL NORTE DEL PERU");
   t.unlockRecord();
+  w->showNormal();
+  w->resize(300, w->height());
   w->refresh();
+  // The window widens with its columns, within the screen.
+  EXPECT_EQ(w->width(), w->openingSize().width());
+  EXPECT_GT(w->width(), 300);
   ASSERT_EQ(w->rowCount(), 46);
   EXPECT_EQ(w->browse()->currentIndex().row(), 45);
   EXPECT_EQ(cut({45}), "");
