@@ -382,8 +382,9 @@ void ListWindow::setFooters(std::vector<ListFooter> footers) {
 void ListWindow::refresh() {
   shownOpening_ = areaOpenings(cfg_.alias);
   model_->reload();
-  // Columns grown for new rows widen a window that still has room on the screen.
-  if (fitColumns() && !isMaximized() && !isFullScreen()) {
+  // Columns grown for new rows widen a window narrower than the screen (a desktop without a
+  // window manager leaves a "maximised" window at its opening size).
+  if (fitColumns()) {
     const QSize wanted = openingSize();
     if (wanted.width() > width()) resize(wanted.width(), height());
   }

@@ -464,8 +464,11 @@ TEST_F(ListWidthTest, ARowAddedWhileOpenIsShownWhole) {
   t.set("cuenta", "9999999999");
   t.set("nombre", "MIEMPRESA2026 SOCIEDAD ANONIMA CERRADA DEL NORTE DEL PERU");
   t.unlockRecord();
-  w->showNormal();
+  // Marked maximised but left at its size, as without a window manager.
   w->resize(300, w->height());
+  w->setWindowState(Qt::WindowMaximized);
+  w->resize(300, w->height());
+  ASSERT_TRUE(w->isMaximized());
   w->refresh();
   // The window widens with its columns, within the screen.
   EXPECT_EQ(w->width(), w->openingSize().width());
