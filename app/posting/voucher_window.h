@@ -53,8 +53,8 @@ class VoucherWindow : public QDialog {
   QLineEdit* date_ = nullptr;
   QTableView* browse_ = nullptr;
   DbfTableModel* model_ = nullptr;
-  QLineEdit* totals_[6] = {};
-  QLabel* message_ = nullptr;  // 171, 172, 173, 174, 180, 182
+  QLineEdit* totals_[6] = {};  // 171, 172, 173, 174, 180, 182
+  QLabel* message_ = nullptr;
   QPushButton *start_ = nullptr, *close_ = nullptr, *newLine_ = nullptr, *delete_ = nullptr,
               *wizard_ = nullptr, *print_ = nullptr, *copy_ = nullptr, *finish_ = nullptr;
   bool lineMode_ = false;

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-
 namespace talmero::app {
 
 void addAcceptCancel(QDialog* dialog, QLayout* body, const char* acceptCaption) {

@@ -193,12 +193,17 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
 
 DbfTable* ListWindow::table() const { return area(cfg_.alias); }
 
+QRect ListWindow::screenRoom() const {
+  if (QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) return sc->availableGeometry();
+  return {0, 0, 1366, 768};
+}
+
 // Column widths. A column without a width gets one from its picture, field and heading; every
 // column is at least as wide as its heading. The texts of the first rows (and of the current
 // one, a row just added) are shown whole: a column without a width grows up to its field's
-// width in capitals; a column with a width grows into the room the screen leaves beside the
-// other columns (in proportion when that room is short). Widths only grow here, so that a
-// refresh neither shrinks a column nor undoes a width the person set.
+// width in capitals; a column with a width grows to what it shows, no wider than the screen.
+// Widths only grow here, so that a refresh neither shrinks a column nor undoes a width the
+// person set.
 bool ListWindow::fitColumns() {
   const QFontMetrics fm(view_->font());
   // A heading is never cut: measured bold, as headers may paint it, with the header's margins.
@@ -248,12 +253,9 @@ bool ListWindow::fitColumns() {
       wanted += shortBy[i];
     }
   }
-  // A column the window sizes grows to what it shows, no wider than the screen: a list wider
-  // than the screen already scrolls sideways, so a cut cell would gain nothing.
+  // A list wider than the screen already scrolls sideways, so a cut cell would gain nothing.
   if (wanted > 0) {
-    QRect screenRoom(0, 0, 1366, 768);
-    if (QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) screenRoom = sc->availableGeometry();
-    const int widestColumn = screenRoom.width() - view_->verticalScrollBar()->sizeHint().width() -
+    const int widestColumn = screenRoom().width() - view_->verticalScrollBar()->sizeHint().width() -
                              2 * view_->frameWidth() - 2;
     for (size_t i = 0; i < n; ++i)
       if (shortBy[i] > 0) width[i] = std::max(width[i], std::min(width[i] + shortBy[i], widestColumn));
@@ -276,8 +278,7 @@ QSize ListWindow::openingSize() const {
   const int width = std::max(columns + view_->verticalScrollBar()->sizeHint().width() + 2 * view_->frameWidth() + 2,
                              findChild<QToolBar*>("bar")->sizeHint().width());
   // Within the screen, with room for a title bar and a taskbar.
-  QRect room(0, 0, 1366, 768);
-  if (QScreen* sc = screen() ? screen() : QGuiApplication::primaryScreen()) room = sc->availableGeometry();
+  const QRect room = screenRoom();
   return {std::min(width, room.width()), std::max(room.height() - 68, 200)};
 }
 
