@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QGroupBox>
-#include <QRegularExpressionValidator>
 
 #include "posting/entry_fields.h"
 #include "session/qt_pickers.h"
@@ -19,11 +18,9 @@ QLabel* nameLabel(QGridLayout* g, const char* id, const std::string& text, int r
   return l;
 }
 
-// A rate field with its picture: two integer digits and `decimals` decimals, nothing more.
-void rateField(QLineEdit* e, int decimals, const QString& text) {
-  e->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QString("^\\d{0,2}(\\.\\d{0,%1})?$").arg(decimals)), e));
-  e->setAlignment(Qt::AlignRight);
+// A rate or percentage field with its picture: two integer digits and `decimals` decimals.
+void pictureField(QLineEdit* e, int decimals, const QString& text) {
+  rateField(e, 2, decimals);
   e->setMaximumWidth(e->fontMetrics().averageCharWidth() * 10);
   e->setText(text);
 }
@@ -84,13 +81,13 @@ AccountParamsDialog::AccountParamsDialog(const AccountParams& p, QWidget* parent
   shownPimp4_ = qs(percentText(p.pimp4));
   shownPimp42_ = qs(percentText(p.pimp42));
   pigv_ = addField(g, "208", "Impuesto:", 5, 0);
-  rateField(pigv_, 2, shownPigv_);
+  pictureField(pigv_, 2, shownPigv_);
   g->addWidget(new QLabel("%"), 5, 2);
   pimp4_ = addField(g, "209", "Imp.Hon.:", 6, 0);
-  rateField(pimp4_, 2, shownPimp4_);
+  pictureField(pimp4_, 2, shownPimp4_);
   pimp42_ = cp1252AsTyped(new QLineEdit);
   pimp42_->setObjectName("210");
-  rateField(pimp42_, 2, shownPimp42_);
+  pictureField(pimp42_, 2, shownPimp42_);
   g->addWidget(new QLabel("%"), 6, 2);
   g->addWidget(pimp42_, 6, 3);
   g->addWidget(new QLabel("%"), 6, 4);
@@ -208,10 +205,10 @@ MonthRatesDialog::MonthRatesDialog(const MonthEndRates& r, QWidget* parent)
     shownTcc_[m] = qs(monthRateText(r.tcc[m]));
     shownTcv_[m] = qs(monthRateText(r.tcv[m]));
     tcc_[m] = addField(g, buyIds[m], names[m], m + 2, 0);
-    rateField(tcc_[m], 3, shownTcc_[m]);
+    pictureField(tcc_[m], 3, shownTcc_[m]);
     tcv_[m] = cp1252AsTyped(new QLineEdit);
     tcv_[m]->setObjectName(sellIds[m]);
-    rateField(tcv_[m], 3, shownTcv_[m]);
+    pictureField(tcv_[m], 3, shownTcv_[m]);
     g->addWidget(tcv_[m], m + 2, 2);
   }
 

@@ -1,5 +1,4 @@
 // Daily exchange rates: list window, record dialog DATOSTC, delete, search and printout.
-#include <QRegularExpressionValidator>
 
 #include "masters/master_window.h"
 #include "masters/masters.h"
@@ -27,18 +26,10 @@ void toRecord(const DailyRate& r, Record& rec) {
 
 // A rate typed through the picture "99.999": two integer digits, three decimals. The field
 // keeps the stored value while its text is left as shown.
-QLineEdit* rateField(QGridLayout* g, const char* id, const QString& label, int row, Rate value) {
-  QLineEdit* e = amountField(addField(g, id, label, row, 0, 6));
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression("\\s*\\d{0,2}(\\.\\d{0,3})?\\s*"), e));
-  e->setText(qs(value.toString(3)));
-  e->setProperty("shown", e->text());
-  e->setProperty("stored", QVariant::fromValue<qlonglong>(value.units()));
+QLineEdit* dailyRateField(QGridLayout* g, const char* id, const QString& label, int row, Rate value) {
+  QLineEdit* e = rateField(addField(g, id, label, row, 0), 2, 3);
+  showRate(e, value);
   return e;
-}
-
-Rate rateOf(const QLineEdit* e) {
-  if (e->text() == e->property("shown").toString()) return Rate::fromUnits(e->property("stored").toLongLong());
-  return Rate::parseOr0(trim(ss(e->text())));
 }
 
 }  // namespace
@@ -50,8 +41,8 @@ QDialog* makeDailyRateDialog(DailyRate& r, bool adding, QWidget* parent) {
   auto* g = new QGridLayout;
   QLineEdit* date = addField(g, "179", "Fecha", 0, 0, 10);
   date->setText(dateText(r.fecha));
-  QLineEdit* buy = rateField(g, "177", "Compra", 1, r.tc);
-  QLineEdit* sell = rateField(g, "178", "Venta", 2, r.tv);
+  QLineEdit* buy = dailyRateField(g, "177", "Compra", 1, r.tc);
+  QLineEdit* sell = dailyRateField(g, "178", "Venta", 2, r.tv);
   if (adding) installDateCheck(date);
   installKeyField(date, adding, "tc", "tc1", [](const std::string& t) -> std::optional<std::string> {
     auto parsed = Date::parse(t);
@@ -101,7 +92,7 @@ void SEEKTC(ListWindow& w) {
   if (!v) return;
   auto d = Date::parse(*v);
   if (!d || d->isEmpty()) {
-    ui().warning("La fecha " + trim(*v) + " no es válida: escríbala como dd/mm/aaaa.", "Alert");
+    ui().warning(typedDateRefusal(*v), "Alert");
     return;
   }
   w.seekValue(d->toDbf());

@@ -78,19 +78,14 @@ inline QLineEdit* amountField(QLineEdit* e) {
 
 // Amounts: "1,234.56" (empty for 0); read back with or without grouping.
 inline QString amountText(Money m) { return qs(m.format(true)); }
-// The typed amount; nullopt when the text is no amount.
-inline std::optional<Money> typedAmount(const QLineEdit* e) {
-  std::string clean;
-  for (char c : e->text().toStdString())
-    if (c != ',') clean += c;
-  return Money::parse(clean);
-}
+// The typed amount; nullopt when the text is no amount (a comma only separates thousands).
+inline std::optional<Money> typedAmount(const QLineEdit* e) { return Money::parse(e->text().toStdString()); }
 inline Money amountOf(const QLineEdit* e) { return typedAmount(e).value_or(Money()); }
 
-// An amount entry field: right-aligned; leaving it refuses a text that is no amount, a
-// negative amount unless allowed, and more integer digits than the amount picture shows
-// (the last with its message). An amount it takes is shown through the picture when the
-// field is left ("2000" as "2,000.00", 0 as blank).
+// An amount entry field: right-aligned; leaving it refuses, each with its message, a text
+// that is no amount, a negative amount unless allowed, and more integer digits than the
+// amount picture shows. An amount it takes is shown through the picture when the field is
+// left ("2000" as "2,000.00", 0 as blank).
 inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
   amountField(e);
   QObject::connect(e, &QLineEdit::editingFinished, e, [e, allowNegative] {
@@ -99,15 +94,48 @@ inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
   });
   installExitCheck(e, [e, allowNegative] {
     const std::optional<Money> m = typedAmount(e);
-    if (!m || (!allowNegative && *m < Money())) return false;
-    if (!fitsAmountPicture(*m)) {
-      ui().warning(kAmountTooLarge, "Alert");
-      return false;
-    }
-    return true;
+    const char* refusal = !m                               ? kAmountUnreadable
+                          : !allowNegative && *m < Money() ? "El importe no puede ser negativo."
+                          : !fitsAmountPicture(*m)         ? kAmountTooLarge
+                                                           : nullptr;
+    if (refusal) ui().warning(refusal, "Alert");
+    return refusal == nullptr;
   });
   return e;
 }
+
+// A rate field with the picture of `intDigits` integer digits and `decimals` decimals
+// ("99.999"): right-aligned, every key lands as typed, and leaving the field refuses a
+// comma or anything beyond the picture with its message. A rate shown by showRate and left
+// as shown keeps its value whole.
+inline QLineEdit* rateField(QLineEdit* e, int intDigits, int decimals) {
+  amountField(e);
+  e->setMaxLength(32767);
+  e->setProperty("rateDigits", intDigits);
+  e->setProperty("rateDecimals", decimals);
+  installExitCheck(e, [e, intDigits, decimals] {
+    if (e->text() == e->property("shownRate").toString() || typedRate(ss(e->text()), intDigits, decimals))
+      return true;
+    ui().warning(typedRateRefusal(intDigits, decimals), "Alert");
+    return false;
+  });
+  return e;
+}
+// Shows `r` in a rate field with its picture's decimals.
+inline void showRate(QLineEdit* e, Rate r) {
+  e->setText(qs(r.toString(e->property("rateDecimals").toInt())));
+  e->setProperty("shownRate", e->text());
+  e->setProperty("storedRate", QVariant::fromValue<qlonglong>(r.units()));
+}
+// The rate of a rate field: the one shown while its text is left as shown, else the text
+// read through the picture; nullopt when the text does not fit it.
+inline std::optional<Rate> typedRateOf(const QLineEdit* e) {
+  if (e->property("shownRate").isValid() && e->text() == e->property("shownRate").toString())
+    return Rate::fromUnits(e->property("storedRate").toLongLong());
+  return typedRate(ss(e->text()), e->property("rateDigits").toInt(), e->property("rateDecimals").toInt());
+}
+inline Rate rateOf(const QLineEdit* e) { return typedRateOf(e).value_or(Rate()); }
+
 // Runs an action the person started; an error that escapes it is shown in a "Stop" box
 // with its cause ("No se pudo <what>: ...") instead of ending the program. Answers whether
 // the action ran through.

@@ -46,7 +46,7 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   cl->addWidget(dollars_);
   g->addWidget(currency, 2, 0, 1, 2);
 
-  rate_ = amountField(addField(g, "183", "Tipo de Cambio", 2, 2, 10));
+  rate_ = rateField(addField(g, "183", "Tipo de Cambio", 2, 2), 2, 7);
   auto* helpTc = addButton("187", " Help TC");
   auto* balance = addButton("500", "T.C. Cuadre");
   auto* rb = new QHBoxLayout;
@@ -83,16 +83,15 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   installPartyCheck(rut_, partyName_, slots_);
   installDocCheck(doc_, slots_);
   for (QLineEdit* e : {fechad_, fechav_, rfecha_}) installDateCheck(e);
-  installExitCheck(rate_, [this] { return Rate::parse(ss(rate_->text())).has_value(); });
 
   connect(debe_, &QLineEdit::textChanged, this, [this] { amountsChanged(); });
   connect(haber_, &QLineEdit::textChanged, this, [this] { amountsChanged(); });
   connect(helpTc, &QPushButton::clicked, this, [this] {
-    rate_->setText(qs(HELPTC(Rate::parseOr0(ss(rate_->text()))).toString(7)));
+    showRate(rate_, HELPTC(rateOf(rate_)));
     rate_->setFocus();
   });
   connect(balance, &QPushButton::clicked, this, [this] {
-    rate_->setText(qs(FFTC().toString(7)));
+    showRate(rate_, FFTC());
     rate_->setFocus();
   });
   connect(pending, &QPushButton::clicked, this, [this] { pendingDocuments(); });
@@ -107,7 +106,7 @@ void LineDialog::toScreen() {
   debe_->setText(amountText(l.NDEBE));
   haber_->setText(amountText(l.NHABER));
   (l.CMONEDA == 2 ? dollars_ : local_)->setChecked(true);
-  rate_->setText(qs(l.NTC.toString(7)));
+  showRate(rate_, l.NTC);
   glosa_->setText(qs(trimRight(l.CGLOSA)));
   rut_->setText(qs(l.W_RUT));
   partyName_->setText(qs(trim(l.R_TEXTO)));
@@ -128,7 +127,7 @@ void LineDialog::fromScreen() {
   l.NDEBE = amountOf(debe_);
   l.NHABER = amountOf(haber_);
   l.CMONEDA = dollars_->isChecked() ? 2 : 1;
-  l.NTC = Rate::parseOr0(ss(rate_->text()));
+  l.NTC = rateOf(rate_);
   l.CGLOSA = fieldText(glosa_);
   l.W_RUT = fieldText(rut_);
   l.R_TEXTO = ss(partyName_->text());

@@ -63,7 +63,8 @@ std::vector<ModelColumn> browseColumns() {
 // Why the voucher date on screen is refused; empty when it is accepted.
 QString dateRefusal(const QString& text) {
   const auto d = Date::parse(text.toStdString());
-  if (!d || d->isEmpty()) return "Escriba la fecha del voucher como dd/mm/aaaa.";
+  if (!d) return qs(typedDateRefusal(text.toStdString()));
+  if (d->isEmpty()) return "Escriba la fecha del voucher como dd/mm/aaaa.";
   const std::string mm = S().W_MMES == "00" ? "01" : S().W_MMES == "13" ? "12" : S().W_MMES;
   const std::string year = trim(VV().WVAR5);
   if (!dateMonthFits(*d))

@@ -44,8 +44,6 @@ int kindIndex() {
   return k == DocKind::Sales ? 1 : k == DocKind::Fees ? 2 : 0;
 }
 
-QString rateText(Rate r) { return qs(r.toString(3)); }
-
 }  // namespace
 
 WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
@@ -59,7 +57,7 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
   fechav_ = addField(g, "188", "Fecha Vcto.:", 0, 2, 10);
   moneda_ = addField(g, "177", "Moneda", 1, 0, 1);
   upperAsTyped(moneda_);
-  rate_ = amountField(addField(g, "195", "T/C:", 1, 2, 6));
+  rate_ = rateField(addField(g, "195", "T/C:", 1, 2), 2, 3);
   auto* helpTc = addButton("166", " Help TC");
   g->addWidget(helpTc, 1, 4);
   doc_ = addField(g, "189", "Doc/Número:", 2, 0, 2);
@@ -138,7 +136,6 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
     const std::string m = fieldText(moneda_);
     return m == "S" || m == "D";
   });
-  installExitCheck(rate_, [this] { return Rate::parse(ss(rate_->text())).has_value(); });
   installDocCheck(doc_, w.sl);
   installExitCheck(rut_, [this] {
     if (fieldText(rut_).empty()) {
@@ -168,8 +165,8 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
   connect(register_[0], &QLineEdit::editingFinished, this, [this] { guarded("calcular el impuesto", [this] { baseLeft(); }); });
   connect(price, &QPushButton::clicked, this, [this] { guarded("calcular el precio con IGV", [this] { priceWithIgv(); }); });
   connect(helpTc, &QPushButton::clicked, this, [this] {
-    WZ().NTC = HELPTC(Rate::parseOr0(ss(rate_->text())));
-    rate_->setText(rateText(WZ().NTC));
+    WZ().NTC = HELPTC(rateOf(rate_));
+    showRate(rate_, WZ().NTC);
   });
 
   showValues();
@@ -181,7 +178,7 @@ void WizardDialog::showValues() {
   fechad_->setText(dateText(w.sl.WFECHAD));
   fechav_->setText(dateText(w.sl.WFECHAV));
   moneda_->setText(qs(w.WMONEDA));
-  rate_->setText(rateText(w.NTC));
+  showRate(rate_, w.NTC);
   doc_->setText(qs(w.sl.W_DOC));
   numero_->setText(qs(trimRight(w.WNUMERO)));
   rut_->setText(qs(w.sl.W_RUT));
@@ -210,7 +207,7 @@ void WizardDialog::readValues() {
   w.sl.WFECHAV = dateOf(fechav_);
   w.WMONEDA = fieldText(moneda_);
   // The rate keeps its decimals unless the person changed what the field shows.
-  if (rate_->text() != rateText(w.NTC)) w.NTC = Rate::parseOr0(ss(rate_->text()));
+  w.NTC = rateOf(rate_);
   w.sl.W_DOC = fieldText(doc_);
   w.WNUMERO = fieldText(numero_);
   w.sl.W_RUT = fieldText(rut_);
@@ -264,7 +261,7 @@ void WizardDialog::dateLeft() {
   auto d = Date::parse(ss(fechad_->text()));
   if (!d) return;
   WZ().NTC = TCAMBIO(*d);
-  rate_->setText(rateText(WZ().NTC));
+  showRate(rate_, WZ().NTC);
 }
 
 void WizardDialog::save() {

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTableView>
 
 #include "books/book_window.h"
@@ -32,11 +31,6 @@ namespace {
 const char* const kAmountPicture = "@Z 999,999,999.99";
 
 QString rateText(Rate r) { return qs(r.toString(3)); }
-
-// The rate field with the picture "99.999".
-void rateField(QLineEdit* e) {
-  e->setValidator(new QRegularExpressionValidator(QRegularExpression("^[0-9]{0,2}(\\.[0-9]{0,3})?$"), e));
-}
 
 // A date column shown with the picture "99/99/99" (dd/mm/yy).
 ListColumn shortDateColumn(const QString& caption, const std::string& field) {
@@ -89,8 +83,7 @@ DisbursementDialog::DisbursementDialog(const CashDocument& doc, std::optional<in
   fechad_ = addField(g, "187", "Fecha del Doc.:", 5, 0, 10);
   moneda_ = addField(g, "177", "Moneda", 5, 2, 1);
   upperAsTyped(moneda_);
-  rate_ = amountField(addField(g, "195", "T/C:", 6, 0, 6));
-  rateField(rate_);
+  rate_ = rateField(addField(g, "195", "T/C:", 6, 0), 2, 3);
   glosa_ = addField(g, "194", "Glosa :", 7, 0, 60, 4);
 
   g->addWidget(new QLabel("CONCEPTO"), 8, 2);

@@ -120,6 +120,10 @@ class PickDialog : public QDialog {
   QTableView* view_ = nullptr;
 };
 
+// Set while a refused field takes the focus back: the field it comes from was only entered
+// on the way, not left by the person, so its own check does not run.
+bool refocusing = false;
+
 // The exit check of one field.
 class ExitCheck : public QObject {
  public:
@@ -157,7 +161,7 @@ class ExitCheck : public QObject {
       field_->setProperty(kShown, field_->text());
     if (o == field_ && e->type() == QEvent::FocusOut) {
       auto reason = static_cast<QFocusEvent*>(e)->reason();
-      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !running_) {
+      if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !running_ && !refocusing) {
         leaving_ = true;
         QTimer::singleShot(0, this, [this] { deferred(); });
       }
@@ -177,7 +181,9 @@ class ExitCheck : public QObject {
     bool ok = run();
     running_ = false;
     if (!ok && win->isVisible()) {
+      refocusing = true;
       field_->setFocus(Qt::OtherFocusReason);
+      refocusing = false;
       field_->selectAll();
     }
   }
@@ -204,7 +210,7 @@ void installDateCheck(QLineEdit* e) {
     const std::string typed = e->text().toStdString();
     const std::optional<Date> d = Date::parse(typed);
     if (!d) {
-      ui().warning("La fecha " + trim(typed) + " no es válida: escríbala como dd/mm/aaaa.", "Alert");
+      ui().warning(typedDateRefusal(typed), "Alert");
       return false;
     }
     const QString shown = QString::fromStdString(d->toString());

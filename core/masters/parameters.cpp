@@ -27,19 +27,6 @@ std::shared_ptr<Recordset> settingsRow(const std::string& columns) {
   return rs;
 }
 
-// A number with at most `decimals` decimals and two integer digits, not negative.
-std::optional<Rate> pictureNumber(const std::string& typed, int decimals) {
-  const std::string t = trim(typed);
-  if (t.empty()) return Rate();
-  size_t dot = t.find('.');
-  const std::string whole = t.substr(0, dot);
-  const std::string frac = dot == std::string::npos ? "" : t.substr(dot + 1);
-  if (whole.size() > 2 || static_cast<int>(frac.size()) > decimals || (whole.empty() && frac.empty())) return std::nullopt;
-  for (char c : whole + frac)
-    if (c < '0' || c > '9') return std::nullopt;
-  return Rate::parse(t);
-}
-
 }  // namespace
 
 std::optional<AccountParams> readAccountParams() {
@@ -111,14 +98,14 @@ bool writeMonthEndRates(const MonthEndRates& r) {
 std::string percentText(Rate fraction) { return Rate::fromUnits(fraction.units() * 100).toString(2); }
 
 std::optional<Rate> fractionOfPercent(const std::string& typed) {
-  auto pct = pictureNumber(typed, 2);
+  auto pct = typedRate(typed, 2, 2);
   if (!pct) return std::nullopt;
   return Rate::fromUnits(pct->units() / 100);  // exact: two decimals of a percentage
 }
 
 std::string monthRateText(Rate rate) { return rate.toString(3); }
 
-std::optional<Rate> typedMonthRate(const std::string& typed) { return pictureNumber(typed, 3); }
+std::optional<Rate> typedMonthRate(const std::string& typed) { return typedRate(typed, 2, 3); }
 
 std::string accountCacheName(const std::string& cuenta) {
   if (trim(cuenta).empty()) return "";

@@ -27,24 +27,39 @@ Date Date::today() {
   return Date(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
-std::optional<Date> Date::parse(std::string_view text) {
-  std::string t = trim(text);
-  if (t.find_first_not_of("/ ") == std::string::npos) return Date();  // blank, or an empty mask
-  if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string::npos) {
-    // ddmmyyyy, typed without the separators
-    Date r(std::stoi(t.substr(4)), std::stoi(t.substr(2, 2)), std::stoi(t.substr(0, 2)));
-    if (!r.isValid()) return std::nullopt;
-    return r;
-  }
+namespace {
+// The day, month and year a text writes as dd/mm/yyyy, dd/mm/yy or ddmmyyyy, whether or not
+// that day exists; nullopt when the text has none of these forms.
+std::optional<Date> writtenDate(const std::string& t) {
+  if (t.size() == 8 && t.find_first_not_of("0123456789") == std::string::npos)
+    return Date(std::stoi(t.substr(4)), std::stoi(t.substr(2, 2)), std::stoi(t.substr(0, 2)));
   int d = 0, m = 0, y = 0, n = 0;
   char buf[2];
   if (std::sscanf(t.c_str(), "%d/%d/%d%n%1s", &d, &m, &y, &n, buf) != 3) return std::nullopt;
   size_t slash = t.rfind('/');
   size_t yearDigits = t.size() - slash - 1;
   if (yearDigits <= 2) y = expandYear(y);
-  Date r(y, m, d);
-  if (!r.isValid()) return std::nullopt;
+  return Date(y, m, d);
+}
+}  // namespace
+
+std::optional<Date> Date::parse(std::string_view text) {
+  std::string t = trim(text);
+  if (t.find_first_not_of("/ ") == std::string::npos) return Date();  // blank, or an empty mask
+  const std::optional<Date> r = writtenDate(t);
+  if (!r || !r->isValid()) return std::nullopt;
   return r;
+}
+
+std::string typedDateRefusal(std::string_view typed) {
+  const std::string t = trim(typed);
+  const std::optional<Date> w = writtenDate(t);
+  // Written with a month of the calendar and a day up to 31, yet that month is shorter.
+  if (w && w->year() >= 1 && w->year() <= 9999 && w->month() >= 1 && w->month() <= 12 && w->day() <= 31 &&
+      w->day() > Date::daysInMonth(w->year(), w->month()))
+    return "La fecha " + t + " no existe: ese mes tiene " +
+           std::to_string(Date::daysInMonth(w->year(), w->month())) + " días.";
+  return "La fecha " + t + " no es válida: escríbala como dd/mm/aaaa.";
 }
 
 namespace {

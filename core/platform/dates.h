@@ -54,6 +54,11 @@ class Date {
   int y_ = 0, m_ = 0, d_ = 0;
 };
 
+// Why a date field refuses a text that Date::parse does not read: a day written as
+// dd/mm/aaaa that the calendar lacks ("31/02/2026") does not exist; any other text names the
+// format.
+std::string typedDateRefusal(std::string_view typed);
+
 // Two-digit year rule: 70..99 -> 19xx, 00..69 -> 20xx.
 int expandYear(int twoDigits);
 

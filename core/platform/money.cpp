@@ -8,6 +8,8 @@ const char* const kMoneyOverflow =
     "El importe excede el mayor valor que el programa puede guardar; la operación no se realizó.";
 const char* const kAmountTooLarge =
     "El importe no puede tener más de 9 cifras enteras (máximo 999,999,999.99).";
+const char* const kAmountUnreadable =
+    "Escriba el importe con punto decimal; la coma solo separa los miles, de tres en tres (1,234.56).";
 
 MoneyOverflow::MoneyOverflow() : std::overflow_error(kMoneyOverflow) {}
 
@@ -31,6 +33,21 @@ int64_t divRoundHalfAway(__int128 num, __int128 den) {
 
 namespace {
 
+// A comma only separates thousands: between groups of three digits before the point.
+bool commasGroupThousands(std::string_view number) {
+  const std::string_view whole = number.substr(0, number.find('.'));
+  if (number.find(',', whole.size()) != std::string_view::npos) return false;  // after the point
+  if (whole.find(',') == std::string_view::npos) return true;
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  const size_t lead = whole.find(',');
+  if (lead == 0 || lead > 3 || (whole.size() - lead) % 4 != 0) return false;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    const bool commaPlace = i >= lead && (i - lead) % 4 == 0;
+    if (commaPlace ? whole[i] != ',' : !isDigit(whole[i])) return false;
+  }
+  return true;
+}
+
 // Parses a decimal text into an integer scaled by 10^scale, rounding half away from zero.
 std::optional<int64_t> parseScaled(std::string_view text, int scale) {
   std::string t = trim(text);
@@ -38,6 +55,7 @@ std::optional<int64_t> parseScaled(std::string_view text, int scale) {
   bool neg = false;
   size_t i = 0;
   if (t[i] == '-' || t[i] == '+') { neg = t[i] == '-'; ++i; }
+  if (!commasGroupThousands(std::string_view(t).substr(i))) return std::nullopt;
   __int128 whole = 0;
   __int128 frac = 0;
   int fracDigits = 0;
@@ -124,6 +142,26 @@ std::optional<Rate> Rate::parse(std::string_view text) {
 }
 
 Rate Rate::parseOr0(std::string_view text) { return parse(text).value_or(Rate()); }
+
+std::optional<Rate> typedRate(std::string_view text, int intDigits, int decimals) {
+  const std::string t = trim(text);
+  if (t.empty()) return Rate();
+  const size_t point = t.find('.');
+  const std::string whole = t.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : t.substr(point + 1);
+  auto digits = [](const std::string& d) { return d.find_first_not_of("0123456789") == std::string::npos; };
+  if (!digits(whole) || !digits(fraction) || (whole.empty() && fraction.empty())) return std::nullopt;
+  if (static_cast<int>(whole.size()) > intDigits || static_cast<int>(fraction.size()) > decimals)
+    return std::nullopt;
+  return Rate::parse(t);
+}
+
+std::string typedRateRefusal(int intDigits, int decimals) {
+  std::string picture(static_cast<size_t>(intDigits), '9');
+  if (decimals > 0) picture += "." + std::string(static_cast<size_t>(decimals), '9');
+  return "Escriba el número con punto decimal y sin comas, con no más de " + std::to_string(intDigits) +
+         " cifras enteras y " + std::to_string(decimals) + " decimales (" + picture + ").";
+}
 
 Rate Rate::rounded(int decimals) const {
   int64_t p = 1;

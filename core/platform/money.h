@@ -46,7 +46,8 @@ class Money {
   // Whole units (soles or dollars).
   static constexpr Money fromUnits(int64_t units) { return fromCents(detail::checkedMul(units, 100)); }
   // Decimal text such as "1234.5", "-25.125", "1,234.56"; more than two decimals round
-  // half away from zero. Surrounding blanks are ignored; an empty text is 0.
+  // half away from zero. A comma only separates thousands, between groups of three digits
+  // before the point ("10,5" is no amount). Surrounding blanks are ignored; an empty text is 0.
   static std::optional<Money> parse(std::string_view text);
   // Like parse, but a bad text gives 0.
   static Money parseOr0(std::string_view text);
@@ -80,7 +81,8 @@ class Rate {
   constexpr Rate() = default;
   static constexpr Rate fromUnits(int64_t units) { Rate r; r.v_ = units; return r; }  // in 1e-7
   static constexpr Rate fromInt(int64_t whole) { return fromUnits(whole * kScale); }
-  // Decimal text "3.4567", "0.18"; more than 7 decimals round half away from zero.
+  // Decimal text "3.4567", "0.18"; more than 7 decimals round half away from zero. Commas
+  // as in Money::parse. Typed rates go through typedRate.
   static std::optional<Rate> parse(std::string_view text);
   static Rate parseOr0(std::string_view text);
 
@@ -95,6 +97,16 @@ class Rate {
  private:
   int64_t v_ = 0;
 };
+
+// A rate typed through a picture of `intDigits` integer digits and `decimals` decimals
+// ("99.999"): digits and at most one point; no sign, no comma, nothing beyond the picture.
+// Blank is 0; nullopt when the text is refused.
+std::optional<Rate> typedRate(std::string_view text, int intDigits, int decimals);
+// What a rate field says when it refuses a text.
+std::string typedRateRefusal(int intDigits, int decimals);
+
+// What an amount field says when its text is no amount ("10,5", "1,0,0").
+extern const char* const kAmountUnreadable;
 
 // The amount picture "999,999,999.99" of every amount field: nine integer digits.
 inline constexpr Money kAmountPictureMax = Money::fromCents(99999999999);

@@ -64,6 +64,12 @@ struct IvArgs {
 // Answers whether the line was stored.
 bool IV(const IvArgs& a);
 
+// Why the line cannot be kept whole: the message naming the first value that does not fit
+// its column of the company database and its field of the voucher work copy (numbers by
+// width and decimals, texts by length without trailing blanks); empty when every value fits.
+// IV refuses such a line before it stores anything.
+std::string lineFitRefusal(const IvArgs& a);
+
 // Removes the line with key `mtv` and reverses its effects, given the values it was posted
 // with. `mesc` is not used. Removing a key that is not stored moves nothing.
 void BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,

@@ -266,12 +266,17 @@ bool GASISTENTE() {
     return false;
   }
   const std::vector<IvArgs> lines = wizardLines(w);
-  // Every line must fit the amount picture before anything is stored.
-  for (const IvArgs& a : lines)
+  // Every line must fit the amount picture and where it is kept before anything is stored.
+  for (const IvArgs& a : lines) {
     if (!fitsAmountPicture(a.debe) || !fitsAmountPicture(a.haber)) {
       ui().warning(kAmountTooLarge, "Alert");
       return false;
     }
+    if (const std::string refusal = lineFitRefusal(a); !refusal.empty()) {
+      ui().warning(refusal, "Alert");
+      return false;
+    }
+  }
   if (duplicateDocument(w)) ui().alert(kDuplicateDocument);
 
   Session& s = S();

@@ -1,5 +1,6 @@
 // Date fields of the dialogs, typed and left as a person does: eight digits read as
-// ddmmyyyy, and a text that is no date refused with a message that gives the format.
+// ddmmyyyy, a text that is no date refused with a message that gives the format, and a day
+// the calendar lacks refused as one that does not exist.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -80,6 +81,14 @@ TEST_F(DateFieldTest, EveryDateFieldReadsEightDigitsAndNamesTheFormat) {
       QLineEdit* e = typeAndLeave(d.get(), id, "32052015");
       EXPECT_TRUE(e->hasFocus());
       EXPECT_TRUE(prompts.saw("dd/mm/aaaa"));
+    }
+    for (const char* written : {"31/02/2015", "31042015"}) {
+      prompts.clear();
+      std::unique_ptr<QDialog> d(make());
+      QLineEdit* e = typeAndLeave(d.get(), id, written);
+      EXPECT_TRUE(e->hasFocus());
+      EXPECT_TRUE(prompts.saw(" no existe: ese mes tiene ")) << written;
+      EXPECT_FALSE(prompts.saw("dd/mm/aaaa")) << written;
     }
   }
 }

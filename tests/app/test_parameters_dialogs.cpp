@@ -43,7 +43,7 @@ class ParameterDialogsTest : public PartyCompanyTest {
 };
 
 TEST_F(ParameterDialogsTest, AccountParametersShowAndSaveTheRow) {
-  run("DATOSCUENTA", app::U_PARA, [](QDialog* d) {
+  run("DATOSCUENTA", app::U_PARA, [this](QDialog* d) {
     EXPECT_EQ(ctl(d, "178")->text(), "99");
     EXPECT_EQ(ctl<QLabel>(d, "195")->text(), "AUTOMATICO");
     EXPECT_EQ(ctl<QLabel>(d, "193")->text(), "IGV VENTAS");
@@ -56,9 +56,14 @@ TEST_F(ParameterDialogsTest, AccountParametersShowAndSaveTheRow) {
               "PARA QUE LOS CAMBIOS TENGAN EFECTO SE DEBE SALIR Y RETORNAR NUEVAMENTE A LA EMPRESA");
     ctl(d, "181")->setText("40111");
     ctl(d, "208")->selectAll();
-    QTest::keyClicks(ctl(d, "208"), "12.345");  // a third decimal cannot be typed
-    EXPECT_EQ(ctl(d, "208")->text(), "12.34");
+    QTest::keyClicks(ctl(d, "208"), "12.345");  // a third decimal is refused, not dropped
+    EXPECT_EQ(ctl(d, "208")->text(), "12.345");
     ctl(d, "203")->setText("104");
+    ctl<QPushButton>(d, "111")->click();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(prompts.saw(typedRateRefusal(2, 2)));
+    ctl(d, "208")->selectAll();
+    QTest::keyClicks(ctl(d, "208"), "12.34");
     ctl<QPushButton>(d, "111")->click();
     EXPECT_FALSE(d->isVisible());
   });
@@ -84,16 +89,20 @@ TEST_F(ParameterDialogsTest, AFieldItsPickerRefusesKeepsTheDialogOpen) {
 }
 
 TEST_F(ParameterDialogsTest, MonthEndRatesKeepWhatWasNotTouched) {
-  run("DATOSI", app::A_MTC, [](QDialog* d) {
+  run("DATOSI", app::A_MTC, [this](QDialog* d) {
     EXPECT_EQ(ctl(d, "178")->text(), "3.513");  // March buying rate 3.5125 shown with three decimals
     EXPECT_EQ(ctl(d, "215")->text(), "0.000");
     EXPECT_EQ(ctl(d, "180")->text(), "776");
     EXPECT_EQ(ctl<QLabel>(d, "185")->text(), "DIFERENCIA GANANCIA");
     ctl(d, "173")->selectAll();
     QTest::keyClicks(ctl(d, "173"), "3.5124");
-    EXPECT_EQ(ctl(d, "173")->text(), "3.512");
     ctl(d, "215")->setText("3.6");
     ctl(d, "181")->setText("676");
+    ctl<QPushButton>(d, "111")->click();
+    EXPECT_TRUE(d->isVisible()) << "a fourth decimal is beyond the picture";
+    EXPECT_TRUE(prompts.saw(typedRateRefusal(2, 3)));
+    ctl(d, "173")->selectAll();
+    QTest::keyClicks(ctl(d, "173"), "3.512");
     ctl<QPushButton>(d, "111")->click();
     EXPECT_FALSE(d->isVisible());
   });
@@ -106,7 +115,7 @@ TEST_F(ParameterDialogsTest, MonthEndRatesKeepWhatWasNotTouched) {
 
 TEST_F(ParameterDialogsTest, StaleStoredAccountsDoNotBlockWhatWasEdited) {
   db().execute("UPDATE vkt_var SET var81 = '77699', var23 = '77699'");  // no longer in the chart
-  run("DATOSI", app::A_MTC, [](QDialog* d) {
+  run("DATOSI", app::A_MTC, [this](QDialog* d) {
     ctl(d, "201")->setText("3.712");
     ctl<QPushButton>(d, "111")->click();
     EXPECT_FALSE(d->isVisible());
@@ -120,7 +129,7 @@ TEST_F(ParameterDialogsTest, StaleStoredAccountsDoNotBlockWhatWasEdited) {
   });
   EXPECT_EQ(units("pigv"), 1900000);
   // The stale field being left is checked, and so is an edited one.
-  run("DATOSI", app::A_MTC, [](QDialog* d) {
+  run("DATOSI", app::A_MTC, [this](QDialog* d) {
     ctl(d, "180")->setFocus();
     ctl(d, "173")->setText("3.5");
     ctl<QPushButton>(d, "111")->click();
@@ -136,7 +145,7 @@ TEST_F(ParameterDialogsTest, StaleStoredAccountsDoNotBlockWhatWasEdited) {
 }
 
 TEST_F(ParameterDialogsTest, CancelWritesNothing) {
-  run("DATOSI", app::A_MTC, [](QDialog* d) {
+  run("DATOSI", app::A_MTC, [this](QDialog* d) {
     ctl(d, "173")->setText("3.5");
     ctl<QPushButton>(d, "112")->click();
   });

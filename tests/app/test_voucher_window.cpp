@@ -438,7 +438,8 @@ TEST_F(VoucherWindowTest, MessageBarSaysWhyTheDateIsRefused) {
   } cases[] = {
       {"14/12/2026", false, false, "La fecha debe caer en el mes de trabajo (MAYO 2015)"},
       {"10/05/2014", true, false, "La fecha debe ser del año de trabajo de la empresa (2015)"},
-      {"31/02/2015", false, false, "Escriba la fecha del voucher como dd/mm/aaaa"},
+      {"31/02/2015", false, false, "La fecha 31/02/2015 no existe"},
+      {"10-05-2015", false, false, "escríbala como dd/mm/aaaa"},
       {"10/05/2015", true, true, ""},
   };
   auto* date = ctl(win.get(), "178");

@@ -42,11 +42,47 @@ TEST(Money, ParseRoundsExtraDecimalsAndRejectsGarbage) {
   EXPECT_EQ(Rate::parse("3.45678")->toString(4), "3.4568");
 }
 
+// A comma is read only between groups of three digits before the point; a typed rate
+// takes no comma and nothing beyond its picture.
+TEST(Money, TypedNumbersAreReadExactlyOrRefused) {
+  struct Case { const char* text; std::optional<int64_t> cents; };
+  const Case amounts[] = {
+      {"1,234.56", 123456}, {"12,345,678.9", 1234567890}, {"-1,000", -100000}, {"340", 34000},
+      {"10,5", std::nullopt}, {"1,0,0", std::nullopt}, {",100", std::nullopt}, {"1,00", std::nullopt},
+      {"1234,567", std::nullopt}, {"1,234,", std::nullopt}, {"1.5,0", std::nullopt}, {"3,38", std::nullopt},
+  };
+  for (const Case& c : amounts) {
+    const std::optional<Money> m = Money::parse(c.text);
+    ASSERT_EQ(m.has_value(), c.cents.has_value()) << c.text;
+    if (m) EXPECT_EQ(m->cents(), *c.cents) << c.text;
+  }
+  EXPECT_FALSE(Rate::parse("3,38").has_value());
+
+  struct RateCase { const char* text; int whole, decimals; std::optional<const char*> rate; };
+  const RateCase rates[] = {
+      {"3.38", 2, 7, "3.38"},      {"3.3812345", 2, 7, "3.3812345"}, {"", 2, 3, "0"},
+      {"12", 2, 3, "12"},          {".5", 2, 3, "0.5"},              {"3,38", 2, 7, std::nullopt},
+      {"340", 2, 7, std::nullopt}, {"3.3812", 2, 3, std::nullopt},   {"1234567890", 2, 7, std::nullopt},
+      {"-3.3", 2, 3, std::nullopt}, {"3.3.3", 2, 3, std::nullopt},   {".", 2, 3, std::nullopt},
+  };
+  for (const RateCase& c : rates) {
+    const std::optional<Rate> r = typedRate(c.text, c.whole, c.decimals);
+    ASSERT_EQ(r.has_value(), c.rate.has_value()) << c.text;
+    if (r) EXPECT_EQ(*r, *Rate::parse(*c.rate)) << c.text;
+  }
+  EXPECT_EQ(typedRateRefusal(2, 3),
+            "Escriba el número con punto decimal y sin comas, con no más de 2 cifras enteras y 3 decimales (99.999).");
+}
+
 TEST(Dates, TwoDigitYearsAndValidity) {
   EXPECT_EQ(Date::parse("01/01/69")->year(), 2069);
   EXPECT_EQ(Date::parse("01/01/70")->year(), 1970);
   EXPECT_EQ(Date::parse("31/12/99")->year(), 1999);
   EXPECT_FALSE(Date::parse("30/02/2024").has_value());
+  EXPECT_EQ(typedDateRefusal("31/02/2026"), "La fecha 31/02/2026 no existe: ese mes tiene 28 días.");
+  EXPECT_EQ(typedDateRefusal("29022025"), "La fecha 29022025 no existe: ese mes tiene 28 días.");
+  EXPECT_EQ(typedDateRefusal("32/01/2026"), "La fecha 32/01/2026 no es válida: escríbala como dd/mm/aaaa.");
+  EXPECT_EQ(typedDateRefusal("10/13/2026"), "La fecha 10/13/2026 no es válida: escríbala como dd/mm/aaaa.");
   EXPECT_TRUE(Date::parse("29/02/2024").has_value());
   EXPECT_TRUE(Date::parse("")->isEmpty());
   EXPECT_EQ(Date().toIso(), "1970-01-01");

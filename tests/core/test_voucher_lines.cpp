@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "exports/ebooks.h"
 #include "platform/paths.h"
@@ -261,6 +262,92 @@ TEST_F(VoucherTest, FailedChangeLeavesTheFormerLineAndBalances) {
   EXPECT_EQ(VV().VDEBS, M("118.00"));
   EXPECT_EQ(storedLines(), 1);
   EXPECT_EQ(workFileRows("nopaso.dbf"), logged + 1);
+  expectBalancesMatchLines(db());
+}
+
+// A value that the company's column or the work copy's field cannot hold refuses the line
+// before anything is stored, whoever posts it; the window and the company stay as they were.
+TEST_F(VoucherTest, ALineThatDoesNotFitWhereItIsKeptIsRefusedWhole) {
+  HABILITAR(true);
+  ASSERT_TRUE(newLine("6011101", M("10.00"), Money(), 2, R("3.38")));
+  const std::string key = S().WWWMTV;
+  auto nopasoRows = [this]() -> long {
+    if (DbfTable* log = area("nopaso")) return log->count();
+    return std::filesystem::exists(workFile("nopaso.dbf")) ? workFileRows("nopaso.dbf") : 0;
+  };
+  const long logged = nopasoRows();
+  auto unchanged = [&] {
+    EXPECT_EQ(storedLines(), 1);
+    EXPECT_EQ(workRows(), 1);
+    EXPECT_EQ(lineCol(key, "tc"), "33800000");
+    EXPECT_EQ(planCol("6011101", "debe05"), M("33.80"));
+    EXPECT_EQ(VV().VDEBS, M("33.80"));
+    EXPECT_EQ(nopasoRows(), logged);
+    workCopy()->goTop();
+    EXPECT_EQ(workCopy()->rate("tc"), R("3.38"));
+  };
+
+  struct Case {
+    const char* field;
+    std::function<void(IvArgs&)> spoil;
+  };
+  const Case cases[] = {
+      {"tc", [](IvArgs& a) { a.tc = R("1234567890"); }},
+      {"tc", [](IvArgs& a) { a.tc = R("10000"); }},
+      {"tc", [](IvArgs& a) { a.tc = R("-1000"); }},
+      {"debe", [](IvArgs& a) { a.debe = M("100000000000000.00"); }},
+      {"neto3", [](IvArgs& a) { a.neto3 = M("-10000000000000.00"); }},
+      {"vou", [](IvArgs& a) { a.vou = 100000; }},
+      {"cuenta", [](IvArgs& a) { a.cuenta = "60111010001"; }},
+      {"rut", [](IvArgs& a) { a.rut = "2010007097012345"; }},
+      {"numero", [](IvArgs& a) { a.numero = std::string(41, 'N'); }},
+      {"doc", [](IvArgs& a) { a.doc = "ÑÑÑ"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    prompts.clear();
+    IvArgs a;
+    a.vou = VV().NCOMP;
+    a.t = "05";
+    a.tc = R("3.38");
+    a.cuenta = "6011101";
+    a.debe = M("5.00");
+    a.moneda = "D";
+    c.spoil(a);
+    S().WMTV = " ";
+    EXPECT_FALSE(IV(a));
+    EXPECT_TRUE(prompts.saw(std::string("no cabe en el campo ") + c.field + ","));
+    unchanged();
+  }
+  // The widest values the fields hold are taken.
+  IvArgs widest;
+  widest.vou = 99999;
+  widest.t = "05";
+  widest.tc = R("9999.9999999");
+  widest.cuenta = "6011101";
+  widest.debe = M("99999999999999.99");
+  widest.numero = std::string(40, 'N') + "   ";
+  S().WMTV = " ";
+  EXPECT_TRUE(lineFitRefusal(widest).empty());
+  widest.tc = R("-999.9999999");
+  EXPECT_TRUE(lineFitRefusal(widest).empty());
+
+  // Through the line dialog's engine: a new line and a change with a ten-digit rate.
+  prompts.clear();
+  ASSERT_TRUE(beginLine(true));
+  VV().L.W_PLAN = "6011101";
+  VV().L.NDEBE = M("10.00");
+  VV().L.CMONEDA = 2;
+  VV().L.NTC = R("1234567890");
+  EXPECT_FALSE(INGDATA(true));
+  EXPECT_TRUE(prompts.saw("no cabe en el campo tc"));
+  EXPECT_FALSE(prompts.saw("copia de trabajo"));
+  unchanged();
+  workCopy()->goTop();
+  ASSERT_TRUE(beginLine(false));
+  VV().L.NTC = R("1234567890");
+  EXPECT_FALSE(INGDATA(false));
+  unchanged();
   expectBalancesMatchLines(db());
 }
 

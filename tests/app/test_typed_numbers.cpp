@@ -1,0 +1,174 @@
+// Numbers typed into the rate and amount fields of every dialog, key by key as a person
+// does: each text is read exactly or refused with its message, and a refused field keeps
+// the focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "controls.h"
+#include "masters/master_window.h"
+#include "masters/masters.h"
+#include "masters/parameters_dialogs.h"
+#include "posting/entry_fields.h"
+#include "posting/line_dialog.h"
+#include "posting/register_dialog.h"
+#include "posting/wizard.h"
+#include "posting/wizard_dialog.h"
+#include "processes/pettycash_window.h"
+#include "voucher_fixture.h"
+
+namespace talmero::test {
+namespace {
+
+// Keys to whatever has the focus in the active window.
+void keys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
+void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
+
+class TypedNumbersTest : public VoucherTest {
+ protected:
+  // Shows `d` with the focus on field `id`, types `text` over what it shows and leaves it
+  // with Tab. Answers the field.
+  QLineEdit* typeAndLeave(QDialog* d, const char* id, const QString& text) {
+    QLineEdit* e = ctl(d, id);
+    e->setFocus();  // before the window shows: no other field is left on the way
+    d->show();
+    QApplication::setActiveWindow(d);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys(text);
+    key(Qt::Key_Tab);
+    QTest::qWait(20);
+    return e;
+  }
+};
+
+// What a field yields from its text once left.
+using Reader = std::function<std::optional<int64_t>(QDialog*, QLineEdit*)>;
+
+struct FieldKind {
+  const char* name;
+  const char* id;
+  std::function<QDialog*()> make;
+  bool rate;       // rate (units of 1e-7) or amount (cents)
+  int decimals;    // of a rate's picture
+  Reader read;
+};
+
+std::optional<int64_t> rateRead(QDialog*, QLineEdit* e) {
+  const std::optional<Rate> r = app::typedRateOf(e);
+  return r ? std::optional<int64_t>(r->units()) : std::nullopt;
+}
+std::optional<int64_t> amountRead(QDialog*, QLineEdit* e) {
+  const std::optional<Money> m = app::typedAmount(e);
+  return m ? std::optional<int64_t>(m->cents()) : std::nullopt;
+}
+
+TEST_F(TypedNumbersTest, EveryRateAndAmountFieldReadsExactlyOrRefuses) {
+  app::openMasterCache("vkt_tc");
+  auto wizard = [] {
+    openWizard();
+    return new app::WizardDialog;
+  };
+  auto pettyCash = [] { return new app::DisbursementDialog(CashDocument{}, std::nullopt); };
+  DailyRate daily;
+  const std::vector<FieldKind> fields = {
+      {"line, T.C.", "183", [] { return new app::LineDialog(true); }, true, 7, rateRead},
+      {"wizard, T/C", "195", wizard, true, 3, rateRead},
+      {"petty cash, T/C", "195", pettyCash, true, 3, rateRead},
+      {"daily rate, Compra", "177", [&daily] { return app::makeDailyRateDialog(daily, true); }, true, 3, rateRead},
+      {"month-end rate, Apertura", "173", [] { return new app::MonthRatesDialog(MonthEndRates{}); }, true, 3,
+       [](QDialog* d, QLineEdit*) -> std::optional<int64_t> {
+         return static_cast<app::MonthRatesDialog*>(d)->values().tcc[0].units();
+       }},
+      {"percentage, Impuesto", "208", [] { return new app::AccountParamsDialog(AccountParams{}); }, true, 2,
+       [](QDialog* d, QLineEdit*) -> std::optional<int64_t> {
+         return static_cast<app::AccountParamsDialog*>(d)->values().pigv.units() * 100;  // stored as a fraction
+       }},
+      {"line, Debe", "177", [] { return new app::LineDialog(true); }, false, 0, amountRead},
+      {"register, first amount", "181", [] { return new app::RegisterDialog(VV().L, true); }, false, 0, amountRead},
+      {"wizard, Monto 1", "179", wizard, false, 0, amountRead},
+      {"wizard, register base", "198", wizard, false, 0, amountRead},
+      {"petty cash, Monto 1", "179", pettyCash, false, 0, amountRead},
+      {"petty cash, base", "198", pettyCash, false, 0, amountRead},
+  };
+  // The typed text, and what a rate field and an amount field make of it: the value and the
+  // text shown once left, or nothing (refused).
+  struct Typed {
+    const char* text;
+    std::optional<const char*> rate;
+    std::optional<const char*> amount;
+    const char* amountShown;
+  };
+  const Typed typed[] = {
+      {"3,38", std::nullopt, std::nullopt, nullptr},
+      {"340", std::nullopt, "340", "340.00"},
+      {"3.38", "3.38", "3.38", "3.38"},
+      {"1,234.56", std::nullopt, "1234.56", "1,234.56"},
+      {"10,5", std::nullopt, std::nullopt, nullptr},
+      {"1,0,0", std::nullopt, std::nullopt, nullptr},
+      {"2010007097", std::nullopt, std::nullopt, nullptr},  // a party code typed into the field
+  };
+  for (const FieldKind& f : fields) {
+    for (const Typed& t : typed) {
+      SCOPED_TRACE(std::string(f.name) + " <- " + t.text);
+      prompts.clear();
+      std::unique_ptr<QDialog> d(f.make());
+      QLineEdit* e = typeAndLeave(d.get(), f.id, t.text);
+      const std::optional<const char*> expected = f.rate ? t.rate : t.amount;
+      if (!expected) {
+        EXPECT_EQ(QApplication::focusWidget(), e)
+            << "the field keeps the focus; it is at "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-")
+            << (prompts.log.empty() ? "" : ", " + prompts.log.front().text);
+        EXPECT_EQ(e->text(), t.text) << "every key lands";
+        const std::string why = f.rate                        ? typedRateRefusal(2, f.decimals)
+                                : std::string(t.text) == "2010007097" ? std::string(kAmountTooLarge)
+                                                                      : std::string(kAmountUnreadable);
+        EXPECT_TRUE(prompts.saw(why)) << (prompts.log.empty() ? "no message" : prompts.log.back().text);
+        continue;
+      }
+      EXPECT_NE(QApplication::focusWidget(), e);
+      EXPECT_TRUE(prompts.of(BoxKind::Warning).empty()) << prompts.of(BoxKind::Warning).at(0).text;
+      const int64_t want = f.rate ? Rate::parse(*expected)->units() : Money::parse(*expected)->cents();
+      EXPECT_EQ(f.read(d.get(), e), want);
+      if (!f.rate) {
+        EXPECT_EQ(e->text(), t.amountShown);
+      }
+    }
+  }
+}
+
+// The whole way of the line dialog: what is typed is what the company keeps.
+TEST_F(TypedNumbersTest, TheLineDialogStoresTheTypedRateAndAmount) {
+  ASSERT_TRUE(beginLine(true));
+  app::LineDialog d(true);
+  typeAndLeave(&d, "178", "6011101");
+  ASSERT_EQ(QApplication::focusWidget(), ctl(&d, "177"));
+  keys("1,234.56");
+  QTest::mouseClick(ctl<QRadioButton>(&d, "182"), Qt::LeftButton);  // Dólares
+  QTest::mouseClick(ctl(&d, "183"), Qt::LeftButton);
+  QTest::qWait(20);
+  ASSERT_EQ(QApplication::focusWidget(), ctl(&d, "183"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  keys("3.38");
+  QTest::mouseClick(ctl<QPushButton>(&d, "111"), Qt::LeftButton);
+  ASSERT_EQ(storedLines(), 1) << (prompts.log.empty() ? "" : prompts.log.back().text);
+  const std::string key = S().WWWMTV;
+  EXPECT_EQ(lineCol(key, "debe"), "123456");
+  EXPECT_EQ(lineCol(key, "tc"), "33800000");
+  EXPECT_EQ(planCol("6011101", "debe05"), M("4172.81"));
+  EXPECT_EQ(workRows(), 1);
+}
+
+}  // namespace
+}  // namespace talmero::test
