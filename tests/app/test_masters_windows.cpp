@@ -208,12 +208,17 @@ TEST_F(MastersWindowTest, RatesWindowListsSearchesAndEditsRates) {
   EXPECT_EQ(win->table()->date("fecha"), Date::today().addDays(3));
 
   win->seekValue(Date(2015, 5, 10).toDbf());
-  whenModal([](QWidget* d) {
+  whenModal([this](QWidget* d) {
     EXPECT_FALSE(enabled(d, "179"));
     QLineEdit* buy = ctl(d, "177");
     buy->clear();
-    QTest::keyClicks(buy, "3.4567");  // the fourth decimal does not go in
-    EXPECT_EQ(buy->text(), "3.456");
+    QTest::keyClicks(buy, "3.4567");  // a fourth decimal is refused, not dropped
+    EXPECT_EQ(buy->text(), "3.4567");
+    click(d, "111");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(prompts.saw(typedRateRefusal(2, 3)));
+    buy->clear();
+    QTest::keyClicks(buy, "3.456");
     click(d, "111");
   });
   app::EDITTC(*win, false);

@@ -161,8 +161,16 @@ TEST_F(ReportDialogTest, AccountFieldKeepsTheFocusUntilACodeIsAccepted) {
   from->clear();
   QTest::keyClicks(from, "1019");
   QTest::keyClick(from, Qt::Key_Tab);
+  // No account begins so: the field is emptied and keeps the focus; "Hasta", only passed
+  // through, opens no list.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return from->text().isEmpty() && from->hasFocus(); }, 2000));
+  QTest::qWait(20);
+  EXPECT_TRUE(listed.empty());
+  EXPECT_TRUE(to->text().isEmpty());
+  EXPECT_TRUE(from->hasFocus());
+  QTest::keyClick(from, Qt::Key_Tab);
   EXPECT_TRUE(QTest::qWaitFor([&] { return from->text() == "10" && from->hasFocus(); }, 2000));
-  // Not a stored code: the list opened; the choice fills the field, which keeps the focus.
+  // Left blank: the list opened; the choice fills the field, which keeps the focus.
   EXPECT_EQ(listed, (std::vector<std::string>{"10", "101", "104", "1041", "12", "121", "40", "401", "4011"}));
   EXPECT_EQ(from->text(), "10");
   EXPECT_TRUE(from->hasFocus());

@@ -101,9 +101,10 @@ TEST_F(AmountLimits, PostingThatOverflowsIsRolledBackWithItsBoxes) {
        [] {
          IvArgs a;
          a.cuenta = "6011101";
-         a.debe = Money::fromUnits(30000000000000000);
+         // the widest amount and rate the line's fields hold: the soles leave the range
+         a.debe = Money::fromUnits(99999999999999);
          a.moneda = "D";
-         a.tc = *Rate::parse("3.6");
+         a.tc = *Rate::parse("9999.9999999");
          return a;
        }()},
       {"account balance at the int64 edge",
