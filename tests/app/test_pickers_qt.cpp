@@ -259,18 +259,21 @@ TEST_F(ReportDialogTest, EnterMovesToTheNextFieldAndTheLastRunsTheReport) {
   }
 }
 
-// Where Enter moved is marked on radio buttons and lists too, as after Tab.
+// Enter stops at the checked button of a radio group, also when it is not the group's first;
+// where it moved is marked on radio buttons and lists too, as after Tab.
 TEST_F(ReportDialogTest, EnterMarksTheFocusOnRadioButtonsAndLists) {
   createWorkTable("vkt_to");
   ReportChoices c;
+  c.periodo = 2;  // "Acumulado", the second of its group
   ReportDialog d("seleimp3", "Libro Diario", c);
   show(d);
-  auto* period = d.findChild<QRadioButton*>("179");
+  auto* period = d.findChild<QRadioButton*>("180");
   auto* origin = d.findChild<QComboBox*>("181");
+  ASSERT_TRUE(period->isChecked());
   const QImage periodUnfocused = period->grab().toImage(), originUnfocused = origin->grab().toImage();
   ASSERT_EQ(test::focusId(), "173");
   test::key(Qt::Key_Return);
-  ASSERT_EQ(test::focusId(), "179");
+  ASSERT_EQ(test::focusId(), "180");
   EXPECT_NE(period->grab().toImage(), periodUnfocused);
   test::key(Qt::Key_Return);
   ASSERT_EQ(test::focusId(), "182");
