@@ -186,10 +186,12 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
   connect(wizard_, &QPushButton::clicked, this, [this] {
     guarded("usar el asistente", [this] { ASISTENTE(this); });
     refresh();
+    browse_->setFocus();  // the wizard disabled the window, which took its focus
   });
   connect(copy_, &QPushButton::clicked, this, [this] {
     guarded("copiar el voucher", [this] { REPLIVOU(this); });
     refresh();
+    if (lineMode_) browse_->setFocus();
   });
 
   propose();
