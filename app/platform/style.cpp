@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 namespace talmero::app {
@@ -35,7 +37,34 @@ class TitleFit : public QObject {
   }
 };
 
+// A dialog that closes gives the keyboard back to the window it was opened over, when the
+// desktop leaves no window active.
+class KeyboardBack : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Hide) return false;
+    auto* d = qobject_cast<QDialog*>(o);
+    if (!d || !d->isWindow() || !d->parentWidget()) return false;
+    QPointer<QWidget> back = d->parentWidget()->window();
+    QTimer::singleShot(0, back, [back] {
+      if (!back || !back->isVisible() || !back->isEnabled() || QApplication::activeWindow()) return;
+      if (QWidget* m = QApplication::activeModalWidget(); m && m != back) return;
+      back->activateWindow();
+    });
+    return false;
+  }
+};
+
 }  // namespace
+
+void installKeyboardBack() {
+  static KeyboardBack* back = nullptr;
+  if (!back) {
+    back = new KeyboardBack(qApp);
+    qApp->installEventFilter(back);
+  }
+}
 
 QRect screenRoom(const QWidget& w) { return w.screen() ? w.screen()->availableGeometry() : screenRoom(); }
 
@@ -67,6 +96,7 @@ void installProgramStyle() {
     fit = new TitleFit(qApp);
     qApp->installEventFilter(fit);
   }
+  installKeyboardBack();
 }
 
 }  // namespace talmero::app

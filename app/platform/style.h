@@ -15,8 +15,12 @@ QRect screenRoom();
 // The tallest a window of `w` opens: the screen's room less a title bar and a taskbar (at
 // least 200 pixels).
 int openingHeight(const QWidget& w);
-// Sets the style on the running application; call once after it is created.
+// Sets the style on the running application; call once after it is created. It installs
+// installKeyboardBack too.
 void installProgramStyle();
+// A dialog that closes gives the keyboard back to the window it was opened over when no
+// window is left active.
+void installKeyboardBack();
 // The width a window's title bar needs to show its title whole.
 int titleWidth(const QWidget& w);
 // Widens a dialog narrower than its title (within the screen).

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -155,8 +157,16 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
   lay->addLayout(bar);
   lay->addWidget(message_);
 
-  connect(origin_, &QComboBox::activated, this, [this](int) { originLeft(); });
-  connect(number_, &QSpinBox::editingFinished, this, [this] { numberLeft(); });
+  // The origin follows the keys (a code typed, the arrows) without leaving the field; leaving
+  // it proposes the number, leaving the number loads the voucher. Enter moves as Tab does and,
+  // in the date, starts the entry.
+  connect(origin_, &QComboBox::currentIndexChanged, this, [this](int i) {
+    S().CTO = i;
+    setLineMode(lineMode_);
+  });
+  origin_->installEventFilter(this);
+  number_->installEventFilter(this);
+  enterMovesThenSaves(this, start_);
   connect(date_, &QLineEdit::textChanged, this, [this] { updateStart(); });
   installExitCheck(date_, [this] {
     auto d = Date::parse(date_->text().toStdString());
@@ -165,6 +175,7 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
       return false;
     }
     S().WCFECHA = *d;
+    if (date_->text() != dateText(*d)) date_->setText(dateText(*d));
     return true;
   });
   connect(start_, &QPushButton::clicked, this, [this] { guarded("iniciar el voucher", [this] { startEntry(); }); });
@@ -176,13 +187,15 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
   connect(wizard_, &QPushButton::clicked, this, [this] {
     guarded("usar el asistente", [this] { ASISTENTE(this); });
     refresh();
+    browse_->setFocus();  // the wizard disabled the window, which took its focus
   });
   connect(copy_, &QPushButton::clicked, this, [this] {
     guarded("copiar el voucher", [this] { REPLIVOU(this); });
     refresh();
+    if (lineMode_) browse_->setFocus();
   });
 
-  CUALNUM(chosenOrigin());
+  propose();
   showHeader();
   setLineMode(false);
   refresh();
@@ -240,7 +253,9 @@ void VoucherWindow::setLineMode(bool on) {
   wizard_->setVisible(on && wizardOrigin(chosenOrigin()));
   start_->setVisible(!on);
   close_->setVisible(!on);
-  browse_->setEnabled(on);
+  // In header mode the browse only shows the voucher: it scrolls, but takes no focus or click.
+  browse_->viewport()->setEnabled(on);
+  browse_->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
   origin_->setEnabled(VV().WDATO);
   const bool originChosen = S().CTO > 0;
   number_->setEnabled(VV().WDATO && originChosen);
@@ -256,25 +271,38 @@ void VoucherWindow::updateStart() {
   message_->setText(lineMode_ ? QString() : dateRefusal(date_->text()));
 }
 
-void VoucherWindow::originLeft() {
+void VoucherWindow::propose() {
   S().CTO = origin_->currentIndex();
   CUALNUM(chosenOrigin());
+  proposedFor_ = S().CTO;
+}
+
+void VoucherWindow::originLeft() {
+  propose();
   showHeader();
   setLineMode(lineMode_);
-  number_->setFocus();
 }
 
 void VoucherWindow::numberLeft() {
+  number_->interpretText();
   VV().NCOMP = number_->value();
-  setEnabled(false);
+  // The load runs at once, before any further key: the window is not disabled for it.
   guarded("cargar el voucher", [] { VOUCHER(VV().NCOMP); });
-  setEnabled(true);
+  loaded_ = {S().CTO, VV().NCOMP};
   showHeader();
   refresh();
-  date_->setFocus();
+}
+
+void VoucherWindow::syncHeader() {
+  if (proposedFor_ != origin_->currentIndex()) originLeft();
+  number_->interpretText();
+  if (loaded_ != std::pair<int, int64_t>{origin_->currentIndex(), number_->value()}) numberLeft();
 }
 
 void VoucherWindow::startEntry() {
+  if (!exitChecksPass(this)) return;
+  // Iniciar from the origin or the number, without leaving them: what leaving does comes first.
+  syncHeader();
   if (!exitChecksPass(this)) return;
   HABILITAR(true);
   setLineMode(true);
@@ -298,6 +326,8 @@ void VoucherWindow::runLineDialog(bool isNew) {
   guarded("preparar la línea", [&begun, isNew] { begun = beginLine(isNew); });
   if (!begun) return;
   busy_ = true;
+  // Disabling the window takes its focus: the keys go back where they were.
+  QPointer<QWidget> back = focusWidget();
   setEnabled(false);
   {
     LineDialog d(isNew, this);
@@ -307,11 +337,14 @@ void VoucherWindow::runLineDialog(bool isNew) {
   busy_ = false;
   refresh();
   if (isNew && model_->rowCount() > 0) browse_->setCurrentIndex(model_->index(model_->rowCount() - 1, 0));
+  if (lineMode_) browse_->setFocus();
+  else if (back && back->isEnabled()) back->setFocus();
 }
 
 void VoucherWindow::newLine() {
   if (!lineMode_) {
     // A line added in header mode goes under the number and date on screen.
+    syncHeader();
     VV().NCOMP = number_->value();
     const auto d = Date::parse(date_->text().toStdString());
     if (!d || !dateAccepted(*d)) {
@@ -358,8 +391,42 @@ void VoucherWindow::print() {
   if (rec > 0) vou->goTo(rec);
 }
 
+// Selects the origin whose code begins with the characters typed in a row.
+void VoucherWindow::originKey(const QString& typed) {
+  if (!originTyping_.isValid() || originTyping_.elapsed() > QApplication::keyboardInputInterval() ||
+      originCode_.size() >= 2)
+    originCode_.clear();
+  originTyping_.start();
+  originCode_ += typed;
+  for (const QString& code : {originCode_, typed}) {
+    for (int i = 0; i < origin_->count(); ++i)
+      if (origin_->itemText(i).startsWith(code, Qt::CaseInsensitive)) {
+        origin_->setCurrentIndex(i);
+        originCode_ = code;
+        return;
+      }
+  }
+  originCode_.clear();
+}
+
 bool VoucherWindow::eventFilter(QObject* o, QEvent* e) {
-  if (o == browse_ && e->type() == QEvent::KeyPress) {
+  if (o == origin_ && e->type() == QEvent::KeyPress) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    const QString t = k->text();
+    if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      originKey(t);
+      return true;
+    }
+  }
+  if ((o == origin_ || o == number_) && e->type() == QEvent::FocusOut && !lineMode_ && VV().WDATO) {
+    // A box or the origin's own list taking the focus is no leaving.
+    const auto reason = static_cast<QFocusEvent*>(e)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && isVisible()) {
+      if (o == origin_) originLeft();
+      else numberLeft();
+    }
+  }
+  if (o == browse_ && lineMode_ && e->type() == QEvent::KeyPress) {
     switch (static_cast<QKeyEvent*>(e)->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter: editLine(); return true;

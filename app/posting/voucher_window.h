@@ -3,6 +3,10 @@
 // of the voucher's lines with its running totals, and the buttons of header and line mode.
 // Controls carry their numeric ids as objectName.
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -41,8 +45,13 @@ class VoucherWindow : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The number proposal for the chosen origin.
+  void propose();
   void originLeft();
   void numberLeft();
+  // Runs what leaving the origin and the number would, where it has not run for what is shown.
+  void syncHeader();
+  void originKey(const QString& typed);
   void updateStart();
   void showHeader();
   // Positions the work copy on the browse's current row; false when there is none.
@@ -66,6 +75,10 @@ class VoucherWindow : public QDialog {
   bool busy_ = false;  // the line dialog is open: the window refuses to close
   bool opened_ = false;
   std::vector<int> fitted_;  // the widths fitColumns set
+  int proposedFor_ = -1;                   // the origin of the last proposal
+  std::pair<int, int64_t> loaded_{-1, -1};  // origin and number of the voucher last loaded
+  QString originCode_;                     // the origin code typed so far
+  QElapsedTimer originTyping_;
 };
 
 // The entry function of the menu entry "&Voucher" and the first bar button.

@@ -67,6 +67,8 @@ class EnterKeys : public QObject {
     }
     for (QWidget* w = at->nextInFocusChain(); w && w != at; w = w->nextInFocusChain()) {
       if (isField(w, dialog_)) {
+        // A move by the keyboard, as Tab's: the style then marks radio buttons and lists too.
+        dialog_->setAttribute(Qt::WA_KeyboardFocusChange);
         w->setFocus(Qt::TabFocusReason);
         return true;
       }

@@ -158,6 +158,7 @@ ListWindow::ListWindow(ListWindowConfig config) : QMainWindow(nullptr), cfg_(std
   view_->setObjectName("browse");
   view_->setFont(listFont);
   view_->setModel(model_);
+  view_->setTabKeyNavigation(false);  // Tab leaves the browse for the bar
   view_->setSelectionBehavior(QAbstractItemView::SelectRows);
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -254,6 +255,9 @@ QToolButton* ListWindow::addBarButton(const QString& name, const QString& icon, 
   else if (icon == "SEARCH") sp = QStyle::SP_FileDialogListView;
   else if (icon == "CLOSE") sp = QStyle::SP_DialogCloseButton;
   b->setIcon(style()->standardIcon(sp));
+  // Reached by Tab like any button; Enter or Space presses it.
+  b->setFocusPolicy(Qt::TabFocus);
+  b->installEventFilter(this);
   connect(b, &QToolButton::clicked, this, [action] { action(); });
   findChild<QToolBar*>("bar")->addWidget(b);
   return b;
@@ -479,6 +483,7 @@ void ListWindow::runPrinter() {
 }
 
 void ListWindow::closeList() {
+  if (closing_) return;
   if (cfg_.closeTableOnExit) CERRAR(cfg_.alias);
   if (cfg_.onClose) cfg_.onClose();
   closing_ = true;
@@ -486,14 +491,22 @@ void ListWindow::closeList() {
 }
 
 void ListWindow::closeEvent(QCloseEvent* e) {
-  if (closing_ || QApplication::closingDown()) {
-    QMainWindow::closeEvent(e);
-    return;
+  // Closing the window otherwise (Alt+F4, the desktop) does what Salir does.
+  if (!closing_ && !QApplication::closingDown()) {
+    if (cfg_.closeTableOnExit) CERRAR(cfg_.alias);
+    if (cfg_.onClose) cfg_.onClose();
+    closing_ = true;
   }
-  e->ignore();
+  QMainWindow::closeEvent(e);
 }
 
-void ListWindow::keyPressEvent(QKeyEvent* e) { QMainWindow::keyPressEvent(e); }
+void ListWindow::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    closeList();
+    return;
+  }
+  QMainWindow::keyPressEvent(e);
+}
 
 bool ListWindow::event(QEvent* e) {
   // A report opened again rebuilds its table under the same alias: show the new rows.
@@ -504,6 +517,13 @@ bool ListWindow::event(QEvent* e) {
 }
 
 bool ListWindow::eventFilter(QObject* o, QEvent* e) {
+  if (auto* b = qobject_cast<QToolButton*>(o); b && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      b->click();
+      return true;
+    }
+  }
   if (o == view_ && e->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(e);
     bool master = cfg_.variant == ListVariant::Master && cfg_.installMasterKeys;

@@ -13,6 +13,7 @@
 
 #include "platform/qt_prompts.h"
 #include "platform/text_fields.h"
+#include "session/dialog_buttons.h"
 #include "session/lookups.h"
 #include "session/qt_pickers.h"
 #include "session/session.h"
@@ -95,9 +96,10 @@ ReportDialog::ReportDialog(const QString& templ, const QString& title, ReportCho
   auto* buttons = new QHBoxLayout;
   ok_ = new QPushButton(templ == "seleimp2" ? "Grabar" : "Seleccionar", this);
   ok_->setObjectName("111");
-  ok_->setDefault(true);
+  ok_->setAutoDefault(false);
   auto* cancel = new QPushButton("Cancelar", this);
   cancel->setObjectName("112");
+  cancel->setAutoDefault(false);
   cancel->setProperty("skipsExitChecks", true);
   buttons->addStretch();
   buttons->addWidget(ok_);
@@ -112,6 +114,8 @@ ReportDialog::ReportDialog(const QString& templ, const QString& title, ReportCho
   message_->hide();
   body_->addWidget(message_);
   connect(ok_, &QPushButton::clicked, this, [this] { runAndClose(); });
+  // Enter moves from field to field as in the record dialogs; the last one runs the report.
+  enterMovesThenSaves(this, ok_);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

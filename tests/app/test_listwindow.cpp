@@ -7,12 +7,14 @@
 #include <QScreen>
 #include <QLabel>
 #include <QPrinter>
+#include <QPointer>
 #include <QProcess>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
 #include "fixture.h"
+#include "keyboard.h"
 #include "zip_entry.h"
 #include "platform/dbf.h"
 #include "session/listwindow.h"
@@ -134,6 +136,40 @@ TEST_F(ListWindowTest, ButtonBarOfEachVariant) {
   EXPECT_EQ(barButtons(), (QStringList{"Reporte", "Excel", "Agregar", "Modificar", "Borrar", "Buscar", "Salir"}));
   EXPECT_EQ(w->findChild<QToolButton*>("Modificar")->text(), "Modifcar");
   EXPECT_EQ(w->findChild<QLabel*>("message")->text(), " Plan de Cuentas ");
+}
+
+// From the keyboard alone: Tab reaches the bar's buttons, Enter presses them; Esc and the
+// window's close (Alt+F4) do what Salir does.
+TEST_F(ListWindowTest, KeyboardReachesTheBarAndClosesTheWindow) {
+  for (const char* how : {"Esc", "close", "Tab to Salir"}) {
+    SCOPED_TRACE(how);
+    bool closedTables = false;
+    ListWindowConfig c = config();
+    c.onClose = [&closedTables] { closedTables = true; };
+    QPointer<ListWindow> lw = ListWindow::open(c);
+    w = lw;
+    ASSERT_TRUE(test::activeNow(lw));
+    ASSERT_EQ(QApplication::focusWidget(), lw->browse());
+    if (std::string(how) == "Esc") {
+      test::key(Qt::Key_Escape);
+    } else if (std::string(how) == "close") {
+      lw->close();
+    } else {
+      QStringList reached;
+      for (int i = 0; i < 4 && test::focusId() != "Salir"; ++i) {
+        test::key(Qt::Key_Tab);
+        reached << QString::fromStdString(test::focusId());
+      }
+      EXPECT_EQ(reached, (QStringList{"Reporte", "Excel", "Salir"}));
+      test::key(Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(closedTables);
+    EXPECT_EQ(area("TMPBC"), nullptr);
+    EXPECT_TRUE(!lw || !lw->isVisible());
+    w = nullptr;
+    open();
+  }
 }
 
 TEST_F(ListWindowTest, MasterKeysCallTheRecordFunctions) {

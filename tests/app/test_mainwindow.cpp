@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QDialog>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -16,6 +17,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "fixture.h"
+#include "keyboard.h"
+#include "modal.h"
 #include "platform/qt_prompts.h"
 #include "session/mainwindow.h"
 #include "session/menu.h"
@@ -265,6 +268,46 @@ TEST_F(MainWindowTest, RegisteringAnEntryEnablesItWhenThePullDownOpens) {
   for (QAction* a : w.menuBar()->findChildren<QAction*>())
     if (a->property("function").toString() == "R_LDT") a->trigger();
   EXPECT_EQ(runs, 1);
+}
+
+// After a process dialog of a menu entry closes, the keyboard is the main window's again,
+// also when the dialog had no window to belong to (a box had just closed); a window the
+// entry leaves open keeps it.
+TEST_F(MainWindowTest, KeyboardReturnsToTheMainWindowAfterAnEntrysDialog) {
+  MainWindow w;
+  w.show();
+  ASSERT_TRUE(activeNow(&w));
+  QDialog* left = nullptr;
+  app::registerEntry("U_MANT", [] {
+    QDialog d;  // as a dialog opened while no window was active
+    d.setWindowTitle("PROCESANDO");
+    whenModal([](QWidget* m) {
+      ASSERT_TRUE(QTest::qWaitForWindowActive(m));
+      static_cast<QDialog*>(m)->accept();
+    });
+    d.exec();
+  });
+  app::registerEntry("R_LDT", [&left] {
+    left = new QDialog;
+    left->setAttribute(Qt::WA_DeleteOnClose);
+    left->show();
+  });
+  walk(w.menuBar());  // the pull-downs enable the registered entries
+  for (const char* entry : {"U_MANT", "R_LDT"}) {
+    SCOPED_TRACE(entry);
+    for (QAction* a : w.menuBar()->findChildren<QAction*>())
+      if (a->property("function").toString() == entry) a->trigger();
+    QTest::qWait(50);
+    if (std::string(entry) == "U_MANT") {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 1000));
+      EXPECT_EQ(QApplication::activeWindow(), &w);
+    } else {
+      ASSERT_NE(left, nullptr);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(left, 1000));
+      EXPECT_NE(QApplication::activeWindow(), &w);
+      left->close();
+    }
+  }
 }
 
 TEST_F(MainWindowTest, ButtonBarHasEightButtonsInOrderWithTooltips) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "fixture.h"
+#include "keyboard.h"
 #include "plan_cache.h"
 #include "platform/dbf.h"
 #include "session/caches.h"
@@ -220,6 +221,73 @@ TEST_F(ReportDialogTest, TemplatesCarryTheirControlIds) {
     EXPECT_EQ(c.periodo, 1);
     EXPECT_EQ(c.modo, 1);
   }
+}
+
+// Enter moves from field to field as in the record dialogs (radio buttons: the checked one of
+// a group); the last field runs the report.
+TEST_F(ReportDialogTest, EnterMovesToTheNextFieldAndTheLastRunsTheReport) {
+  setListChooser([](DbfTable&, const PickList&) { return false; });
+  {
+    ReportChoices c;
+    int runs = 0;
+    ReportDialog d("seleimp11", "ANALISIS DE DOCUMENTOS", c);
+    d.setRun([&runs](const ReportChoices&) { ++runs; });
+    show(d);
+    ASSERT_EQ(test::focusId(), "181");
+    for (const char* next : {"182", "183", "184", "174"}) {
+      test::key(Qt::Key_Return);
+      EXPECT_EQ(test::focusId(), next);
+      EXPECT_EQ(runs, 0);
+    }
+    test::key(Qt::Key_Return);
+    EXPECT_EQ(runs, 1);
+  }
+  {
+    ReportChoices c;
+    std::string from, to;
+    ReportDialog d("seleimp7", "BALANCE DE COMPROBACION", c);
+    d.setAccountMode("5");
+    d.setEnableRule([](const ReportChoices& ch) { return !trim(ch.pick.W_PLAN2).empty(); });
+    d.setRun([&](const ReportChoices& ch) {
+      from = ch.pick.W_PLAN1;
+      to = ch.pick.W_PLAN2;
+    });
+    show(d);
+    ASSERT_EQ(test::focusId(), "177");
+    test::key(Qt::Key_Return);
+    ASSERT_EQ(test::focusId(), "181");
+    test::keys("101");
+    test::key(Qt::Key_Return);
+    ASSERT_EQ(test::focusId(), "185");
+    test::keys("4011");
+    test::key(Qt::Key_Return);
+    EXPECT_EQ(trim(from), "101");
+    EXPECT_EQ(trim(to), "4011");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  }
+}
+
+// Enter stops at the checked button of a radio group, also when it is not the group's first;
+// where it moved is marked on radio buttons and lists too, as after Tab.
+TEST_F(ReportDialogTest, EnterMarksTheFocusOnRadioButtonsAndLists) {
+  createWorkTable("vkt_to");
+  ReportChoices c;
+  c.periodo = 2;  // "Acumulado", the second of its group
+  ReportDialog d("seleimp3", "Libro Diario", c);
+  show(d);
+  auto* period = d.findChild<QRadioButton*>("180");
+  auto* origin = d.findChild<QComboBox*>("181");
+  ASSERT_TRUE(period->isChecked());
+  const QImage periodUnfocused = period->grab().toImage(), originUnfocused = origin->grab().toImage();
+  ASSERT_EQ(test::focusId(), "173");
+  test::key(Qt::Key_Return);
+  ASSERT_EQ(test::focusId(), "180");
+  EXPECT_NE(period->grab().toImage(), periodUnfocused);
+  test::key(Qt::Key_Return);
+  ASSERT_EQ(test::focusId(), "182");
+  test::key(Qt::Key_Return);
+  ASSERT_EQ(test::focusId(), "181");
+  EXPECT_NE(origin->grab().toImage(), originUnfocused);
 }
 
 TEST_F(ReportDialogTest, JournalOriginComboListsTheOrigins) {

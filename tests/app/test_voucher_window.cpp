@@ -26,6 +26,7 @@
 #include "posting/voucher_window.h"
 #include "controls.h"
 #include "full_disk.h"
+#include "keyboard.h"
 #include "modal.h"
 #include "posting/entry_fields.h"
 #include "posting/line_dialog.h"
@@ -45,10 +46,12 @@ class VoucherWindowTest : public VoucherTest {
     closeVoucherEntry();
     win = std::make_unique<app::VoucherWindow>();
     win->show();
-    auto* origin = ctl<QComboBox>(win.get(), "179");
-    const int i = origin->findText("05", Qt::MatchStartsWith);
-    origin->setCurrentIndex(i);
-    emit origin->activated(i);
+    // Origin "05" chosen by its code; leaving the field proposes its next number.
+    ASSERT_TRUE(activeNow(win.get()));
+    ASSERT_EQ(focusId(), "179");
+    keys("05");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab, Qt::ShiftModifier);
     type(win.get(), "178", "10/05/2015");
   }
   void TearDown() override {
@@ -77,6 +80,183 @@ class VoucherWindowTest : public VoucherTest {
 
   std::unique_ptr<app::VoucherWindow> win;
 };
+
+// The stored lines of the month, in key order: origin, number, date, account, debit, credit,
+// currency, rate and register, one text each.
+std::vector<std::string> storedVoucherLines(Database& db) {
+  std::vector<std::string> lines;
+  for (auto r = db.query("SELECT * FROM vkt_vou ORDER BY mtv"); !r->eof(); r->next())
+    lines.push_back(r->str("t") + " " + r->str("vou") + " " + r->date("fecha").toString() + " " + r->str("cuenta") +
+                    " " + r->money("debe").toString() + " " + r->money("haber").toString() + " " + r->str("moneda") +
+                    " " + r->rate("tc").toString(7) + " " + r->str("tl"));
+  return lines;
+}
+
+// A purchase keyed as an accountant does, from "Origen :" to "Terminar", every key sent to the
+// focused widget: the origin by its code, Enter through the number and the date (which starts
+// the entry), Insert for each line, the line dialog by Enter from field to field (the currency
+// by its arrow keys), the purchase tax line through the register dialog, Alt+T to finish.
+TEST_F(VoucherWindowTest, KeysAPurchaseWithItsRegisterFromOriginToFinish) {
+  ASSERT_TRUE(activeNow(win.get()));
+  ASSERT_EQ(focusId(), "179");
+  keys("02");
+  key(Qt::Key_Return);
+  ASSERT_EQ(focusId(), "177");
+  EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 1);
+  key(Qt::Key_Return);
+  ASSERT_EQ(focusId(), "178");
+  keys("12052015");
+  key(Qt::Key_Return);
+  ASSERT_TRUE(win->lineMode());
+  EXPECT_EQ(ctl(win.get(), "178")->text(), "12/05/2015");
+  EXPECT_EQ(focusId(), "181");
+
+  // One line: `typing` runs in the line dialog, `reg` (if any) in the register dialog it opens.
+  auto line = [&](const std::function<void()>& typing, const std::function<void()>& reg = {}) {
+    bool seen = false, regSeen = false;
+    whenDialog("DATOSVOU2", [&](QWidget* d) {
+      seen = true;
+      ASSERT_TRUE(activeNow(d));
+      ASSERT_EQ(focusId(), "178");
+      if (reg)
+        whenDialog("DATOSLIBRO", [&](QWidget* r) {
+          regSeen = true;
+          ASSERT_TRUE(activeNow(r));
+          reg();
+        });
+      typing();
+      if (d->isVisible()) {
+        ADD_FAILURE() << "line dialog stayed open at " << focusId();
+        static_cast<QDialog*>(d)->reject();
+      }
+    });
+    key(Qt::Key_Insert);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(regSeen, bool(reg));
+    QApplication::processEvents();
+  };
+  auto enterTo = [](const char* next) {
+    key(Qt::Key_Return);
+    ASSERT_EQ(focusId(), next);
+  };
+  // Merchandise in soles: every field by Enter, the last one saves.
+  line([&] {
+    keys("6011101");
+    enterTo("177");
+    keys("1000");
+    enterTo("181");  // "Local", checked: the next Enter passes "Dólares"
+    enterTo("183");
+    keys("3.2");
+    enterTo("186");
+    keys("COMPRA DE MERCADERIA");
+    for (const char* next : {"116", "4036", "4038", "4040", "4042", "119", "121", "133"}) enterTo(next);
+    key(Qt::Key_Return);
+  });
+  // Its purchase tax: the register dialog opens on saving; its amounts come from the line.
+  line(
+      [&] {
+        keys("4011101");
+        enterTo("177");
+        keys("180");
+        enterTo("181");
+        enterTo("183");
+        keys("3.2");
+        key(Qt::Key_G, Qt::AltModifier);
+      },
+      [&] {
+        ASSERT_EQ(focusId(), "178");
+        keys("C");
+        EXPECT_EQ(QApplication::focusWidget()->property("currentText").toString().left(1), "C");
+        EXPECT_EQ(ctl(QApplication::activeWindow(), "181")->text(), "1,000.00");
+        EXPECT_EQ(ctl(QApplication::activeWindow(), "182")->text(), "180.00");
+        key(Qt::Key_G, Qt::AltModifier);
+      });
+  // The supplier in dollars: credit, "Dólares" by the arrow, the party and its document.
+  line([&] {
+    keys("4212101");
+    enterTo("177");
+    enterTo("179");
+    keys("368.75");
+    enterTo("181");
+    key(Qt::Key_Right);
+    ASSERT_EQ(focusId(), "182");
+    enterTo("183");
+    keys("3.2");
+    enterTo("186");
+    enterTo("116");
+    keys("20100070970");
+    enterTo("4036");
+    keys("01");
+    enterTo("4038");
+    keys("F001-9");
+    key(Qt::Key_G, Qt::AltModifier);
+  });
+  EXPECT_EQ(total("171"), "1,180.00");
+  EXPECT_EQ(total("172"), "1,180.00");
+  ASSERT_EQ(focusId(), "181");
+  key(Qt::Key_T, Qt::AltModifier);
+  EXPECT_FALSE(win->lineMode());
+  EXPECT_EQ(focusId(), "179");
+  EXPECT_EQ(storedVoucherLines(db()), (std::vector<std::string>{
+                                           "02 1 12/05/2015 6011101 1000.00 0.00 S 3.2000000 ",
+                                           "02 1 12/05/2015 4011101 180.00 0.00 S 3.2000000 C",
+                                           "02 1 12/05/2015 4212101 0.00 368.75 D 3.2000000 ",
+                                       }));
+  EXPECT_EQ(counter("02"), 1);
+}
+
+// "Origen :" follows the keys without leaving: a code typed selects its origin, the arrows
+// browse; leaving proposes the number. Tab, Enter and Shift+Tab move as in any window.
+TEST_F(VoucherWindowTest, OriginFollowsTheKeysAndProposesOnLeaving) {
+  ASSERT_TRUE(activeNow(win.get()));
+  auto* origin = ctl<QComboBox>(win.get(), "179");
+  auto* number = ctl<QSpinBox>(win.get(), "177");
+  ASSERT_EQ(focusId(), "179");
+  keys("02");
+  EXPECT_EQ(origin->currentText().left(2), "02");
+  EXPECT_EQ(focusId(), "179");
+  EXPECT_EQ(number->value(), 8);  // not yet left
+  key(Qt::Key_Down);
+  EXPECT_EQ(origin->currentText().left(2), "05");
+  key(Qt::Key_Up);
+  EXPECT_EQ(origin->currentText().left(2), "02");
+  EXPECT_EQ(focusId(), "179");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusId(), "177");
+  EXPECT_EQ(number->value(), 1);
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusId(), "179");
+  keys("05");
+  key(Qt::Key_Return);
+  EXPECT_EQ(focusId(), "177");
+  EXPECT_EQ(number->value(), 8);
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusId(), "178");
+  key(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focusId(), "177");
+}
+
+// Enter in "Número:" loads the voucher and the keys typed next land in "Fecha:", which shows
+// the date through its picture; Alt+I then starts on that date.
+TEST_F(VoucherWindowTest, EnterInTheNumberLoadsTheVoucherAndTheDateTakesTheNextKeys) {
+  S().WCFECHA = Date(2015, 5, 12);
+  ASSERT_TRUE(addLine("05", 3, "6011101", M("10.00"), "S", R("3.15")));
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focusId(), "177");
+  keys("3");
+  key(Qt::Key_Return);
+  EXPECT_TRUE(win->isEnabled());
+  EXPECT_EQ(focusId(), "178");
+  EXPECT_EQ(browse()->model()->rowCount(), 1);
+  EXPECT_EQ(ctl(win.get(), "178")->text(), "12/05/2015");  // the stored voucher's date
+  keys("14052015");
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  EXPECT_EQ(S().WCFECHA, Date(2015, 5, 14));
+  EXPECT_EQ(ctl(win.get(), "178")->text(), "14/05/2015");
+  EXPECT_EQ(VV().NCOMP, 3);
+}
 
 TEST_F(VoucherWindowTest, EntersUnbalancesBalancesReloadsChangesAndDeletesAVoucher) {
   EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 8);
@@ -140,10 +320,13 @@ TEST_F(VoucherWindowTest, EntersUnbalancesBalancesReloadsChangesAndDeletesAVouch
   EXPECT_EQ(browse()->model()->rowCount(), 0);
   EXPECT_EQ(ctl(win.get(), "178")->text(), "10/05/2015");
 
-  // Reload voucher 8 by its number.
-  auto* number = ctl<QSpinBox>(win.get(), "177");
-  number->setValue(8);
-  emit number->editingFinished();
+  // Reload voucher 8 by its number: typed, and the field left.
+  ASSERT_TRUE(activeNow(win.get()));
+  EXPECT_EQ(focusId(), "179");
+  key(Qt::Key_Tab);
+  EXPECT_EQ(focusId(), "177");
+  keys("8");
+  key(Qt::Key_Tab);
   EXPECT_EQ(browse()->model()->rowCount(), 2);
   EXPECT_EQ(total("171"), "315.00");
   EXPECT_EQ(total("172"), "315.00");

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <functional>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "session/workmonth_dialog.h"
 #include "statements/formats_window.h"
 #include "platform/style.h"
+#include "keyboard.h"
 #include "voucher_fixture.h"
 
 namespace talmero::test {
@@ -234,7 +237,26 @@ TEST_F(WindowSizeTest, VoucherEntryFitsTheScreenAndShowsLongNamesWhole) {
       grid->scrollTo(cell);
       EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(cell))) << c;
     }
+    const int vou = w.findChild<QSpinBox*>("177")->value();
     w.findChild<QPushButton*>("240")->click();  // balanced: back to the header
+
+    // Loaded again for viewing, before "Iniciar": it scrolls sideways to "Razón Social",
+    // "Glosa" and "Mesc".
+    ASSERT_TRUE(activeNow(&w));
+    ASSERT_EQ(focusId(), "179");
+    key(Qt::Key_Tab);
+    keys(QString::number(vou));
+    key(Qt::Key_Tab);
+    ASSERT_FALSE(w.lineMode());
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    QScrollBar* side = grid->horizontalScrollBar();
+    if (std::string(name) == "screen-1024x768") EXPECT_GT(side->maximum(), 0);
+    EXPECT_TRUE(side->isEnabled());
+    side->setValue(side->maximum());
+    for (int c = 10; c < grid->model()->columnCount(); ++c) {
+      const QRect cell = grid->visualRect(grid->model()->index(0, c));
+      EXPECT_TRUE(grid->viewport()->rect().intersects(cell)) << c;
+    }
     w.close();
   }
 }

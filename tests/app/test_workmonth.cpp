@@ -135,6 +135,29 @@ TEST_F(CompanyWindowTest, MonthOutsideZeroToThirteenCannotBeTyped) {
   }
 }
 
+// "Cancelar" pressed over a month that does not fit closes the dialog: the month is not checked.
+TEST_F(CompanyWindowTest, CancelOverAMonthThatDoesNotFitClosesWithoutTheCheck) {
+  ASSERT_TRUE(chooseMonth(3));
+  prompts.clear();
+  bool closed = false;
+  whenModal([&closed](QWidget* d) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    auto* m = d->findChild<QSpinBox*>("173");
+    ASSERT_TRUE(m->hasFocus());
+    QTest::keyClicks(m, "14");
+    auto* cancel = d->findChild<QPushButton*>("112");
+    QTest::mousePress(cancel, Qt::LeftButton);
+    QTest::qWait(20);  // between the press, which takes the focus, and the release
+    QTest::mouseRelease(cancel, Qt::LeftButton);
+    closed = !d->isVisible();
+    if (!closed) static_cast<QDialog*>(d)->reject();
+  });
+  EXPECT_FALSE(app::U_TRAB(window.get()));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(prompts.saw("entre 0 y 13"));
+  EXPECT_EQ(S().W_MMES, "03");
+}
+
 TEST_F(CompanyWindowTest, SeedIsTheUsersNextSequenceOfTheMonth) {
   addLine("DEMO 07200017", "07");
   addLine("DEMO 07200003", "07");

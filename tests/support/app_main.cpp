@@ -8,11 +8,16 @@
 #include <cstring>
 #include <string>
 
+#include "modal_watchdog.h"
+#include "platform/style.h"
+
 int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
   if (!platform || std::strcmp(platform, "offscreen") == 0)
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + std::string(TALMERO_TESTDATA) + "/screens.json").c_str(), 1);
   QApplication app(argc, argv);
+  talmero::test::ModalWatchdog::instance();  // an unanswered modal fails its test
+  talmero::app::installKeyboardBack();       // as the program does
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
