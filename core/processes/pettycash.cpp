@@ -662,7 +662,10 @@ std::string settingsChanges(const SettingsAccounts& saved) {
   const SettingsAccounts now = currentSettings();
   std::string out;
   auto item = [&out](const std::string& what, const std::string& was, const std::string& is) {
-    if (was != is) out += "\n" + what + ": el documento la tiene en la cuenta " + was + "; los Parámetros de Cuentas, en la " + is + ".";
+    if (was == is) return;
+    out += "\n" + what + ": el documento tiene su línea en la cuenta " + was + ", y los Parámetros de Cuentas, ahora, " +
+           (is.empty() ? std::string("ninguna: ingrésela antes de grabarlo.")
+                       : "la " + is + ". Si lo graba, esa línea pasará a la cuenta " + is + ".");
   };
   item("I.G.V. de compras", saved.VALIVAC, now.VALIVAC);
   item("Retención de honorarios", saved.VALIH, now.VALIH);
@@ -692,8 +695,7 @@ bool loadDisbursementForChange(const DbfTable& book, CashDocument& d) {
     }
     if (same) {
       if (!ui().noYes("Los Parámetros de Cuentas cambiaron desde que se grabó este documento:\n" + changes +
-                          "\n\nSi lo graba, esas líneas pasarán a las cuentas de los Parámetros de Cuentas de "
-                          "ahora.\n\n¿ Desea modificarlo ?",
+                          "\n\n¿ Desea modificarlo ?",
                       kPettyCashTitle))
         return false;
       d = former;

@@ -432,7 +432,10 @@ TEST_F(PettyCashTest, AVoucherChangedInVoucherEntryIsRefusedForChange) {
        true, nullptr, true, nullptr},
       {"the purchase tax account changed in the settings since",
        nullptr, [](int64_t) { S().VALIVAC = "4011102"; }, false,
-       "I.G.V. de compras: el documento la tiene en la cuenta 4011101; los Parámetros de Cuentas, en la 4011102.", true,
+       "Los Parámetros de Cuentas cambiaron desde que se grabó este documento:\n\nI.G.V. de compras: el documento "
+       "tiene su línea en la cuenta 4011101, y los Parámetros de Cuentas, ahora, la 4011102. Si lo graba, esa línea "
+       "pasará a la cuenta 4011102.\n\n¿ Desea modificarlo ?",
+       true,
        "4011102"},
       {"concept line at another rate", nullptr, [&](int64_t vou) { restate(vou, "6321101", "3.5"); }, false,
        "fue modificado en el ingreso de vouchers", false, nullptr},
