@@ -324,7 +324,8 @@ void CAJABORRA(ListWindow& w) {
 void IMPCAJA(ListWindow& w) {
   DbfTable* book = w.table();
   if (!book) return;
-  const int choice = ui().choose("Listar", {"Ultima Reposición", "Todo el Mes"}, " ");
+  const std::vector<std::string> listings = {"Ultima Reposición", "Todo el Mes"};
+  const int choice = ui().choose("Listar", listings, " ");
   std::optional<WorkFile> file;  // read whole by REPORTE, removed afterwards
   try {
     file.emplace(pettyCashPrintTable(*book, choice == 1));
@@ -333,7 +334,8 @@ void IMPCAJA(ListWindow& w) {
     return;
   }
   S().MA = 1;  // the book of the working month
-  REPORTE("gfcaj", file->path(), " ", " ", " ");
+  // The preview and its file name the cash account and the listing.
+  REPORTE("gfcaj", file->path(), " ", " ", " ", "", "", {{"listado", listings[choice == 1 ? 0 : 1]}});
 }
 
 void P_CAJAE() {

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -500,25 +501,32 @@ bool CIERRE2(const ProcessHooks& dialog) {
     // The balancing row on the result of the year: the soles difference of the balances, at
     // the rate that also squares the rows written in dollars. When a difference of a few
     // cents makes that rate too large for the file, the rate of the booked dollar balances
-    // is used (0 when that does not fit either) and the person is told what the opening
-    // will lack in dollars.
+    // is used (0 when that does not fit either). Whenever the rows written do not square in
+    // dollars (that, or a soles result of 0 beside a dollar one), the person is told what the
+    // opening will lack.
     const Money diff = solesDebit - solesCredit;
     const bool credit = diff > Money();
     const Sides row = credit ? Sides{Money(), diff} : Sides{solesCredit - solesDebit, Money()};
     const Money amount = credit ? row.credit : row.debit;
     const Money dollarDiff = credit ? writtenDollars : -writtenDollars;
     Rate rate = signedRatio(amount, dollarDiff);
+    std::string why;
     if (!fitsRateField(rate)) {
       const Rate squaring = rate;
       rate = signedRatio(amount, credit ? dollarDebit - dollarCredit : dollarCredit - dollarDebit);
       if (!fitsRateField(rate)) rate = Rate();
-      written("S", row.debit, row.credit, rate);
-      if (!writtenDollars.isZero())
-        dollarNote = "\n\nLa apertura no cuadrará en dólares por US$ " + writtenDollars.abs().format(false) +
-                     ": el tipo de cambio que la cuadra (" + squaring.toString(7) +
-                     ") no cabe en el archivo de cierre, y la cuenta " + result + " pasa al tipo de cambio " +
-                     rate.toString(7) + ".";
+      why = "el tipo de cambio que la cuadra (" + squaring.toString(7) + ") no cabe en el archivo de cierre, y la cuenta " +
+            result + " pasa al tipo de cambio " + rate.toString(7) + ".";
+    } else if (amount.isZero()) {
+      why = "el resultado del ejercicio es 0 en soles y no en dólares, y ningún tipo de cambio pasa dólares a la "
+            "cuenta " + result + " sin soles.";
+    } else {
+      why = "la cuenta " + result + " pasa al tipo de cambio " + rate.toString(7) +
+            ", que no la cuadra al centavo.";
     }
+    written("S", row.debit, row.credit, rate);
+    if (!writtenDollars.isZero())
+      dollarNote = "\n\nLa apertura no cuadrará en dólares por US$ " + writtenDollars.abs().format(false) + ": " + why;
     out.addBalance(result, "S", row, rate);
     out.close();
     std::error_code ec;
@@ -581,8 +589,9 @@ Money amountOf(const DbfTable& t, const char* field) {
   return *v;
 }
 
-// A rate read exactly as written (blank reads 0). Only the balancing row, the file's last,
-// may be negative: its rate has the sign of the year's dollar result against the soles one.
+// A rate read exactly as written (blank reads 0). Only the balancing row, on the result
+// account in soles, may be negative: its rate has the sign of the year's dollar result
+// against the soles one.
 Rate rateOf(const DbfTable& t, const char* field, bool signedRate) {
   const std::string text = trim(t.raw(field));
   const std::optional<Rate> v = Rate::parse(text);
@@ -605,8 +614,12 @@ Date dateOf(const DbfTable& t, const char* field) {
   return d;
 }
 
+// Reads the hand-off file. The balancing row is the result account's (VAUPD) in soles,
+// wherever it stands; when the result account carries a balance of its own, its ordinary row
+// is in soles too and is read the same way (its rate is never negative).
 HandOff readHandOff() {
   HandOff h;
+  const std::string result = trim(S().VAUPD);
   auto t = DbfTable::open(handOffFile(), DbfMode::Shared, "v99");
   t->addOrder("cuenta", "cuenta");
   t->setOrder("cuenta");
@@ -621,7 +634,7 @@ HandOff readHandOff() {
       h.mixed = true;
     }
     const std::string moneda = currencyOf(*t);
-    const bool balancingRow = t->recno() == t->lastRec() && moneda == "S";
+    const bool balancingRow = !result.empty() && trim(t->str("cuenta")) == result && moneda == "S";
     h.rows.push_back({moneda, t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"), t->str("rut"),
                       t->str("glosa"), t->str("pre"), t->str("fe"), amountOf(*t, "debe"), amountOf(*t, "haber"),
                       rateOf(*t, "tc", balancingRow), dateOf(*t, "fechad"), dateOf(*t, "fechav")});
@@ -663,9 +676,35 @@ const char* const kOpeningInsert =
     "numero, mesv, doc, fecha, fechad, rut, fechav, glosa, pre, fe) "
     "VALUES (?, ?, ?, ?, '00', ?, 1, ?, ?, ?, ?, ?, ?, '00', ?, ?, ?, ?, ?, ?, ?, ?)";
 
+// An opening that cannot go as things stand: its text is shown and nothing was changed.
+class OpeningRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Every account of the file must be in the chart: a line of an account the chart lacks would
+// be counted by no balance. Names each missing account.
+void requireAccounts(Database& db, const HandOff& h) {
+  std::vector<std::string> missing;
+  std::set<std::string> asked;
+  for (const OpeningRow& r : h.rows) {
+    const std::string cuenta = trim(r.cuenta);
+    if (asked.insert(cuenta).second && db.query("SELECT 1 FROM vkt_plan WHERE cuenta = ?", {cuenta})->eof())
+      missing.push_back(cuenta);
+  }
+  if (missing.empty()) return;
+  std::string names;
+  for (const std::string& c : missing) names += (names.empty() ? "" : ", ") + (c.empty() ? "(en blanco)" : c);
+  throw OpeningRefused(std::string(missing.size() == 1 ? "La cuenta " + names + " del archivo de cierre vkt_v99.dbf no está"
+                                                       : "Las cuentas " + names + " del archivo de cierre vkt_v99.dbf no están") +
+                       " en el plan de cuentas de esta empresa. Créelas en el Plan de Cuentas, o vuelva a importar el "
+                       "plan de la empresa del año anterior, y realice otra vez la apertura: no se cambió nada.");
+}
+
 // Month 00 replaced by the hand-off rows, then the rebuild; answers the last key used.
 std::string loadOpening(Database& db, const HandOff& h, const Date& opening, const ProcessHooks& dialog) {
   Database::Transaction txn(db);
+  requireAccounts(db, h);
   status(dialog, "Borrando Datos");
   db.execute("DELETE FROM vkt_vou WHERE mesv = '00'");
   const std::string prefix = padRight(S().W_USER, 5) + "00";
@@ -730,6 +769,8 @@ bool APER2(const ProcessHooks& dialog, const Date& opening) {
     try {
       Database work(companyFile(), true);
       lastKey = loadOpening(work, handOff, opening, dialog);
+    } catch (const OpeningRefused& e) {
+      ui().stop(e.what());
     } catch (const std::exception& e) {
       ui().stop(std::string("La apertura no se realizó (") + e.what() + "): la empresa quedó como estaba.");
     }

@@ -46,7 +46,8 @@ bool CIERRE13(const ProcessHooks& dialog = {});
 // carries the company's tax id (field tdnom) and year (field tonom). A December month-end
 // rate of 0 that an open document needs refuses it, writing nothing. When the rate that
 // squares the balancing row in dollars does not fit the file, the row takes the rate of the
-// booked dollar balances and the closing message says what the opening lacks in dollars.
+// booked dollar balances. Whenever the file written does not square in dollars, the closing
+// message says by how much and why.
 // Answers whether the file was written.
 bool CIERRE2(const ProcessHooks& dialog = {});
 
@@ -54,9 +55,10 @@ bool CIERRE2(const ProcessHooks& dialog = {});
 // every balance, in one transaction on the company taken for this program alone. A file of
 // another company or of a year other than the previous one, or holding a value a hand-off
 // never writes (amounts or rates with a thousands separator or more decimals than written, a
-// currency other than "S" or "D", a negative rate on any row but the balancing one, the
-// file's last, a dollar amount at a rate of 0), is refused; lines of month 00 entered by
-// hand are deleted only after a second question. Answers whether it ran.
+// currency other than "S" or "D", a negative rate on any row but the balancing one (the
+// result account VAUPD in soles), a dollar amount at a rate of 0), or naming accounts that
+// the chart lacks (each is named), is refused; lines of month 00 entered by hand are deleted
+// only after a second question. Answers whether it ran.
 bool APER2(const ProcessHooks& dialog, const Date& opening);
 
 // The note of the opening's progress: "Faltan " + remaining right-aligned in 10 + " registros ".

@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <map>
 #include <stdexcept>
 
 #include "books/bookquery.h"
@@ -104,9 +105,14 @@ class VoucherDate {
   std::string wmtv_;
 };
 
+// A line of a stored voucher as the unposting read it.
+struct PriorLine {
+  std::string cuenta, mesc;
+};
+
 // Unposts every line of a voucher of the working month through BV inside the caller's
-// transaction; a line left behind stops the save.
-void unpostVoucher(Database& db, const std::string& origin, int64_t vou) {
+// transaction; a line left behind stops the save. Answers the lines it took, in key order.
+std::vector<PriorLine> unpostVoucher(Database& db, const std::string& origin, int64_t vou) {
   struct Line {
     std::string mtv, cuenta, rut, doc, numero, moneda, mesc, cta;
     Money debe, haber;
@@ -116,7 +122,7 @@ void unpostVoucher(Database& db, const std::string& origin, int64_t vou) {
   const SqlParams key{S().W_MMES, origin, vou};
   for (auto r = db.query("SELECT v.mtv, v.cuenta, v.rut, v.doc, v.numero, v.moneda, v.mesc, v.debe,"
                          " v.haber, v.tc, p.cta FROM vkt_vou v LEFT JOIN vkt_plan p ON p.cuenta = v.cuenta"
-                         " WHERE v.mesv = ? AND v.t = ? AND v.vou = ?",
+                         " WHERE v.mesv = ? AND v.t = ? AND v.vou = ? ORDER BY v.mtv",
                          key);
        !r->eof(); r->next())
     lines.push_back({r->str("mtv"), r->str("cuenta"), r->str("rut"), r->str("doc"), r->str("numero"),
@@ -128,6 +134,9 @@ void unpostVoucher(Database& db, const std::string& origin, int64_t vou) {
   if (left->integer("n") != 0)
     throw Refused{"No se pudieron retirar las líneas del voucher " + origin + "-" + std::to_string(vou) +
                   ": el voucher queda como estaba."};
+  std::vector<PriorLine> former;
+  for (const Line& l : lines) former.push_back({trim(l.cuenta), l.mesc});
+  return former;
 }
 
 // The cash line of a posted disbursement: its key and amounts.
@@ -137,23 +146,36 @@ struct PostedCash {
 };
 
 // Posts the disbursement's lines as voucher `vou` inside the caller's transaction (after
-// VoucherDate); a line that does not pass stops the save.
-PostedCash postDisbursement(const CashDocument& d, int64_t vou, bool change) {
+// VoucherDate); a line that does not pass stops the save. A change keeps the month other
+// processes set on the former lines (a bank line's reconciliation month), line for line on
+// the same account; a document's settlement month is worked out again by the posting.
+PostedCash postDisbursement(const CashDocument& d, int64_t vou, const std::vector<PriorLine>* former) {
   Session& s = S();
   PostedCash cash;
   int seq = kFirstSaveSequence;
-  for (const IvArgs& a : disbursementLines(d, vou)) {
+  std::map<std::string, size_t> seen;  // lines posted so far on each account
+  for (IvArgs a : disbursementLines(d, vou)) {
+    const size_t nth = seen[a.cuenta]++;
+    if (former && !(equalsPrefix(a.cta, "S") && !blank(a.rut))) {
+      size_t k = 0;
+      for (const PriorLine& f : *former)
+        if (f.cuenta == a.cuenta && k++ == nth) {
+          a.mesc = f.mesc;
+          break;
+        }
+    }
     s.WMTV = padRight(s.W_USER, 5) + s.W_MMES + std::to_string(++seq);
     if (!IV(a))
       throw Refused{std::string("No se grabó el documento: una de sus líneas no pasó.\n") +
-                    (change ? "El voucher queda como estaba." : "No se grabó ninguna línea.")};
+                    (former ? "El voucher queda como estaba." : "No se grabó ninguna línea.")};
     if (a.cuenta == PC().account && a.mpago == "008") cash = {s.WWWMTV, a.debe, a.haber};
   }
   return cash;
 }
 
-// Every column of the voucher's lines but the line key and who stored it when (every save
-// writes those anew), line by line in key order.
+// What petty cash writes on the voucher's lines, line by line in key order: every column but
+// the line key and who stored it when (every save writes those anew), and the month that
+// other processes keep there (a document's settlement, a bank line's reconciliation).
 std::vector<std::string> storedLines(Database& db, const std::string& origin, int64_t vou) {
   std::vector<std::string> out;
   for (auto r = db.query("SELECT * FROM vkt_vou WHERE mesv = ? AND t = ? AND vou = ? ORDER BY mtv",
@@ -162,7 +184,7 @@ std::vector<std::string> storedLines(Database& db, const std::string& origin, in
     std::string line;
     for (int i = 0; i < r->columnCount(); ++i) {
       const std::string column = r->columnName(i);
-      if (column != "mtv" && column != "auser" && column != "afecha" && column != "ahora")
+      if (column != "mtv" && column != "auser" && column != "afecha" && column != "ahora" && column != "mesc")
         line += column + "=" + r->value(i).value_or("NULL") + "\x1f";
     }
     out.push_back(std::move(line));
@@ -382,7 +404,7 @@ std::vector<IvArgs> disbursementLines(const CashDocument& d, int64_t vou) {
     a.debe = debe;
     a.haber = haber;
     a.moneda = moneda;
-    a.cta = " ";
+    a.cta = postingKindOf(a.cuenta);  // a document's lines move its party and settle it
     a.ecar = " ";
     a.numero = d.numero;
     a.doc = d.doc;
@@ -575,19 +597,111 @@ bool disbursementReloads(const std::string& origin, int64_t vou, const CashDocum
   VoucherDate date(d.fecha);
   Database::Transaction txn(db);
   try {
-    unpostVoucher(db, origin, vou);
-    postDisbursement(d, vou, true);
+    const std::vector<PriorLine> former = unpostVoucher(db, origin, vou);
+    postDisbursement(d, vou, &former);
   } catch (const Refused&) {
     return false;
   }
   return storedLines(db, origin, vou) == stored;
 }
 
+namespace {
+
+// The settings accounts on which petty cash posts the register lines.
+struct SettingsAccounts {
+  std::string VALIVAC, VALIH, cta15;
+};
+SettingsAccounts currentSettings() { return {trim(S().VALIVAC), trim(S().VALIH), trim(PC().set.W_CTA15)}; }
+
+// Puts other settings accounts in force, and the current ones back afterwards.
+class SettingsInForce {
+ public:
+  explicit SettingsInForce(const SettingsAccounts& a) : saved_{S().VALIVAC, S().VALIH, PC().set.W_CTA15} {
+    S().VALIVAC = a.VALIVAC;
+    S().VALIH = a.VALIH;
+    PC().set.W_CTA15 = a.cta15;
+  }
+  ~SettingsInForce() {
+    S().VALIVAC = saved_.VALIVAC;
+    S().VALIH = saved_.VALIH;
+    PC().set.W_CTA15 = saved_.cta15;
+  }
+  SettingsInForce(const SettingsInForce&) = delete;
+  SettingsInForce& operator=(const SettingsInForce&) = delete;
+
+ private:
+  SettingsAccounts saved_;
+};
+
+// The settings accounts the voucher was saved with, read from where petty cash puts its
+// lines: the fee withholding is the line of register kind "H" and the second deduction the
+// one after it; an invoice's tax is the line just before the cash line (the last line).
+SettingsAccounts savedSettings(const std::string& origin, int64_t vou) {
+  SettingsAccounts a = currentSettings();
+  std::vector<std::pair<std::string, std::string>> lines;  // account, register kind
+  for (auto r = S().OCON->query("SELECT cuenta, tl FROM vkt_vou WHERE mesv = ? AND t = ? AND vou = ? ORDER BY mtv",
+                                {S().W_MMES, origin, vou});
+       !r->eof(); r->next())
+    lines.emplace_back(trim(r->str("cuenta")), trim(r->str("tl")));
+  if (lines.size() < 2 || !onAccount(lines.back().first, PC().account)) return a;
+  const size_t cash = lines.size() - 1;
+  size_t held = cash;
+  for (size_t i = 0; i < cash; ++i)
+    if (lines[i].second == "H") held = i;
+  if (held < cash) {
+    a.VALIH = lines[held].first;
+    if (held + 1 < cash) a.cta15 = lines[held + 1].first;
+  } else {
+    a.VALIVAC = lines[cash - 1].first;
+  }
+  return a;
+}
+
+// What a save under the current settings moves, one line per settings account that changed.
+std::string settingsChanges(const SettingsAccounts& saved) {
+  const SettingsAccounts now = currentSettings();
+  std::string out;
+  auto item = [&out](const std::string& what, const std::string& was, const std::string& is) {
+    if (was == is) return;
+    out += "\n" + what + ": el documento tiene su línea en la cuenta " + was + ", y los Parámetros de Cuentas, ahora, " +
+           (is.empty() ? std::string("ninguna: ingrésela antes de grabarlo.")
+                       : "la " + is + ". Si lo graba, esa línea pasará a la cuenta " + is + ".");
+  };
+  item("I.G.V. de compras", saved.VALIVAC, now.VALIVAC);
+  item("Retención de honorarios", saved.VALIH, now.VALIH);
+  item("Descuento " + trim(PC().set.W_VAR3), saved.cta15, now.cta15);
+  return out;
+}
+
+}  // namespace
+
 bool loadDisbursementForChange(const DbfTable& book, CashDocument& d) {
   const std::string origin = book.str("T");
   const int64_t vou = book.integer("VOU");
+  const CashDocument blankDocument = d;
   CARGADATOS(origin, vou, d);
   if (disbursementReloads(origin, vou, d)) return true;
+  // Saved with settings accounts that have changed since: read with those, it is the same
+  // document, and saving it moves its register lines to the accounts of now.
+  const SettingsAccounts saved = savedSettings(origin, vou);
+  const std::string changes = settingsChanges(saved);
+  if (!changes.empty()) {
+    CashDocument former = blankDocument;
+    bool same;
+    {
+      SettingsInForce then(saved);
+      CARGADATOS(origin, vou, former);
+      same = disbursementReloads(origin, vou, former);
+    }
+    if (same) {
+      if (!ui().noYes("Los Parámetros de Cuentas cambiaron desde que se grabó este documento:\n" + changes +
+                          "\n\n¿ Desea modificarlo ?",
+                      kPettyCashTitle))
+        return false;
+      d = former;
+      return true;
+    }
+  }
   stopOnRow(book, kChangedInVoucherEntry);
   return false;
 }
@@ -613,15 +727,16 @@ std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d, std::opt
     try {
       Database& db = *s.OCON;
       txn.emplace(db);
+      std::vector<PriorLine> former;
       if (changeVou) {
         number = *changeVou;
-        unpostVoucher(db, origin, *number);
+        former = unpostVoucher(db, origin, *number);
       } else {
         number = takeNextNumber(db, origin, s.W_MMES);
         if (!number)
           throw Refused{"El origen de caja chica " + origin + " no tiene numeración de vouchers: no se puede grabar."};
       }
-      const PostedCash cash = postDisbursement(d, *number, changeVou.has_value());
+      const PostedCash cash = postDisbursement(d, *number, changeVou ? &former : nullptr);
       cashKey = cash.key;
       cashDebe = cash.debe;
       cashHaber = cash.haber;

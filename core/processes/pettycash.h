@@ -114,12 +114,16 @@ bool disbursementOpens(const DbfTable& book, bool change);
 // CARGADATOS: the stored voucher of the petty-cash origin into a document, in the currency and
 // at the rate of its own lines (not of its cash line). False when it has no lines.
 bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d);
-// Whether saving the loaded document `d` unchanged stores the voucher's lines exactly as they
-// are. A voucher changed in voucher entry (a line at another rate, a line added, a column
-// petty cash does not write) is not: the dialog would store other figures.
+// Whether saving the loaded document `d` unchanged stores what petty cash wrote on the
+// voucher's lines exactly as it is (the month other processes keep there, a settlement or a
+// reconciliation, is kept by the save). A voucher changed in voucher entry (a line at another
+// rate, a line added, a column petty cash does not write) is not: the dialog would store
+// other figures.
 bool disbursementReloads(const std::string& origin, int64_t vou, const CashDocument& d);
-// "Modifcar": the book's row's voucher loaded into `d`; false, with a message, when it was
-// changed in voucher entry so that the dialog would not store it as it is.
+// "Modifcar": the book's row's voucher loaded into `d`. When it was saved with settings
+// accounts (purchase tax, fee withholding, second deduction) that have changed since, the
+// person is told which and that saving moves those lines, and asked; false, with a message,
+// when it was changed in voucher entry so that the dialog would not store it as it is.
 bool loadDisbursementForChange(const DbfTable& book, CashDocument& d);
 
 // Saves the disbursement: when `changeVou` is set, the voucher of that number is replaced

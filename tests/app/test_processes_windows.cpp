@@ -528,6 +528,31 @@ TEST_F(ProcessWindowsTest, CashBookPrintsFromTheLastReplenishment) {
   EXPECT_GE(render("gfcaj", pettyCashPrintTable(*w->table(), false).path(), " ", ""), 1);
 }
 
+// Each printout of the cash book proposes a name of its own: the cash account and the listing.
+TEST_F(ProcessWindowsTest, CashBookPrintoutsProposeNamesOfTheirOwn) {
+  fs::create_directories(dir / "reportes");
+  fs::copy_file(resourcesPath() / "reportes" / "gfcaj.rpt", dir / "reportes" / "gfcaj.rpt");
+  db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd, sd) VALUES ('1011102', 'CAJA CHICA DOLARES', '3', 'S')");
+  struct Case {
+    const char* account;
+    int choice;
+    const char* name;
+  } cases[] = {{"1011101", 1, "Libro de Caja Chica 1011101 Ultima Reposición 2015-05"},
+               {"1011101", 2, "Libro de Caja Chica 1011101 Todo el Mes 2015-05"},
+               {"1011102", 1, "Libro de Caja Chica 1011102 Ultima Reposición 2015-05"},
+               {"1011102", 2, "Libro de Caja Chica 1011102 Todo el Mes 2015-05"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListWindow* w = PCAJA(c.account);
+    ASSERT_NE(w, nullptr);
+    prompts.answers = {c.choice};
+    const auto [title, pdf] = test::previewNames([w] { IMPCAJA(*w); });
+    EXPECT_EQ(title.toStdString(), c.name);
+    EXPECT_EQ(pdf.toStdString(), std::string(c.name) + ".pdf");
+    w->closeList();
+  }
+}
+
 TEST_F(ProcessWindowsTest, EntriesRefuseLockedMonthsAndForeignCashAccounts) {
   S().FLAGMES = "S";
   P_CONCI();  // returns at once: no dialog was waiting

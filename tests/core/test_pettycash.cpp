@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "books/fees_register.h"
@@ -25,7 +26,7 @@ class PettyCashTest : public VoucherTest {
   void SetUp() override {
     VoucherTest::SetUp();
     for (auto [c, sd] : {std::pair{"1011101", ""}, {"1011102", "S"}, {"6321101", ""}, {"6311101", ""},
-                         {"6511101", ""}, {"6591101", ""}, {"4017301", ""}, {"63", ""}, {"65", ""}})
+                         {"6511101", ""}, {"6591101", ""}, {"4017301", ""}, {"4011102", ""}, {"63", ""}, {"65", ""}})
       db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd, sd) VALUES (?, ?, ?, ?)",
                    {std::string(c), "CUENTA " + std::string(c), std::string(c).size() == 2 ? "1" : "3",
                     std::string(sd)});
@@ -342,7 +343,10 @@ TEST_F(PettyCashTest, ReloadGivesBackTheSavedInvoice) {
 
 // A voucher changed afterwards in voucher entry holds lines petty cash would not write from
 // the figures it reloads: "Modifcar" refuses it with a message instead of storing other
-// figures; the trial save leaves the voucher and the balances as they were.
+// figures; the trial save leaves the voucher and the balances as they were. What other
+// processes keep on the lines (who stored them when, a settlement or reconciliation month)
+// refuses nothing, and saving the document unchanged keeps it. A settings account changed
+// since the save is named, with what saving would move, and asked.
 TEST_F(PettyCashTest, AVoucherChangedInVoucherEntryIsRefusedForChange) {
   // Voucher entry's change of a line: unposted, then posted again at another rate.
   auto restate = [&](int64_t vou, const std::string& cuenta, const char* rate) {
@@ -367,41 +371,126 @@ TEST_F(PettyCashTest, AVoucherChangedInVoucherEntryIsRefusedForChange) {
     S().WMTV = mtv;
     ASSERT_TRUE(IV(a));
   };
+  // The supplier's invoice registered in purchases: posting it settles the document, the
+  // petty cash line included.
+  auto registerInvoice = [&](int64_t) {
+    S().WMTV = " ";
+    IvArgs a;
+    a.t = "02";
+    a.vou = 1;
+    a.tc = R("3.333");
+    a.cuenta = "4212101";
+    a.cta = "S";
+    a.haber = M("118.00");
+    a.moneda = "S";
+    a.rut = "20100070970";
+    a.doc = "01";
+    a.numero = "F001-77";
+    a.tl = "C";
+    ASSERT_TRUE(IV(a));
+  };
+  // Every column of the voucher's lines but the key and who stored them when.
+  auto stored = [&](int64_t vou) {
+    std::vector<std::string> out;
+    for (auto r = db().query("SELECT * FROM vkt_vou WHERE t = '08' AND vou = ? ORDER BY mtv", {vou}); !r->eof();
+         r->next()) {
+      std::string line;
+      for (int i = 0; i < r->columnCount(); ++i)
+        if (const std::string c = r->columnName(i); c != "mtv" && c != "auser" && c != "afecha" && c != "ahora")
+          line += c + "=" + r->value(i).value_or("NULL") + " ";
+      out.push_back(line);
+    }
+    return out;
+  };
   struct Case {
     const char* why;
-    std::function<void(int64_t vou)> change;  // nullptr: left as petty cash stored it
-    bool refused;
+    std::function<void(CashDocument&)> document;  // nullptr: the invoice of 100.00
+    std::function<void(int64_t vou)> change;      // nullptr: left as petty cash stored it
+    bool reloads;                                 // the trial save with the settings of now
+    const char* message;                          // what "Modifcar" says (nullptr: nothing)
+    bool opens;                                   // after a yes to its question
+    const char* taxAccount;                       // of the saved document; nullptr: saved as it was
   } cases[] = {
-      {"unchanged", nullptr, false},
-      {"stored on another day by another user",
-       [&](int64_t vou) { db().execute("UPDATE vkt_vou SET auser = 'OTRO', afecha = '2015-05-12' WHERE vou = ?", {vou}); },
-       false},
-      {"concept line at another rate", [&](int64_t vou) { restate(vou, "6321101", "3.5"); }, true},
-      {"tax line at another rate", [&](int64_t vou) { restate(vou, "4011101", "3.5"); }, true},
-      {"dollar line added after the cash line",
-       [&](int64_t vou) { ASSERT_TRUE(addLine("08", vou, "6591101", M("1.00"), "D", R("3.5"))); }, true},
+      {"unchanged", nullptr, nullptr, true, nullptr, true, nullptr},
+      {"stored at another time of another day by another user", nullptr,
+       [&](int64_t vou) {
+         db().execute("UPDATE vkt_vou SET auser = 'OTRO', afecha = '2015-05-12', ahora = '00:00:01' WHERE vou = ?",
+                      {vou});
+       },
+       true, nullptr, true, nullptr},
+      {"a supplier's document settled by its invoice",
+       [](CashDocument& d) {
+         d.kind = 3;
+         d.cuenta[0] = "4212101";
+         d.monto[0] = M("118.00");
+         d.numero = "F001-77";
+         d.W_AFECTO = d.W_IGV = Money();
+       },
+       registerInvoice, true, nullptr, true, nullptr},
+      {"the cash line reconciled",
+       nullptr, [&](int64_t vou) { db().execute("UPDATE vkt_vou SET mesc = '05' WHERE t = '08' AND vou = ? AND cuenta = '1011101'", {vou}); },
+       true, nullptr, true, nullptr},
+      {"the purchase tax account changed in the settings since",
+       nullptr, [](int64_t) { S().VALIVAC = "4011102"; }, false,
+       "Los Parámetros de Cuentas cambiaron desde que se grabó este documento:\n\nI.G.V. de compras: el documento "
+       "tiene su línea en la cuenta 4011101, y los Parámetros de Cuentas, ahora, la 4011102. Si lo graba, esa línea "
+       "pasará a la cuenta 4011102.\n\n¿ Desea modificarlo ?",
+       true,
+       "4011102"},
+      {"concept line at another rate", nullptr, [&](int64_t vou) { restate(vou, "6321101", "3.5"); }, false,
+       "fue modificado en el ingreso de vouchers", false, nullptr},
+      {"tax line at another rate", nullptr, [&](int64_t vou) { restate(vou, "4011101", "3.5"); }, false,
+       "fue modificado en el ingreso de vouchers", false, nullptr},
+      {"dollar line added after the cash line", nullptr,
+       [&](int64_t vou) { ASSERT_TRUE(addLine("08", vou, "6591101", M("1.00"), "D", R("3.5"))); }, false,
+       "fue modificado en el ingreso de vouchers", false, nullptr},
   };
   int64_t vou = 3;
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    S().VALIVAC = "4011101";
+    book = &openPettyCashBook("1011101");
     CashDocument d = invoice("100.00");
     d.ntc = R("3.333");
-    ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), ++vou) << c.why;
+    if (c.document) c.document(d);
+    ASSERT_EQ(saveDisbursement(*book, d, std::nullopt), ++vou);
     if (c.change) c.change(vou);
-    const std::vector<Line> lines = voucher(vou);
+    const std::vector<std::string> lines = stored(vou);
     const auto balances = balanceSnapshot(db());
     CashDocument back = newCashDocument();
-    ASSERT_TRUE(CARGADATOS("08", vou, back)) << c.why;
-    EXPECT_EQ(disbursementReloads("08", vou, back), !c.refused) << c.why;
-    EXPECT_EQ(voucher(vou), lines) << c.why;
-    EXPECT_EQ(balanceSnapshot(db()), balances) << c.why;
+    ASSERT_TRUE(CARGADATOS("08", vou, back));
+    EXPECT_EQ(disbursementReloads("08", vou, back), c.reloads);
+    EXPECT_EQ(stored(vou), lines);
+    EXPECT_EQ(balanceSnapshot(db()), balances);
 
     book = &openPettyCashBook("1011101");
     seekVoucher(vou);
     prompts.clear();
+    prompts.answers = {1};
     CashDocument shown = newCashDocument();
-    EXPECT_EQ(loadDisbursementForChange(*book, shown), !c.refused) << c.why;
-    EXPECT_EQ(prompts.saw("fue modificado en el ingreso de vouchers"), c.refused) << c.why;
+    EXPECT_EQ(loadDisbursementForChange(*book, shown), c.opens);
+    if (c.message) {
+      EXPECT_TRUE(prompts.saw(c.message)) << (prompts.log.empty() ? "" : prompts.log[0].text);
+    } else {
+      EXPECT_TRUE(prompts.log.empty()) << prompts.log[0].text;
+    }
+    if (!c.opens) continue;
+    // "Grabar" without a change stores what was stored, the months other processes set included.
+    ASSERT_EQ(saveDisbursement(*book, shown, vou), vou);
+    if (c.taxAccount) {
+      EXPECT_EQ(col(vou, c.taxAccount, "igv"), "1800");
+      EXPECT_EQ(col(vou, "4011101", "igv"), "<none>");
+      continue;
+    }
+    // (the lines take new keys: their months are compared with the lines above)
+    auto byAccount = [](std::map<std::string, std::string> b) {
+      std::erase_if(b, [](const auto& e) { return e.first.rfind("mesc ", 0) == 0; });
+      return b;
+    };
+    EXPECT_EQ(stored(vou), lines);
+    EXPECT_EQ(byAccount(balanceSnapshot(db())), byAccount(balances));
   }
+  S().VALIVAC = "4011101";
   expectBalancesMatchLines(db());
 }
 

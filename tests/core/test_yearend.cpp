@@ -649,6 +649,14 @@ TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
        Rate(),
        m("-0.01"),
        note("0.01", "-1000.0000000", "0.0000000")},
+      {"a soles result of 0 beside a dollar one: no rate can carry it",
+       {{"1041102", m("1000.00"), m("300.00")}, {"4011101", m("-1000.00"), m("-290.00")}},
+       Money(),
+       Money(),
+       Rate(),
+       m("10.00"),
+       "\n\nLa apertura no cuadrará en dólares por US$ 10.00: el resultado del ejercicio es 0 en soles y no en "
+       "dólares, y ningún tipo de cambio pasa dólares a la cuenta 5911101 sin soles."},
   };
   addAccount(db(), "50");
   addAccount(db(), "5011101");
@@ -895,6 +903,84 @@ TEST_F(OpeningTest, RefusesAFileWithUnreadableValues) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1);
     EXPECT_EQ(lineCol(manual, "debe"), "7700");
     std::ofstream(handOffFile(), std::ios::binary | std::ios::trunc) << original;
+  }
+}
+
+// The balancing row is the result account's in soles wherever it stands in the file; every
+// account of the file must be in the chart. A refusal names what is wrong and changes nothing.
+TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChart) {
+  // the balancing row as the hand-off writes it when the soles and dollar results differ in sign
+  {
+    auto t = DbfTable::open(handOffFile(), DbfMode::Exclusive);
+    ASSERT_TRUE(t->goTo(t->lastRec()));
+    ASSERT_EQ(t->str("cuenta"), "5911101");
+    t->set("tc", r("-2.7991603"));
+  }
+  const std::string original = fileText(handOffFile());
+  auto append = [](DbfTable& t, const char* cuenta, const char* debe) {
+    t.appendFast();
+    t.set("cuenta", cuenta);
+    t.set("moneda", "S");
+    t.set("debe", m(debe));
+    t.set("tc", r(debe[0] == '0' ? "0" : "3.4"));
+    t.set("tdnom", kRuc);
+    t.set("tonom", "2015");
+  };
+  struct Case {
+    const char* name;
+    std::function<void(DbfTable&)> edit;
+    const char* refusal;  // nullptr: the file opens
+  };
+  const Case cases[] = {
+      {"the program's own file", [](DbfTable&) {}, nullptr},
+      {"a zero row appended after the balancing row", [&](DbfTable& t) { append(t, "4011101", "0.00"); }, nullptr},
+      {"a row appended and marked deleted, not packed",
+       [&](DbfTable& t) {
+         append(t, "4011101", "5.00");
+         t.deleteRecord();
+       },
+       nullptr},
+      {"the result account's own balance beside the balancing row",
+       [&](DbfTable& t) { append(t, "5911101", "50.00"); }, nullptr},
+      {"the balancing row turned into a bank account's at -3.5",
+       [](DbfTable& t) {
+         t.goTo(t.lastRec());
+         t.set("cuenta", "1041101");
+         t.set("haber", Money());
+         t.set("debe", m("100.00"));
+         t.set("tc", "-3.5");
+       },
+       "(cuenta 1041101) tiene en el campo tc el valor \"-3.5\""},
+      {"accounts the chart lacks",
+       [&](DbfTable& t) {
+         append(t, "6011199", "1.00");
+         append(t, "1041199", "2.00");
+         append(t, "6011199", "3.00");
+       },
+       "Las cuentas 1041199, 6011199 del archivo de cierre vkt_v99.dbf no están en el plan de cuentas de esta "
+       "empresa. Créelas en el Plan de Cuentas, o vuelva a importar el plan de la empresa del año anterior, y "
+       "realice otra vez la apertura: no se cambió nada."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(handOffFile(), std::ios::binary | std::ios::trunc) << original;
+    {
+      auto t = DbfTable::open(handOffFile(), DbfMode::Exclusive);
+      c.edit(*t);
+    }
+    prompts.clear();
+    prompts.answers = {1};
+    EXPECT_EQ(APER2(hooks(), Date(2016, 1, 1)), c.refusal == nullptr);
+    if (c.refusal) {
+      EXPECT_TRUE(prompts.saw(c.refusal)) << (prompts.of(BoxKind::Stop).empty() ? "" : prompts.of(BoxKind::Stop)[0].text);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1);
+      EXPECT_EQ(lineCol(manual, "debe"), "7700");
+    } else {
+      EXPECT_TRUE(prompts.of(BoxKind::Stop).empty()) << prompts.of(BoxKind::Stop)[0].text;
+      EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00' AND cuenta = '5911101' AND tc = -27991603"), 1);
+      db().execute("DELETE FROM vkt_vou WHERE mesv = '00'");
+      manual = insertManualLine();
+    }
   }
 }
 
