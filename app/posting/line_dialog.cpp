@@ -151,8 +151,9 @@ void LineDialog::save() {
   fromScreen();
   setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  guarded("grabar la línea", [this] {
-    INGDATA(newLine_, [this](LineVars& line, bool isNew) {
+  bool stored = false;
+  guarded("grabar la línea", [this, &stored] {
+    stored = INGDATA(newLine_, [this](LineVars& line, bool isNew) {
       QApplication::restoreOverrideCursor();
       const bool ok = PDL(line, isNew, this);
       QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -161,6 +162,11 @@ void LineDialog::save() {
   });
   QApplication::restoreOverrideCursor();
   setEnabled(true);
+  // A line the company refused stays on screen as typed, to be mended or cancelled.
+  if (!stored && !trim(VV().L.W_PLAN).empty()) {
+    account_->setFocus();
+    return;
+  }
   accept();
 }
 

@@ -17,7 +17,8 @@ class LineDialog : public QDialog {
   // Shows the line variables of VV().L; `newLine` tells a new line from a change.
   LineDialog(bool newLine, QWidget* parent = nullptr);
 
-  // "Grabar": checks the fields, saves the line (INGDATA) and closes.
+  // "Grabar": checks the fields, saves the line (INGDATA) and closes; a line the company
+  // refused stays open as typed.
   void save();
   // F3 / button 118: pending documents of a party on the line's account.
   void pendingDocuments();

@@ -593,6 +593,33 @@ TEST_F(VoucherWindowTest, WorkCopyFailureAfterTheCommitIsShownAndTheWindowGoesOn
   EXPECT_TRUE(win->isEnabled());
 }
 
+// A line the company refuses keeps the dialog open with what was typed; "Grabar" again,
+// once the cause is gone, stores it.
+TEST_F(VoucherWindowTest, ALineTheCompanyRefusesStaysOnScreenAsTyped) {
+  click(win.get(), "175");
+  db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON vkt_vou BEGIN SELECT RAISE(ABORT, 'rechazada'); END");
+  bool seen = false;
+  whenDialog("DATOSVOU2", [&](QWidget* d) {
+    seen = true;
+    type(d, "178", "6011101");
+    type(d, "177", "42.50");
+    click(d, "111");
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(ctl(d, "178")->text(), "6011101");
+    EXPECT_EQ(ctl(d, "177")->text(), "42.50");
+    EXPECT_EQ(storedLines(), 0);
+    db().exec("DROP TRIGGER refuse");
+    click(d, "111");
+    EXPECT_FALSE(d->isVisible());
+    if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+  });
+  click(win.get(), "170");
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(storedLines(), 1);
+  EXPECT_EQ(planCol("6011101", "debe05"), Money::parse("42.50").value());
+  EXPECT_EQ(total("171"), "42.50");
+}
+
 // "Nueva Línea" in header mode takes the date on screen only when it follows the voucher's
 // date rule.
 TEST_F(VoucherWindowTest, NewLineInHeaderModeRefusesADateOutsideTheWorkingMonth) {
