@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "as_user.h"
 #include "file_bytes.h"
 #include "fixture.h"
 #include "full_disk.h"
@@ -515,8 +516,8 @@ TEST_F(DbOpenTest, ACompanyThatCannotBeWrittenIsRefusedAtOpening) {
   }
 }
 
-// The journal mode lives with the file: a local opener keeps the file's mode, a shared one
-// takes it out of WAL; a shared connection never maps the file.
+// The journal mode lives with the file: a local opener keeps the file's mode, a shared writer
+// takes it out of WAL, a reader never; a shared connection never maps the file.
 TEST_F(DbOpenTest, JournalModeLivesWithTheFile) {
   struct Case {
     const char* name;
@@ -528,7 +529,8 @@ TEST_F(DbOpenTest, JournalModeLivesWithTheFile) {
       {"local opener of a rollback company", false, false, false, "delete"},
       {"shared opener of a WAL company", true, true, false, "delete"},
       {"shared opener of a rollback company", true, false, false, "delete"},
-      {"shared read-only opener of a WAL company", true, true, true, "delete"},
+      {"shared read-only opener of a WAL company", true, true, true, "wal"},
+      {"shared read-only opener of a rollback company", true, false, true, "delete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -543,7 +545,9 @@ TEST_F(DbOpenTest, JournalModeLivesWithTheFile) {
       test::ScopedEnv env("TALMERO_SHARED", c.shared ? "1" : nullptr);
       std::shared_ptr<Database> d = c.readOnly ? Database::openReadOnly(f) : std::make_shared<Database>(f);
       EXPECT_EQ(d->shared(), c.shared);
-      EXPECT_EQ(d->query("PRAGMA journal_mode")->str("journal_mode"), c.mode);
+      if (!c.readOnly) {
+        EXPECT_EQ(d->query("PRAGMA journal_mode")->str("journal_mode"), c.mode);
+      }
       EXPECT_EQ(d->query("PRAGMA mmap_size")->integer("mmap_size") == 0, c.shared);
       EXPECT_EQ(d->query("PRAGMA foreign_keys")->integer("foreign_keys"), 0);
       EXPECT_EQ(d->query("PRAGMA busy_timeout")->integer("timeout"), c.shared ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
@@ -840,14 +844,23 @@ TEST_F(DbOpenTest, AFullDiskAtOpeningSaysSo) {
     std::string said;
     const int rc = onAFullDisk(dir / (wal ? "wal" : "rollback"), company,
                                [&](const fs::path& f) -> std::string {
+                                 std::unique_ptr<Database> d;
                                  try {
-                                   Database d(f);
-                                   Database::Transaction tx(d);
-                                   d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-                                   tx.commit();
-                                   return "abrió y grabó";
+                                   d = std::make_unique<Database>(f);
                                  } catch (const DbError& e) {
-                                   return e.what();
+                                   std::string said = e.what();  // a refused opening leaves nothing
+                                   for (const auto& e : fs::directory_iterator(f.parent_path()))
+                                     if (e.path() != f && e.path().filename().string().rfind("relleno", 0) != 0)
+                                       said += " [quedó " + e.path().filename().string() + "]";
+                                   return said;
+                                 }
+                                 try {
+                                   Database::Transaction tx(*d);
+                                   d->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+                                   tx.commit();
+                                   return std::string("abrió y grabó");
+                                 } catch (const DbError& e) {
+                                   return std::string(e.what());
                                  }
                                },
                                said);
@@ -855,6 +868,7 @@ TEST_F(DbOpenTest, AFullDiskAtOpeningSaysSo) {
     ASSERT_EQ(rc, 0);
     EXPECT_NE(said.find("no queda espacio en el disco"), std::string::npos) << said;
     EXPECT_EQ(said.find("permiso"), std::string::npos) << said;
+    EXPECT_EQ(said.find("quedó"), std::string::npos) << said;
   }
 }
 
@@ -913,6 +927,120 @@ TEST_F(DbOpenTest, AnotherUsersUnfinishedJournalIsNamedWithWhoMustOpenTheCompany
   EXPECT_FALSE(fs::exists(journal));
   EXPECT_EQ(d.execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')"), 1);
   EXPECT_EQ(d.query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 1);
+}
+
+// A file left beside a company, of the user `uid`, with `size` zero bytes.
+void leaveFile(const fs::path& at, uid_t uid, fs::perms mode, size_t size) {
+  std::ofstream(at, std::ios::binary) << std::string(size, '\0');
+  ASSERT_EQ(::chown(at.c_str(), uid, uid), 0);
+  fs::permissions(at, mode);
+}
+
+// A company opens only where it can post: what was left beside it that this user cannot
+// write (another user's -wal and -shm, her own made read-only, a journal, a lock file) is
+// cleared at the opening where nobody else uses the company and it holds nothing, or the
+// opening itself refuses, naming the files, their owner and what to do. Run as its owner.
+TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
+  if (!test::canRunAsUsers()) GTEST_SKIP() << "only root can run the test as two users";
+  using test::kOther;
+  using test::kOwner;
+  const struct passwd* pw = ::getpwuid(kOther);
+  const std::string other = "del usuario " + (pw ? std::string(pw->pw_name) : "con número " + std::to_string(kOther));
+  enum class Folder { Sticky, Open, Hers };
+  struct Left {
+    const char* side;
+    uid_t uid;
+    fs::perms mode;
+    size_t size;
+  };
+  struct Case {
+    const char* name;
+    bool wal;
+    Folder folder;
+    std::vector<Left> left;
+    bool inUse;  // another user's copy holds the company meanwhile
+    std::vector<std::string> said;  // "grabó", or parts of the refusal
+  };
+  const fs::perms r = fs::perms(0444), rw = fs::perms(0644), rwAll = fs::perms(0666), own = fs::perms(0600);
+  const Case cases[] = {
+      {"another user's empty -wal and -shm, sticky folder", true, Folder::Sticky,
+       {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, false,
+       {"rehusó", "empresa.mdb-wal (" + other + ")", "empresa.mdb-shm (" + other + ")", "no guardan nada", "el administrador"}},
+      {"another user's empty -wal and -shm", true, Folder::Open,
+       {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, false, {"grabó"}},
+      {"her own -wal and -shm made read-only", true, Folder::Hers,
+       {{"-wal", kOwner, r, 0}, {"-shm", kOwner, r, 32768}}, false, {"grabó"}},
+      {"another user's -shm only", true, Folder::Open, {{"-shm", kOther, rw, 32768}}, false, {"grabó"}},
+      {"another user's files while his copy uses the company", true, Folder::Open,
+       {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, true,
+       {"rehusó", "empresa.mdb-wal (" + other + ")", "otra estación la está usando"}},
+      {"another user's -wal with postings", true, Folder::Open,
+       {{"-wal", kOther, rw, 8192}, {"-shm", kOther, rw, 32768}}, false,
+       {"rehusó", "empresa.mdb-wal (" + other + ")", "guarda grabaciones que aún no pasaron"}},
+      {"another user's lock file she can neither read nor write", true, Folder::Sticky,
+       {{".ldb", kOther, own, 0}}, false, {"rehusó", "archivo de bloqueo"}},
+      {"her own journal of a copy that ended before writing", false, Folder::Hers,
+       {{"-journal", kOwner, rw, 0}}, false, {"grabó"}},
+      {"another user's journal, sticky folder", false, Folder::Sticky, {{"-journal", kOther, rw, 0}}, false,
+       {"rehusó", "empresa.mdb-journal", "debe abrir la empresa una vez"}},
+  };
+  test::ScopedEnv local("TALMERO_SHARED", nullptr);
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / ("c" + std::to_string(k++));
+    const fs::path f = companyIn(folder, c.wal);
+    fs::remove(UseLock::sidecarFor(f));
+    const fs::path ldb = UseLock::sidecarFor(f);
+    ASSERT_EQ(::chown(f.c_str(), kOwner, kOwner), 0);
+    fs::permissions(f, rwAll);
+    if (c.folder == Folder::Hers) {
+      ASSERT_EQ(::chown(folder.c_str(), kOwner, kOwner), 0);
+      fs::permissions(folder, fs::perms(0755));
+    } else {
+      fs::permissions(folder, c.folder == Folder::Sticky ? fs::perms::all | fs::perms::sticky_bit : fs::perms::all);
+    }
+    for (const Left& l : c.left)
+      leaveFile(l.side[0] == '.' ? ldb : fs::path(f.string() + l.side), l.uid, l.mode, l.size);
+    std::optional<test::HeldAsUser> his;
+    if (c.inUse) {
+      his.emplace(
+          kOther, [&] { return std::string(UseLock::acquire(f, UseLock::Kind::Shared).release() ? "usa" : "no"); },
+          [] { return std::string(); });
+      ASSERT_EQ(his->first(), "usa");
+    }
+    const std::set<fs::path> before = entries(folder);
+    const auto said = test::asUser(kOwner, [&] {
+      std::unique_ptr<Database> d;
+      try {
+        d = std::make_unique<Database>(f);
+      } catch (const DbError& e) {
+        return std::string("rehusó: ") + e.what();
+      }
+      std::string out;
+      for (const char* side : {"-wal", "-shm", "-journal"}) {
+        const std::string at = f.string() + side;
+        if (fs::exists(at) && (std::string(side) == "-journal" || ::access(at.c_str(), W_OK) != 0))
+          out += std::string("quedó ") + side + "; ";
+      }
+      try {
+        Database::Transaction tx(*d);
+        d->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+        tx.commit();
+        return out + "grabó";
+      } catch (const DbError& e) {
+        return out + "falló al grabar: " + e.what();
+      }
+    });
+    ASSERT_TRUE(said.has_value());
+    for (const std::string& part : c.said) EXPECT_NE(said->find(part), std::string::npos) << *said;
+    if (c.said.front() == "grabó") {
+      EXPECT_EQ(*said, "grabó");
+    } else {
+      EXPECT_EQ(entries(folder), before) << "the refused opening left something";
+    }
+    if (his) his->finish();
+  }
 }
 
 // Shared openers that take a WAL company out of WAL together wait for one another instead of
