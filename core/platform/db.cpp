@@ -88,6 +88,9 @@ std::string dbMessage(const SQLite::Exception& e, const std::string& file, int s
     return fullDiskMessage(db);
   if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM)
     if (auto journal = foreignJournal(file)) return *journal;
+  if (extended == SQLITE_READONLY_ROLLBACK)  // a reader facing an unfinished posting
+    return "no se puede leer " + db + ": quedó el archivo " + file + "-journal de una grabación que no terminó, " +
+           "y solo quien abre la empresa para trabajar en ella la deshace: ábrala una vez y vuelva a intentarlo";
   switch (code) {
     case SQLITE_BUSY:
       return std::string("La base de datos está ocupada por otra estación de trabajo y no se liberó a tiempo (") +
@@ -588,11 +591,17 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
       }
       settle(create, readOnly);
     } catch (const SQLite::Exception& e) {
-      const int code = e.getErrorCode() & 0xff;
+      const int code = e.getErrorCode() & 0xff, extended = e.getExtendedErrorCode();
       if (readsWal && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM ||
-                       code == SQLITE_IOERR))
-        throw DbError(walReadMessage(file, "crear o escribir el archivo " + file.string() +
-                                               "-shm en su carpeta, y aquí no se puede"));
+                       extended == SQLITE_IOERR_SHMOPEN || extended == SQLITE_IOERR_SHMSIZE ||
+                       extended == SQLITE_IOERR_SHMMAP || extended == SQLITE_IOERR_SHMLOCK))
+        throw DbError(walHoldsFrames(file)
+                          ? walReadMessage(file, "crear o escribir el archivo " + file.string() +
+                                                     "-shm en su carpeta, y aquí no se puede")
+                          : "no se puede leer la base de datos " + file.string() +
+                                " sin escribir junto a ella: otra estación la está usando, y leerla a la vez pide "
+                                "crear o escribir en su carpeta los archivos " + file.string() + "-wal y " +
+                                file.string() + "-shm, y aquí no se puede: vuelva a intentarlo cuando la cierre");
       throwDbError(e, file.string(), db_ ? db_->getHandle() : nullptr);
     }
   } catch (const DbError&) {

@@ -759,13 +759,14 @@ TEST_F(DbOpenTest, AFolderThatKeepsEveryFileIsRefusedForThatCause) {
 }
 
 // A read-only opener (the import reads its source so) opens a company in a folder it cannot
-// write, as on a read-only share or disc, with or without the lock file there.
+// write, as on a read-only share or disc, with or without the lock file there, in WAL or not.
 TEST_F(DbOpenTest, AReadOnlyOpenerOpensACompanyInAReadOnlyFolder) {
   using fs::perms;
+  for (bool wal : {false, true})
   for (bool lockFile : {true, false}) {
-    SCOPED_TRACE(lockFile ? "lock file there" : "no lock file");
-    const fs::path folder = dir / (lockFile ? "con" : "sin");
-    const fs::path f = companyIn(folder, false);
+    SCOPED_TRACE(std::string(wal ? "WAL, " : "rollback journal, ") + (lockFile ? "lock file there" : "no lock file"));
+    const fs::path folder = dir / ((lockFile ? "con" : "sin") + std::string(wal ? "-wal" : ""));
+    const fs::path f = companyIn(folder, wal);
     if (!lockFile) fs::remove(UseLock::sidecarFor(f));
     fs::permissions(folder, perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
     const std::set<fs::path> before = entries(folder);
@@ -778,6 +779,55 @@ TEST_F(DbOpenTest, AReadOnlyOpenerOpensACompanyInAReadOnlyFolder) {
     EXPECT_EQ(entries(folder), before);
     fs::permissions(folder, perms::owner_all);
   }
+}
+
+// A reader of a company whose posting was left unfinished leaves it so (only a writer undoes
+// it) and says what to do; once the company has been opened to work in it, it is read.
+TEST_F(DbOpenTest, AReaderOfAnUnfinishedPostingLeavesItAndSaysWhatToDo) {
+  const fs::path folder = dir / "empresa";
+  const fs::path f = companyIn(folder, false);
+  Pipe ready;
+  ASSERT_TRUE(ready.ok());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // a large posting ended in the middle, some of its pages already in the file
+    ready.closeEnd(0);
+    try {
+      SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+      raw.exec("PRAGMA cache_size = 2");
+      raw.exec("BEGIN IMMEDIATE");
+      raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+               "INSERT INTO vkt_td (td, doc) SELECT printf('%04d', i), printf('%0200d', i) FROM n");
+      if (write(ready.fd[1], "r", 1) != 1) _exit(2);
+      pause();
+    } catch (const std::exception&) {
+    }
+    _exit(1);
+  }
+  {
+    Child child(pid);
+    ready.closeEnd(1);
+    char c = 0;
+    ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
+  }  // killed
+  ASSERT_TRUE(fs::exists(f.string() + "-journal"));
+  ASSERT_NE(test::fileBytes(f.string() + "-journal").substr(0, 1), std::string(1, '\0')) << "not a journal to undo";
+  const std::set<fs::path> files = entries(folder);
+  const std::string bytes = test::fileBytes(f), journal = test::fileBytes(f.string() + "-journal");
+  try {
+    auto d = Database::openReadOnly(f);
+    d->query("SELECT COUNT(*) FROM vkt_td");
+    ADD_FAILURE() << "read a company in the middle of a posting";
+  } catch (const DbError& e) {
+    const std::string said = e.what();
+    EXPECT_NE(said.find(f.string() + "-journal de una grabación que no terminó"), std::string::npos) << said;
+    EXPECT_NE(said.find("ábrala una vez"), std::string::npos) << said;
+  }
+  EXPECT_EQ(entries(folder), files);
+  EXPECT_EQ(test::fileBytes(f), bytes);
+  EXPECT_EQ(test::fileBytes(f.string() + "-journal"), journal);
+  { Database d(f); }  // undoes the posting
+  EXPECT_EQ(Database::openReadOnly(f)->query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 0);
 }
 
 // Runs `body` in a child process whose folder `at` is a small file system of its own, filled
