@@ -608,6 +608,30 @@ class Child {
   pid_t pid_;
 };
 
+// Runs `post` in a child process, which is killed where `post` calls the function it is
+// given: a posting left unfinished, as by a copy that ended without closing.
+void endInTheMiddle(const std::function<void(const std::function<void()>&)>& post) {
+  Pipe ready;
+  ASSERT_TRUE(ready.ok());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ready.closeEnd(0);
+    try {
+      post([&] {
+        if (write(ready.fd[1], "r", 1) != 1) _exit(2);
+        pause();
+      });
+    } catch (const std::exception&) {
+    }
+    _exit(1);
+  }
+  Child child(pid);
+  ready.closeEnd(1);
+  char c = 0;
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
+}  // killed
+
 // A copy of the program holds the company open in WAL on the machine that serves the folder;
 // a workstation that reaches it through the share must not open it and writes nothing.
 TEST_F(DbOpenTest, SharedOpenerRefusesAWalCompanyHeldByAnotherCopy) {
@@ -786,30 +810,15 @@ TEST_F(DbOpenTest, AReadOnlyOpenerOpensACompanyInAReadOnlyFolder) {
 TEST_F(DbOpenTest, AReaderOfAnUnfinishedPostingLeavesItAndSaysWhatToDo) {
   const fs::path folder = dir / "empresa";
   const fs::path f = companyIn(folder, false);
-  Pipe ready;
-  ASSERT_TRUE(ready.ok());
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {  // a large posting ended in the middle, some of its pages already in the file
-    ready.closeEnd(0);
-    try {
-      SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
-      raw.exec("PRAGMA cache_size = 2");
-      raw.exec("BEGIN IMMEDIATE");
-      raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-               "INSERT INTO vkt_td (td, doc) SELECT printf('%04d', i), printf('%0200d', i) FROM n");
-      if (write(ready.fd[1], "r", 1) != 1) _exit(2);
-      pause();
-    } catch (const std::exception&) {
-    }
-    _exit(1);
-  }
-  {
-    Child child(pid);
-    ready.closeEnd(1);
-    char c = 0;
-    ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
-  }  // killed
+  endInTheMiddle([&](const std::function<void()>& stop) {  // some of its pages already in the file
+    SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+    raw.exec("PRAGMA cache_size = 2");
+    raw.exec("BEGIN IMMEDIATE");
+    raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+             "INSERT INTO vkt_td (td, doc) SELECT printf('%04d', i), printf('%0200d', i) FROM n");
+    stop();
+  });
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(fs::exists(f.string() + "-journal"));
   ASSERT_NE(test::fileBytes(f.string() + "-journal").substr(0, 1), std::string(1, '\0')) << "not a journal to undo";
   const std::set<fs::path> files = entries(folder);
@@ -929,28 +938,13 @@ TEST_F(DbOpenTest, AnotherUsersUnfinishedJournalIsNamedWithWhoMustOpenTheCompany
   const fs::path folder = dir / "compartida";
   const fs::path f = companyIn(folder, false);
   fs::permissions(f, fs::perms(0666));
-  Pipe ready;
-  ASSERT_TRUE(ready.ok());
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {  // the other user's posting, ended in the middle
-    ready.closeEnd(0);
-    try {
-      Database d(f);
-      d.execute("BEGIN IMMEDIATE");
-      d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-      if (write(ready.fd[1], "r", 1) != 1) _exit(2);
-      pause();
-    } catch (const std::exception&) {
-    }
-    _exit(1);
-  }
-  {
-    Child child(pid);
-    ready.closeEnd(1);
-    char c = 0;
-    ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
-  }  // killed
+  endInTheMiddle([&](const std::function<void()>& stop) {  // the other user's posting
+    Database d(f);
+    d.execute("BEGIN IMMEDIATE");
+    d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    stop();
+  });
+  if (HasFatalFailure()) return;
   const fs::path journal = f.string() + "-journal";
   ASSERT_TRUE(fs::exists(journal));
   if (::geteuid() == other || ::chown(journal.c_str(), other, other) != 0 ||
