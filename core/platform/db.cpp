@@ -183,8 +183,17 @@ std::unique_ptr<UseLock> sharedUse(const std::filesystem::path& file, bool readO
   if (use) return use;
   if (error == 0) throw DbInUseError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
   if (readOnly && (error == EACCES || error == EPERM || error == EROFS)) return nullptr;
-  throw DbError("no se pudo crear el archivo de bloqueo " + UseLock::sidecarFor(file).string() + " (" +
-                systemReason(error) + ")");
+  const std::string sidecar = UseLock::sidecarFor(file).string();
+  struct stat left {};
+  if ((error == EACCES || error == EPERM) && ::lstat(sidecar.c_str(), &left) == 0 && left.st_uid != ::geteuid()) {
+    const std::string user = userName(left.st_uid);
+    throw DbError("no se puede usar la base de datos " + file.string() + ": su archivo de bloqueo " + sidecar +
+                  " es del usuario " + user + " y este usuario no puede leerlo ni escribirlo (" +
+                  systemReason(error) + "), y sin él otra estación podría tomar la empresa para sí mientras usted "
+                  "graba: el usuario " + user + " o el administrador debe darle permiso sobre él, o borrarlo con la "
+                  "empresa cerrada en todas las estaciones");
+  }
+  throw DbError("no se pudo crear el archivo de bloqueo " + sidecar + " (" + systemReason(error) + ")");
 }
 
 // Runs `f` on the database `file`, turning SQLiteCpp's exceptions into DbError.

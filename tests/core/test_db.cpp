@@ -1009,7 +1009,8 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
   const Case cases[] = {
       {"another user's empty -wal and -shm, sticky folder", true, Folder::Sticky,
        {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, false,
-       {"rehusó", "empresa.mdb-wal (" + other + ")", "empresa.mdb-shm (" + other + ")", "no guardan nada", "el administrador"}},
+       {"rehusó", "empresa.mdb-wal (" + other + ")", "empresa.mdb-shm (" + other + ")", "no guardan nada",
+        "el administrador"}},
       {"another user's empty -wal and -shm", true, Folder::Open,
        {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, false, {"grabó"}},
       {"her own -wal and -shm made read-only", true, Folder::Hers,
@@ -1022,7 +1023,7 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
        {{"-wal", kOther, rw, 8192}, {"-shm", kOther, rw, 32768}}, false,
        {"rehusó", "empresa.mdb-wal (" + other + ")", "guarda grabaciones que aún no pasaron"}},
       {"another user's lock file she can neither read nor write", true, Folder::Sticky,
-       {{".ldb", kOther, own, 0}}, false, {"rehusó", "archivo de bloqueo"}},
+       {{".ldb", kOther, own, 0}}, false, {"rehusó", "empresa.ldb es " + other, "no puede leerlo"}},
       {"her own journal of a copy that ended before writing", false, Folder::Hers,
        {{"-journal", kOwner, rw, 0}}, false, {"grabó"}},
       {"another user's journal, sticky folder", false, Folder::Sticky, {{"-journal", kOther, rw, 0}}, false,
