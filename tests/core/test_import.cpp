@@ -337,19 +337,21 @@ TEST_F(ImportAsUsersTest, TheSourceIsLeftAsItWasAndItsOwnerPostsAfter) {
                                     : "no importó";
         for (const auto& b : prompts.of(BoxKind::Stop)) said += ": " + b.text;
         S().OCON.reset();
+        if (filesIn(folder) != before) said += " [dejó o cambió archivos]";
+        if (fileBytes(f) != bytes) said += " [cambió la empresa]";
+        if (source.source == Source::OwnReadOnly) {  // writable again, in the same run of the program
+          fs::permissions(f, fs::perms(0666));
+          said += "; " + openAndPost(f, "05");
+        }
         return said;
       });
-      EXPECT_EQ(imported, source.source == Source::AnothersOpen ? "importó 2" : "importó 1");
-      EXPECT_EQ(filesIn(folder), before);
-      EXPECT_EQ(fileBytes(f), bytes);
-
-      if (source.source == Source::OwnReadOnly) fs::permissions(f, fs::perms(0666));
+      EXPECT_EQ(imported, source.source == Source::AnothersOpen ? "importó 2"
+                          : source.source == Source::OwnReadOnly ? "importó 1; grabó"
+                                                                 : "importó 1");
       if (open) {
         EXPECT_EQ(open->finish(), "grabó");
-        EXPECT_EQ(asUser(kOwner, [&] { return openAndPost(f, "04"); }), "grabó");
-      } else {
-        EXPECT_EQ(asUser(kOwner, [&] { return openAndPost(f, "04"); }), "grabó");
       }
+      EXPECT_EQ(asUser(kOwner, [&] { return openAndPost(f, "04"); }), "grabó");
       auto rest = filesIn(folder);
       if (source.source == Source::OwnReadOnly) rest["s.mdb"] = atRest.at("s.mdb");
       EXPECT_EQ(rest, atRest);
