@@ -52,6 +52,14 @@ std::string fullDiskMessage(const std::string& db) {
   return "no queda espacio en el disco para escribir en " + db + ": libere espacio y vuelva a intentarlo";
 }
 
+// The user's name, or "con número <uid>" for a number without one.
+std::string userName(uid_t uid) {
+  struct passwd entry {}, *found = nullptr;
+  char buffer[1024];
+  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return entry.pw_name;
+  return "con número " + std::to_string(uid);
+}
+
 // The journal of a posting that another user left unfinished in a folder with the sticky
 // bit (only that user, or an administrator, may remove it there): the message that names it
 // and the user, or nothing.
@@ -61,10 +69,7 @@ std::optional<std::string> foreignJournal(const std::string& file) {
   if (file.empty() || ::lstat(journal.c_str(), &j) != 0 || j.st_uid == ::geteuid()) return std::nullopt;
   if (::stat(folderOf(file).c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid())
     return std::nullopt;
-  std::string user = "con número " + std::to_string(j.st_uid);
-  struct passwd entry {}, *found = nullptr;
-  char buffer[1024];
-  if (::getpwuid_r(j.st_uid, &entry, buffer, sizeof buffer, &found) == 0 && found) user = entry.pw_name;
+  const std::string user = userName(j.st_uid);
   return "no se puede usar la base de datos " + file + ": quedó el archivo " + journal +
          " de una grabación que el usuario " + user +
          " no terminó, y en su carpeta solo ese usuario o el administrador pueden borrarlo: el usuario " + user +
@@ -83,6 +88,9 @@ std::string dbMessage(const SQLite::Exception& e, const std::string& file, int s
     return fullDiskMessage(db);
   if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM)
     if (auto journal = foreignJournal(file)) return *journal;
+  if (extended == SQLITE_READONLY_ROLLBACK)  // a reader facing an unfinished posting
+    return "no se puede leer " + db + ": quedó el archivo " + file + "-journal de una grabación que no terminó, " +
+           "y solo quien abre la empresa para trabajar en ella la deshace: ábrala una vez y vuelva a intentarlo";
   switch (code) {
     case SQLITE_BUSY:
       return std::string("La base de datos está ocupada por otra estación de trabajo y no se liberó a tiempo (") +
@@ -175,8 +183,17 @@ std::unique_ptr<UseLock> sharedUse(const std::filesystem::path& file, bool readO
   if (use) return use;
   if (error == 0) throw DbInUseError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
   if (readOnly && (error == EACCES || error == EPERM || error == EROFS)) return nullptr;
-  throw DbError("no se pudo crear el archivo de bloqueo " + UseLock::sidecarFor(file).string() + " (" +
-                systemReason(error) + ")");
+  const std::string sidecar = UseLock::sidecarFor(file).string();
+  struct stat left {};
+  if ((error == EACCES || error == EPERM) && ::lstat(sidecar.c_str(), &left) == 0 && left.st_uid != ::geteuid()) {
+    const std::string user = userName(left.st_uid);
+    throw DbError("no se puede usar la base de datos " + file.string() + ": su archivo de bloqueo " + sidecar +
+                  " es del usuario " + user + " y este usuario no puede leerlo ni escribirlo (" +
+                  systemReason(error) + "), y sin él otra estación podría tomar la empresa para sí mientras usted "
+                  "graba: el usuario " + user + " o el administrador debe darle permiso sobre él, o borrarlo con la "
+                  "empresa cerrada en todas las estaciones");
+  }
+  throw DbError("no se pudo crear el archivo de bloqueo " + sidecar + " (" + systemReason(error) + ")");
 }
 
 // Runs `f` on the database `file`, turning SQLiteCpp's exceptions into DbError.
@@ -228,6 +245,36 @@ std::string walHeldMessage(const std::filesystem::path& file) {
   return "la base de datos " + file.string() +
          " está abierta en otra estación de trabajo que la usa en su disco local: cierre primero la empresa "
          "en esa estación y vuelva a abrirla aquí";
+}
+
+// The -wal file beside `file` holds frames (postings not yet in the file, or already in it:
+// only SQLite's index tells).
+bool walHoldsFrames(const std::filesystem::path& file) {
+  struct stat wal {};
+  return ::lstat((file.string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
+}
+
+std::string walReadMessage(const std::filesystem::path& file, const std::string& where) {
+  return "no se puede leer la base de datos " + file.string() + " sin escribir junto a ella: el archivo " +
+         file.string() + "-wal guarda grabaciones que aún no pasaron a la base de datos, y leerlas pide " + where +
+         ": ábrala una vez para trabajar en ella (con lo que esas grabaciones pasan a la base de datos) y vuelva a "
+         "intentarlo";
+}
+
+// The file as an SQLite URI that reads it alone: no lock, no -wal, no -shm.
+std::string immutableUri(const std::filesystem::path& file) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const unsigned char c : std::filesystem::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri + "?immutable=1";
 }
 
 std::string switchingMessage(const std::filesystem::path& file) {
@@ -528,40 +575,161 @@ void startWal(const std::filesystem::path& file) {
 }
 
 Database::Database(const std::filesystem::path& file, bool create, bool readOnly)
-    : path_(file), readers_(std::make_shared<ReaderList>()), shared_(onSharedFolder(file)) {
+    : readOnly_(readOnly), path_(file), readers_(std::make_shared<ReaderList>()), shared_(onSharedFolder(file)) {
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
+  for (auto [side, found] : {std::pair{"-wal", &wal_}, std::pair{"-shm", &shm_}}) {
+    struct stat st {};
+    if (::lstat((file.string() + side).c_str(), &st) == 0) *found = {true, st.st_dev, st.st_ino};
+  }
   // Every check that can refuse a writer comes before anything is made beside the file, and a
-  // refused opening leaves no lock file of its own behind.
+  // refused opening leaves nothing of its own behind.
   try {
+    bool readsWal = false;
     try {
-      connect(create, readOnly);
-      if (!create) {
-        if (!readOnly) checkJournalFolder(file);
-        useLock_ = sharedUse(file, readOnly);
+      if (create) {
+        connect(true, false);
+      } else if (readOnly) {
+        readsWal = openReader();
+      } else {
+        connect(false, false);
+        checkJournalFolder(file);
+        useLock_ = sharedUse(file, false);
+        clearForeignSideFiles();
         if (shared_ && walFile(file)) leaveWal(file, useLock_.get());
       }
       settle(create, readOnly);
     } catch (const SQLite::Exception& e) {
+      const int code = e.getErrorCode() & 0xff, extended = e.getExtendedErrorCode();
+      if (readsWal && (code == SQLITE_CANTOPEN || code == SQLITE_READONLY || code == SQLITE_PERM ||
+                       extended == SQLITE_IOERR_SHMOPEN || extended == SQLITE_IOERR_SHMSIZE ||
+                       extended == SQLITE_IOERR_SHMMAP || extended == SQLITE_IOERR_SHMLOCK))
+        throw DbError(walHoldsFrames(file)
+                          ? walReadMessage(file, "crear o escribir el archivo " + file.string() +
+                                                     "-shm en su carpeta, y aquí no se puede")
+                          : "no se puede leer la base de datos " + file.string() +
+                                " sin escribir junto a ella: otra estación la está usando, y leerla a la vez pide "
+                                "crear o escribir en su carpeta los archivos " + file.string() + "-wal y " +
+                                file.string() + "-shm, y aquí no se puede: vuelva a intentarlo cuando la cierre");
       throwDbError(e, file.string(), db_ ? db_->getHandle() : nullptr);
     }
   } catch (const DbError&) {
-    commands_.clear();
-    db_.reset();
-    UseLock::dropMadeSidecar(std::move(useLock_));
+    removeWhatWasMade();
     throw;
   }
 }
 
-void Database::connect(bool create, bool readOnly) {
-  const int flags = readOnly ? SQLite::OPEN_READONLY
-                    : create ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
-                             : SQLite::OPEN_READWRITE;
+bool Database::openReader() {
+  const std::filesystem::path& file = path_;
+  // Nobody else using the company: this reader holds it alone while it reads, so that the
+  // file does not change under a reader that takes no lock of SQLite's.
+  int error = 0;
+  useLock_ = UseLock::acquire(file, UseLock::Kind::Exclusive, &error);
+  bool alone = useLock_ != nullptr;
+  if (!alone) {
+    if (error != 0 && error != EACCES && error != EPERM && error != EROFS)
+      throw DbError("no se pudo crear el archivo de bloqueo " + UseLock::sidecarFor(file).string() + " (" +
+                    systemReason(error) + ")");
+    useLock_ = sharedUse(file, true);
+    // A lock file this user cannot write (or make, on a read-only share or disk): nobody
+    // holding it now is all that can be known.
+    alone = error != 0 && (!useLock_ || !useLock_->othersHold());
+  }
+  bool wal = walFile(file);
+  if (wal && shared_ && !alone) {
+    // A shared writer taking it out of WAL is waited for; a copy that uses it in WAL on the
+    // machine that serves the folder keeps its index where this station cannot reach it.
+    if (useLock_ && useLock_->lockSwitch(kSharedBusyTimeoutMs)) useLock_->unlockSwitch();
+    wal = walFile(file);
+    if (wal) throw DbInUseError(walHeldMessage(file));
+  }
+  const bool frames = walHoldsFrames(file);
+  if (wal && shared_ && frames) throw DbError(walReadMessage(file, "hacer en la carpeta compartida su índice"));
+  const bool immutable = wal && alone && !frames;
+  if (useLock_ && alone && !immutable && !(wal && frames)) useLock_->share();
+  connect(false, true, immutable);
+  return wal && !immutable;
+}
+
+void Database::connect(bool create, bool readOnly, bool immutable) {
+  const int flags = immutable  ? (SQLite::OPEN_READONLY | SQLite::OPEN_URI)
+                    : readOnly ? SQLite::OPEN_READONLY
+                    : create   ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+                               : SQLite::OPEN_READWRITE;
   // Opening reads no page: nothing is made beside the file yet.
-  db_ = std::make_shared<SQLite::Database>(path_, flags, shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
+  db_ = std::make_shared<SQLite::Database>(immutable ? immutableUri(path_) : path_.string(), flags,
+                                           shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
   if (!readOnly && sqlite3_db_readonly(db_->getHandle(), "main") == 1)
     throw DbError("no se puede escribir en la base de datos " + path_.string() +
                   ": el archivo no permite escribir (es de solo lectura o no hay permiso de escritura)");
+}
+
+void Database::clearForeignSideFiles() {
+  struct Blocked {
+    std::string path;
+    uid_t owner;
+  };
+  std::vector<Blocked> blocked;
+  for (const char* side : {"-wal", "-shm"}) {
+    const std::string at = path_.string() + side;
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || ::faccessat(AT_FDCWD, at.c_str(), R_OK | W_OK, AT_EACCESS) == 0) continue;
+    blocked.push_back({at, st.st_uid});
+  }
+  if (blocked.empty()) return;
+  const bool alone = useLock_ && useLock_->tryAlone();
+  // With nobody else in the company the index is made again from the -wal, and a -wal
+  // without frames holds nothing.
+  const bool frames = walHoldsFrames(path_) && blocked.front().path.ends_with("-wal");
+  int removeError = 0;
+  if (alone && !frames)
+    std::erase_if(blocked, [&](const Blocked& b) {
+      if (::unlink(b.path.c_str()) == 0 || errno == ENOENT) return true;
+      removeError = errno;
+      return false;
+    });
+  if (alone) useLock_->share();
+  if (blocked.empty()) return;
+  std::string files, owners;
+  for (const Blocked& b : blocked) {
+    files += (files.empty() ? "" : " y ") + b.path + " (del usuario " + userName(b.owner) + ")";
+    const std::string name = "el usuario " + userName(b.owner);
+    if (owners.find(name) == std::string::npos) owners += (owners.empty() ? "" : " o ") + name;
+  }
+  std::string said = "no se puede usar la base de datos " + path_.string() + ": junto a ella " +
+                     (blocked.size() > 1 ? "están los archivos " : "está el archivo ") + files +
+                     ", que este usuario no puede escribir, y cada grabación fallaría";
+  if (!alone)
+    said += "; otra estación la está usando ahora (quizá leyéndola para importar sus datos): vuelva a abrirla "
+            "cuando termine, y si siguen allí, " + owners + " o el administrador debe borrarlos con la empresa "
+            "cerrada en todas las estaciones";
+  else if (frames)
+    said += "; el archivo " + path_.string() + "-wal guarda grabaciones que aún no pasaron a la base de datos: " +
+            owners + " debe abrir la empresa una vez, con lo que pasan a ella y el archivo se borra, o el "
+            "administrador darle a este usuario permiso de escritura sobre él";
+  else
+    said += "; no guardan nada, pero en su carpeta este usuario no puede borrarlos (" + systemReason(removeError) +
+            "): " + owners + " o el administrador debe borrarlos, con la empresa cerrada en todas las estaciones, "
+            "y luego vuelva a abrirla";
+  throw DbError(said);
+}
+
+void Database::removeWhatWasMade() {
+  commands_.clear();
+  if (db_.use_count() > 1) return;  // a result still reads through the connection
+  db_.reset();
+  if (useLock_ && useLock_->tryAlone()) {
+    for (auto [side, found] : {std::pair{"-wal", &wal_}, std::pair{"-shm", &shm_}}) {
+      const std::string at = path_.string() + side;
+      struct stat st {};
+      if (::lstat(at.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+      if (found->present && found->dev == st.st_dev && found->ino == st.st_ino) continue;
+      // A -wal with frames holds another copy's postings, written while this one had it open.
+      if (std::string_view(side) == "-wal" && st.st_size > 0) continue;
+      ::unlink(at.c_str());
+    }
+  }
+  UseLock::dropMadeSidecar(std::move(useLock_));
 }
 
 void Database::settle(bool create, bool readOnly) {
@@ -614,7 +782,11 @@ void Database::clearLeftJournal() {
     if (auto other = foreignJournal(path_.string())) throw DbError(*other);
 }
 
-Database::~Database() { commands_.clear(); }
+Database::~Database() {
+  commands_.clear();
+  // SQLite's close clears a writer's files; a reader leaves the company as it found it.
+  if (readOnly_) removeWhatWasMade();
+}
 
 std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
   auto st = guardedOn(*db_, [&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });

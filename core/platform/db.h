@@ -141,7 +141,12 @@ class Database {
   // create = true: opens or creates any SQLite file (templates, tests). Throws DbError.
   explicit Database(const std::filesystem::path& file, bool create = false);
   // Opens an existing company database for reading only (the source of an import): the
-  // same checks, shared use, and nothing is ever written to the file. Throws DbError.
+  // same checks, and the company is left as it was found, whoever reads it: nothing is
+  // written to the file or its journal mode, and nothing this reader makes stays beside it
+  // after it closes. A WAL company that nobody else uses is read from its file alone (held
+  // for this reader's use meanwhile); one in use, or whose -wal holds postings, is read
+  // with its -wal as it is. Throws DbError, in Spanish, where that cannot be done without
+  // writing beside it.
   static std::shared_ptr<Database> openReadOnly(const std::filesystem::path& file);
   ~Database();
   Database(const Database&) = delete;
@@ -196,14 +201,29 @@ class Database {
 
  private:
   Database(const std::filesystem::path& file, bool create, bool readOnly);
-  // The connection, before any page is read; a writer's read-only file is refused. SQLite's
-  // exceptions pass.
-  void connect(bool create, bool readOnly);
+  // The connection, before any page is read; a writer's read-only file is refused. An
+  // immutable reader takes no lock and reads the file alone. SQLite's exceptions pass.
+  void connect(bool create, bool readOnly, bool immutable = false);
+  // A reader's use of the company and its connection; false when it reads the -wal.
+  bool openReader();
   // Reads the schema (a company's tables) and sets the connection up. SQLite's exceptions pass.
   void settle(bool create, bool readOnly);
   // Removes the journal that a posting left before it wrote the file; refuses (DbError) one
   // that another user left where only that user may remove it.
   void clearLeftJournal();
+  // Removes the -wal and -shm files that this user cannot write when nobody else uses the
+  // company and they hold nothing; refuses (DbError) the opening otherwise, naming them.
+  void clearForeignSideFiles();
+  // Removes what this opening made beside the file (-wal, -shm, the lock file) when no other
+  // copy uses the company; the connection is closed.
+  void removeWhatWasMade();
+  // A -wal or -shm file as it was before the opening.
+  struct Found {
+    bool present = false;
+    uint64_t dev = 0, ino = 0;
+  };
+  Found wal_, shm_;
+  bool readOnly_ = false;
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
   // Prepared commands of execute() and queryValue(), reused by their text.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;

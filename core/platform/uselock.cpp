@@ -96,6 +96,19 @@ void UseLock::dropMadeSidecar(std::unique_ptr<UseLock> lock) {
   if (stillNamed(lock->fd_, lock->path_)) ::unlink(lock->path_.c_str());
 }
 
+bool UseLock::tryAlone() { return writable_ && lockByte(fd_, kUseByte, F_WRLCK); }
+
+void UseLock::share() { lockByte(fd_, kUseByte, F_RDLCK); }
+
+bool UseLock::othersHold() const {
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kUseByte;
+  fl.l_len = 1;
+  return ::fcntl(fd_, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
 bool UseLock::lockSwitch(int waitMs) {
   if (!writable_) return false;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);

@@ -35,6 +35,13 @@ class UseLock {
   void unlockSwitch();
   // The sidecar is open for writing (else only the shared use lock can be held).
   bool writable() const { return writable_; }
+  // Turns a shared lock into the exclusive one when no other copy holds the company: false
+  // (the lock as it was) while another does, or when the sidecar is open for reading only.
+  bool tryAlone();
+  // Turns the exclusive lock back into a shared one.
+  void share();
+  // Another copy holds the lock at this moment.
+  bool othersHold() const;
 
  private:
   UseLock(int fd, std::string path, bool made, bool writable)

@@ -21,6 +21,7 @@
 #include <set>
 #include <thread>
 
+#include "as_user.h"
 #include "file_bytes.h"
 #include "fixture.h"
 #include "full_disk.h"
@@ -515,8 +516,8 @@ TEST_F(DbOpenTest, ACompanyThatCannotBeWrittenIsRefusedAtOpening) {
   }
 }
 
-// The journal mode lives with the file: a local opener keeps the file's mode, a shared one
-// takes it out of WAL; a shared connection never maps the file.
+// The journal mode lives with the file: a local opener keeps the file's mode, a shared writer
+// takes it out of WAL, a reader never; a shared connection never maps the file.
 TEST_F(DbOpenTest, JournalModeLivesWithTheFile) {
   struct Case {
     const char* name;
@@ -528,7 +529,8 @@ TEST_F(DbOpenTest, JournalModeLivesWithTheFile) {
       {"local opener of a rollback company", false, false, false, "delete"},
       {"shared opener of a WAL company", true, true, false, "delete"},
       {"shared opener of a rollback company", true, false, false, "delete"},
-      {"shared read-only opener of a WAL company", true, true, true, "delete"},
+      {"shared read-only opener of a WAL company", true, true, true, "wal"},
+      {"shared read-only opener of a rollback company", true, false, true, "delete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -543,7 +545,9 @@ TEST_F(DbOpenTest, JournalModeLivesWithTheFile) {
       test::ScopedEnv env("TALMERO_SHARED", c.shared ? "1" : nullptr);
       std::shared_ptr<Database> d = c.readOnly ? Database::openReadOnly(f) : std::make_shared<Database>(f);
       EXPECT_EQ(d->shared(), c.shared);
-      EXPECT_EQ(d->query("PRAGMA journal_mode")->str("journal_mode"), c.mode);
+      if (!c.readOnly) {
+        EXPECT_EQ(d->query("PRAGMA journal_mode")->str("journal_mode"), c.mode);
+      }
       EXPECT_EQ(d->query("PRAGMA mmap_size")->integer("mmap_size") == 0, c.shared);
       EXPECT_EQ(d->query("PRAGMA foreign_keys")->integer("foreign_keys"), 0);
       EXPECT_EQ(d->query("PRAGMA busy_timeout")->integer("timeout"), c.shared ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
@@ -603,6 +607,30 @@ class Child {
  private:
   pid_t pid_;
 };
+
+// Runs `post` in a child process, which is killed where `post` calls the function it is
+// given: a posting left unfinished, as by a copy that ended without closing.
+void endInTheMiddle(const std::function<void(const std::function<void()>&)>& post) {
+  Pipe ready;
+  ASSERT_TRUE(ready.ok());
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ready.closeEnd(0);
+    try {
+      post([&] {
+        if (write(ready.fd[1], "r", 1) != 1) _exit(2);
+        pause();
+      });
+    } catch (const std::exception&) {
+    }
+    _exit(1);
+  }
+  Child child(pid);
+  ready.closeEnd(1);
+  char c = 0;
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
+}  // killed
 
 // A copy of the program holds the company open in WAL on the machine that serves the folder;
 // a workstation that reaches it through the share must not open it and writes nothing.
@@ -755,13 +783,14 @@ TEST_F(DbOpenTest, AFolderThatKeepsEveryFileIsRefusedForThatCause) {
 }
 
 // A read-only opener (the import reads its source so) opens a company in a folder it cannot
-// write, as on a read-only share or disc, with or without the lock file there.
+// write, as on a read-only share or disc, with or without the lock file there, in WAL or not.
 TEST_F(DbOpenTest, AReadOnlyOpenerOpensACompanyInAReadOnlyFolder) {
   using fs::perms;
+  for (bool wal : {false, true})
   for (bool lockFile : {true, false}) {
-    SCOPED_TRACE(lockFile ? "lock file there" : "no lock file");
-    const fs::path folder = dir / (lockFile ? "con" : "sin");
-    const fs::path f = companyIn(folder, false);
+    SCOPED_TRACE(std::string(wal ? "WAL, " : "rollback journal, ") + (lockFile ? "lock file there" : "no lock file"));
+    const fs::path folder = dir / ((lockFile ? "con" : "sin") + std::string(wal ? "-wal" : ""));
+    const fs::path f = companyIn(folder, wal);
     if (!lockFile) fs::remove(UseLock::sidecarFor(f));
     fs::permissions(folder, perms::owner_read | perms::owner_exec | perms::others_read | perms::others_exec);
     const std::set<fs::path> before = entries(folder);
@@ -774,6 +803,40 @@ TEST_F(DbOpenTest, AReadOnlyOpenerOpensACompanyInAReadOnlyFolder) {
     EXPECT_EQ(entries(folder), before);
     fs::permissions(folder, perms::owner_all);
   }
+}
+
+// A reader of a company whose posting was left unfinished leaves it so (only a writer undoes
+// it) and says what to do; once the company has been opened to work in it, it is read.
+TEST_F(DbOpenTest, AReaderOfAnUnfinishedPostingLeavesItAndSaysWhatToDo) {
+  const fs::path folder = dir / "empresa";
+  const fs::path f = companyIn(folder, false);
+  endInTheMiddle([&](const std::function<void()>& stop) {  // some of its pages already in the file
+    SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+    raw.exec("PRAGMA cache_size = 2");
+    raw.exec("BEGIN IMMEDIATE");
+    raw.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+             "INSERT INTO vkt_td (td, doc) SELECT printf('%04d', i), printf('%0200d', i) FROM n");
+    stop();
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(fs::exists(f.string() + "-journal"));
+  ASSERT_NE(test::fileBytes(f.string() + "-journal").substr(0, 1), std::string(1, '\0')) << "not a journal to undo";
+  const std::set<fs::path> files = entries(folder);
+  const std::string bytes = test::fileBytes(f), journal = test::fileBytes(f.string() + "-journal");
+  try {
+    auto d = Database::openReadOnly(f);
+    d->query("SELECT COUNT(*) FROM vkt_td");
+    ADD_FAILURE() << "read a company in the middle of a posting";
+  } catch (const DbError& e) {
+    const std::string said = e.what();
+    EXPECT_NE(said.find(f.string() + "-journal de una grabación que no terminó"), std::string::npos) << said;
+    EXPECT_NE(said.find("ábrala una vez"), std::string::npos) << said;
+  }
+  EXPECT_EQ(entries(folder), files);
+  EXPECT_EQ(test::fileBytes(f), bytes);
+  EXPECT_EQ(test::fileBytes(f.string() + "-journal"), journal);
+  { Database d(f); }  // undoes the posting
+  EXPECT_EQ(Database::openReadOnly(f)->query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 0);
 }
 
 // Runs `body` in a child process whose folder `at` is a small file system of its own, filled
@@ -840,14 +903,23 @@ TEST_F(DbOpenTest, AFullDiskAtOpeningSaysSo) {
     std::string said;
     const int rc = onAFullDisk(dir / (wal ? "wal" : "rollback"), company,
                                [&](const fs::path& f) -> std::string {
+                                 std::unique_ptr<Database> d;
                                  try {
-                                   Database d(f);
-                                   Database::Transaction tx(d);
-                                   d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-                                   tx.commit();
-                                   return "abrió y grabó";
+                                   d = std::make_unique<Database>(f);
                                  } catch (const DbError& e) {
-                                   return e.what();
+                                   std::string said = e.what();  // a refused opening leaves nothing
+                                   for (const auto& e : fs::directory_iterator(f.parent_path()))
+                                     if (e.path() != f && e.path().filename().string().rfind("relleno", 0) != 0)
+                                       said += " [quedó " + e.path().filename().string() + "]";
+                                   return said;
+                                 }
+                                 try {
+                                   Database::Transaction tx(*d);
+                                   d->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+                                   tx.commit();
+                                   return std::string("abrió y grabó");
+                                 } catch (const DbError& e) {
+                                   return std::string(e.what());
                                  }
                                },
                                said);
@@ -855,6 +927,7 @@ TEST_F(DbOpenTest, AFullDiskAtOpeningSaysSo) {
     ASSERT_EQ(rc, 0);
     EXPECT_NE(said.find("no queda espacio en el disco"), std::string::npos) << said;
     EXPECT_EQ(said.find("permiso"), std::string::npos) << said;
+    EXPECT_EQ(said.find("quedó"), std::string::npos) << said;
   }
 }
 
@@ -865,28 +938,13 @@ TEST_F(DbOpenTest, AnotherUsersUnfinishedJournalIsNamedWithWhoMustOpenTheCompany
   const fs::path folder = dir / "compartida";
   const fs::path f = companyIn(folder, false);
   fs::permissions(f, fs::perms(0666));
-  Pipe ready;
-  ASSERT_TRUE(ready.ok());
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {  // the other user's posting, ended in the middle
-    ready.closeEnd(0);
-    try {
-      Database d(f);
-      d.execute("BEGIN IMMEDIATE");
-      d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-      if (write(ready.fd[1], "r", 1) != 1) _exit(2);
-      pause();
-    } catch (const std::exception&) {
-    }
-    _exit(1);
-  }
-  {
-    Child child(pid);
-    ready.closeEnd(1);
-    char c = 0;
-    ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
-  }  // killed
+  endInTheMiddle([&](const std::function<void()>& stop) {  // the other user's posting
+    Database d(f);
+    d.execute("BEGIN IMMEDIATE");
+    d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    stop();
+  });
+  if (HasFatalFailure()) return;
   const fs::path journal = f.string() + "-journal";
   ASSERT_TRUE(fs::exists(journal));
   if (::geteuid() == other || ::chown(journal.c_str(), other, other) != 0 ||
@@ -913,6 +971,121 @@ TEST_F(DbOpenTest, AnotherUsersUnfinishedJournalIsNamedWithWhoMustOpenTheCompany
   EXPECT_FALSE(fs::exists(journal));
   EXPECT_EQ(d.execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')"), 1);
   EXPECT_EQ(d.query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 1);
+}
+
+// A file left beside a company, of the user `uid`, with `size` zero bytes.
+void leaveFile(const fs::path& at, uid_t uid, fs::perms mode, size_t size) {
+  std::ofstream(at, std::ios::binary) << std::string(size, '\0');
+  ASSERT_EQ(::chown(at.c_str(), uid, uid), 0);
+  fs::permissions(at, mode);
+}
+
+// A company opens only where it can post: what was left beside it that this user cannot
+// write (another user's -wal and -shm, her own made read-only, a journal, a lock file) is
+// cleared at the opening where nobody else uses the company and it holds nothing, or the
+// opening itself refuses, naming the files, their owner and what to do. Run as its owner.
+TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
+  if (!test::canRunAsUsers()) GTEST_SKIP() << "only root can run the test as two users";
+  using test::kOther;
+  using test::kOwner;
+  const struct passwd* pw = ::getpwuid(kOther);
+  const std::string other = "del usuario " + (pw ? std::string(pw->pw_name) : "con número " + std::to_string(kOther));
+  enum class Folder { Sticky, Open, Hers };
+  struct Left {
+    const char* side;
+    uid_t uid;
+    fs::perms mode;
+    size_t size;
+  };
+  struct Case {
+    const char* name;
+    bool wal;
+    Folder folder;
+    std::vector<Left> left;
+    bool inUse;  // another user's copy holds the company meanwhile
+    std::vector<std::string> said;  // "grabó", or parts of the refusal
+  };
+  const fs::perms r = fs::perms(0444), rw = fs::perms(0644), rwAll = fs::perms(0666), own = fs::perms(0600);
+  const Case cases[] = {
+      {"another user's empty -wal and -shm, sticky folder", true, Folder::Sticky,
+       {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, false,
+       {"rehusó", "empresa.mdb-wal (" + other + ")", "empresa.mdb-shm (" + other + ")", "no guardan nada",
+        "el administrador"}},
+      {"another user's empty -wal and -shm", true, Folder::Open,
+       {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, false, {"grabó"}},
+      {"her own -wal and -shm made read-only", true, Folder::Hers,
+       {{"-wal", kOwner, r, 0}, {"-shm", kOwner, r, 32768}}, false, {"grabó"}},
+      {"another user's -shm only", true, Folder::Open, {{"-shm", kOther, rw, 32768}}, false, {"grabó"}},
+      {"another user's files while his copy uses the company", true, Folder::Open,
+       {{"-wal", kOther, rw, 0}, {"-shm", kOther, rw, 32768}}, true,
+       {"rehusó", "empresa.mdb-wal (" + other + ")", "otra estación la está usando"}},
+      {"another user's -wal with postings", true, Folder::Open,
+       {{"-wal", kOther, rw, 8192}, {"-shm", kOther, rw, 32768}}, false,
+       {"rehusó", "empresa.mdb-wal (" + other + ")", "guarda grabaciones que aún no pasaron"}},
+      {"another user's lock file she can neither read nor write", true, Folder::Sticky,
+       {{".ldb", kOther, own, 0}}, false, {"rehusó", "empresa.ldb es " + other, "no puede leerlo"}},
+      {"her own journal of a copy that ended before writing", false, Folder::Hers,
+       {{"-journal", kOwner, rw, 0}}, false, {"grabó"}},
+      {"another user's journal, sticky folder", false, Folder::Sticky, {{"-journal", kOther, rw, 0}}, false,
+       {"rehusó", "empresa.mdb-journal", "debe abrir la empresa una vez"}},
+  };
+  test::ScopedEnv local("TALMERO_SHARED", nullptr);
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir / ("c" + std::to_string(k++));
+    const fs::path f = companyIn(folder, c.wal);
+    fs::remove(UseLock::sidecarFor(f));
+    const fs::path ldb = UseLock::sidecarFor(f);
+    ASSERT_EQ(::chown(f.c_str(), kOwner, kOwner), 0);
+    fs::permissions(f, rwAll);
+    if (c.folder == Folder::Hers) {
+      ASSERT_EQ(::chown(folder.c_str(), kOwner, kOwner), 0);
+      fs::permissions(folder, fs::perms(0755));
+    } else {
+      fs::permissions(folder, c.folder == Folder::Sticky ? fs::perms::all | fs::perms::sticky_bit : fs::perms::all);
+    }
+    for (const Left& l : c.left)
+      leaveFile(l.side[0] == '.' ? ldb : fs::path(f.string() + l.side), l.uid, l.mode, l.size);
+    std::optional<test::HeldAsUser> his;
+    if (c.inUse) {
+      his.emplace(
+          kOther, [&] { return std::string(UseLock::acquire(f, UseLock::Kind::Shared).release() ? "usa" : "no"); },
+          [] { return std::string(); });
+      ASSERT_EQ(his->first(), "usa");
+    }
+    const std::set<fs::path> before = entries(folder);
+    const auto said = test::asUser(kOwner, [&] {
+      std::unique_ptr<Database> d;
+      try {
+        d = std::make_unique<Database>(f);
+      } catch (const DbError& e) {
+        return std::string("rehusó: ") + e.what();
+      }
+      std::string out;
+      for (const char* side : {"-wal", "-shm", "-journal"}) {
+        const std::string at = f.string() + side;
+        if (fs::exists(at) && (std::string(side) == "-journal" || ::access(at.c_str(), W_OK) != 0))
+          out += std::string("quedó ") + side + "; ";
+      }
+      try {
+        Database::Transaction tx(*d);
+        d->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+        tx.commit();
+        return out + "grabó";
+      } catch (const DbError& e) {
+        return out + "falló al grabar: " + e.what();
+      }
+    });
+    ASSERT_TRUE(said.has_value());
+    for (const std::string& part : c.said) EXPECT_NE(said->find(part), std::string::npos) << *said;
+    if (c.said.front() == "grabó") {
+      EXPECT_EQ(*said, "grabó");
+    } else {
+      EXPECT_EQ(entries(folder), before) << "the refused opening left something";
+    }
+    if (his) his->finish();
+  }
 }
 
 // Shared openers that take a WAL company out of WAL together wait for one another instead of

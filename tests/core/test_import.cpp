@@ -1,13 +1,17 @@
 // Master data of another company: what is copied, what starts from zero, and a failed read
 // that leaves the company as it was.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 
+#include "as_user.h"
 #include "company_fixture.h"
+#include "file_bytes.h"
 #include "maintenance/import.h"
 #include "maintenance/rebuild.h"
 #include "platform/db.h"
@@ -218,6 +222,140 @@ TEST_F(ImportTest, PathQuestion) {
     EXPECT_EQ(prompts.saw("No esta el archivo"), c.missing) << c.answer.value_or("<cancel>");
     EXPECT_EQ(one(target(), "SELECT COUNT(*) FROM vkt_plan") == 300, c.imported) << c.answer.value_or("<cancel>");
   }
+}
+
+// Every file in a folder with its mode and owner.
+std::map<std::string, std::string> filesIn(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    struct stat st {};
+    ::lstat(e.path().c_str(), &st);
+    out[e.path().filename().string()] = std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_uid) + ":" +
+                                        std::to_string(st.st_gid);
+  }
+  return out;
+}
+
+// Opens the company, then posts in it: what happened, told apart.
+std::string openAndPost(const fs::path& f, const char* td) {
+  std::unique_ptr<Database> d;
+  try {
+    d = std::make_unique<Database>(f);
+  } catch (const DbError& e) {
+    return std::string("rehusó: ") + e.what();
+  }
+  try {
+    Database::Transaction tx(*d);
+    d->execute("INSERT INTO vkt_td (td, doc) VALUES (?, 'DOCUMENTO')", {td});
+    tx.commit();
+    return "grabó";
+  } catch (const DbError& e) {
+    return std::string("falló al grabar: ") + e.what();
+  }
+}
+
+class ImportAsUsersTest : public CompanyFolderTest {};
+
+// A new company of one user imports the master data of another user's company (closed, or
+// open at its owner's), or of a company made read-only: the import leaves it exactly as it
+// was found, and its owner then opens it and posts. On a local disk in WAL and with a
+// rollback journal, and through a shared folder.
+TEST_F(ImportAsUsersTest, TheSourceIsLeftAsItWasAndItsOwnerPostsAfter) {
+  if (!canRunAsUsers()) GTEST_SKIP() << "only root can run the test as two users";
+  enum class Source { AnothersClosed, AnothersOpen, OwnReadOnly };
+  const struct {
+    const char* name;
+    bool wal;
+    const char* shared;
+  } modes[] = {{"local WAL", true, nullptr},
+               {"local rollback journal", false, nullptr},
+               {"shared folder, WAL", true, "1"},
+               {"shared folder, rollback journal", false, "1"}};
+  const struct {
+    const char* name;
+    Source source;
+  } sources[] = {{"another user's company", Source::AnothersClosed},
+                 {"another user's company, open at hers", Source::AnothersOpen},
+                 {"a company made read-only", Source::OwnReadOnly}};
+  int k = 0;
+  for (const auto& mode : modes)
+    for (const auto& source : sources) {
+      SCOPED_TRACE(std::string(mode.name) + ", " + source.name);
+      const std::string n = std::to_string(k++);
+      const uid_t importer = source.source == Source::OwnReadOnly ? kOwner : kOther;
+      const fs::path folder = dir / ("comun" + n), home = dir / ("casa" + n);
+      fs::create_directories(folder);
+      fs::create_directories(home);
+      fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+      ASSERT_EQ(::chown(home.c_str(), importer, importer), 0);
+      const fs::path f = folder / "s.mdb", target = home / "nueva.mdb";
+      fs::copy_file(templatePath(), f);
+      fs::copy_file(templatePath(), target);
+      if (!mode.wal) {
+        SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+        raw.exec("PRAGMA journal_mode = DELETE");
+      }
+      ASSERT_EQ(::chown(f.c_str(), kOwner, kOwner), 0);
+      ASSERT_EQ(::chown(target.c_str(), importer, importer), 0);
+      fs::permissions(f, fs::perms(0644));
+      fs::permissions(target, fs::perms(0644));
+      {
+        ScopedEnv local("TALMERO_SHARED", nullptr);  // made and used on her disk
+        ASSERT_EQ(asUser(kOwner, [&] { return openAndPost(f, "01"); }), "grabó");
+      }
+      ScopedEnv shared("TALMERO_SHARED", mode.shared);
+      if (source.source == Source::OwnReadOnly) fs::permissions(f, fs::perms(0444));
+      const auto atRest = filesIn(folder);
+      std::shared_ptr<Database> hers;
+      std::optional<HeldAsUser> open;
+      if (source.source == Source::AnothersOpen) {
+        open.emplace(
+            kOwner,
+            [&] {
+              hers = std::make_shared<Database>(f);
+              hers->execute("INSERT INTO vkt_td (td, doc) VALUES ('02', 'ABIERTA')");
+              return std::string("abrió");
+            },
+            [&] {
+              Database::Transaction tx(*hers);
+              hers->execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'DESPUES')");
+              tx.commit();
+              hers.reset();
+              return std::string("grabó");
+            });
+        ASSERT_EQ(open->first(), "abrió");
+      }
+      const auto before = filesIn(folder);
+      const std::string bytes = fileBytes(f);
+
+      const auto imported = asUser(importer, [&] {
+        fs::current_path(home);
+        S().OCON = std::make_shared<Database>(target);
+        prompts.clear();
+        prompts.dialogAnswers = {true};
+        std::string said = FIMPO(f) ? "importó " + S().OCON->query("SELECT COUNT(*) AS n FROM vkt_td")->str("n")
+                                    : "no importó";
+        for (const auto& b : prompts.of(BoxKind::Stop)) said += ": " + b.text;
+        S().OCON.reset();
+        if (filesIn(folder) != before) said += " [dejó o cambió archivos]";
+        if (fileBytes(f) != bytes) said += " [cambió la empresa]";
+        if (source.source == Source::OwnReadOnly) {  // writable again, in the same run of the program
+          fs::permissions(f, fs::perms(0666));
+          said += "; " + openAndPost(f, "05");
+        }
+        return said;
+      });
+      EXPECT_EQ(imported, source.source == Source::AnothersOpen ? "importó 2"
+                          : source.source == Source::OwnReadOnly ? "importó 1; grabó"
+                                                                 : "importó 1");
+      if (open) {
+        EXPECT_EQ(open->finish(), "grabó");
+      }
+      EXPECT_EQ(asUser(kOwner, [&] { return openAndPost(f, "04"); }), "grabó");
+      auto rest = filesIn(folder);
+      if (source.source == Source::OwnReadOnly) rest["s.mdb"] = atRest.at("s.mdb");
+      EXPECT_EQ(rest, atRest);
+    }
 }
 
 // Prompts whose rebuild dialog runs the rebuild at once ("Procesar").

@@ -97,3 +97,20 @@ TEST_F(UseLockTest, ADatabaseIsRemovedOnlyWhenNoCopyHasItOpen) {
   EXPECT_FALSE(fs::exists(f));
   EXPECT_TRUE(removeUnusedDatabase(f)) << "a missing file is nothing to remove";
 }
+
+// An opener that made the lock file and is then refused takes it away only while nobody else
+// holds it: removed under another copy's lock, an exclusive run could take the company
+// while that copy uses it.
+TEST_F(UseLockTest, ARefusedOpenerKeepsTheLockFileAnotherCopyHolds) {
+  fs::path f = copyTemplate();
+  auto made = UseLock::acquire(f, UseLock::Kind::Shared);
+  ASSERT_NE(made, nullptr);
+  auto other = UseLock::acquire(f, UseLock::Kind::Shared);
+  ASSERT_NE(other, nullptr);
+  UseLock::dropMadeSidecar(std::move(made));
+  EXPECT_TRUE(fs::exists(UseLock::sidecarFor(f)));
+  EXPECT_EQ(UseLock::acquire(f, UseLock::Kind::Exclusive), nullptr) << "the other copy still uses the company";
+  other.reset();
+  UseLock::dropMadeSidecar(UseLock::acquire(f, UseLock::Kind::Shared));
+  EXPECT_TRUE(fs::exists(UseLock::sidecarFor(f))) << "only the holder that made it removes it";
+}
