@@ -21,27 +21,13 @@
 #include "posting/wizard_dialog.h"
 #include "processes/pettycash_window.h"
 #include "session/report_dialog.h"
+#include "keyboard.h"
 #include "voucher_fixture.h"
 
 namespace talmero::test {
 namespace {
 
-class DateFieldTest : public VoucherTest {
- protected:
-  // Types `text` over the field and leaves it with Tab; answers the field.
-  QLineEdit* typeAndLeave(QDialog* d, const char* id, const QString& text) {
-    QLineEdit* e = ctl(d, id);
-    e->setFocus();  // before the window shows: the field that had it is not left
-    d->show();
-    QApplication::setActiveWindow(d);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-    e->selectAll();
-    QTest::keyClicks(e, text);
-    QTest::keyClick(e, Qt::Key_Tab);
-    QTest::qWait(20);
-    return e;
-  }
-};
+using DateFieldTest = VoucherTest;
 
 TEST_F(DateFieldTest, EveryDateFieldReadsEightDigitsAndNamesTheFormat) {
   DailyRate rate;

@@ -24,33 +24,13 @@
 #include "posting/wizard.h"
 #include "posting/wizard_dialog.h"
 #include "processes/pettycash_window.h"
+#include "keyboard.h"
 #include "voucher_fixture.h"
 
 namespace talmero::test {
 namespace {
 
-// Keys to whatever has the focus in the active window.
-void keys(const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); }
-void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
-
-class TypedNumbersTest : public VoucherTest {
- protected:
-  // Shows `d` with the focus on field `id`, types `text` over what it shows and leaves it
-  // with Tab. Answers the field.
-  QLineEdit* typeAndLeave(QDialog* d, const char* id, const QString& text) {
-    QLineEdit* e = ctl(d, id);
-    e->setFocus();  // before the window shows: no other field is left on the way
-    d->show();
-    QApplication::setActiveWindow(d);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-    EXPECT_EQ(QApplication::focusWidget(), e);
-    key(Qt::Key_A, Qt::ControlModifier);
-    keys(text);
-    key(Qt::Key_Tab);
-    QTest::qWait(20);
-    return e;
-  }
-};
+using TypedNumbersTest = VoucherTest;
 
 // What a field yields from its text once left.
 using Reader = std::function<std::optional<int64_t>(QDialog*, QLineEdit*)>;

@@ -4,10 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
 #include <string>
+
+#include "controls.h"
 
 namespace talmero::test {
 
@@ -61,6 +65,22 @@ inline void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
 inline bool activeNow(QWidget* w) {
   w->activateWindow();
   return QTest::qWaitFor([w] { return QApplication::activeWindow() == w->window(); }, 5000);
+}
+
+// Shows `d` with the focus on its field `id`, types `text` over what the field shows and
+// leaves it with Tab. Answers the field.
+inline QLineEdit* typeAndLeave(QDialog* d, const char* id, const QString& text) {
+  QLineEdit* e = ctl(d, id);
+  e->setFocus();  // before the window shows: no other field is left on the way
+  d->show();
+  QApplication::setActiveWindow(d);
+  EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+  EXPECT_EQ(QApplication::focusWidget(), e);
+  key(Qt::Key_A, Qt::ControlModifier);
+  keys(text);
+  key(Qt::Key_Tab);
+  QTest::qWait(20);
+  return e;
 }
 
 }  // namespace talmero::test
