@@ -448,35 +448,33 @@ bool INGDATA(bool newLine, const RegisterDialog& pdl) {
   }
   // A line the database refused is not shown as saved.
   if (!stored) return false;
-  // The work copy shows the line as stored: its settlement month may have moved, and its
-  // time stamp is the posting's.
   const std::string key = s.WWWMTV;
-  std::string ahora;
-  if (s.OCON) {
-    auto r = s.OCON->query("SELECT mesc, mpago, ahora FROM vkt_vou WHERE mtv = ?", {key});
-    if (!r->eof()) {
-      l.WMESC = r->str("mesc");
-      l.W_MPAGO = r->str("mpago");
-      ahora = r->str("ahora");
-    }
-  }
-
   if (!newLine) addToTotals(v.former.debe, v.former.haber, v.former.tc, v.former.moneda, -1);
   addToTotals(l.NDEBE, l.NHABER, l.NTC, l.moneda(), +1);
   if (!newLine) v.former.mtv = key;
-  if (vou) {
-    afterPosting("La línea quedó grabada en la base de datos", [&] {
-      const std::string current = currentAlias();
-      SELECT("vou");
-      if (newLine) ADD_REC(0);
-      else REC_LOCK(0);
-      if (!current.empty()) SELECT(current);
-      writeWorkCopyRow(*vou, l, key, cta);
-      vou->set("ahora", ahora);
-      vou->unlockAll();
-      vou->flush();
-    });
-  }
+  // The work copy shows the line as stored: its settlement month may have moved, and its
+  // time stamp is the posting's. The line is committed: nothing here may undo that.
+  afterPosting("La línea quedó grabada en la base de datos", [&] {
+    std::string ahora;
+    if (s.OCON) {
+      auto r = s.OCON->query("SELECT mesc, mpago, ahora FROM vkt_vou WHERE mtv = ?", {key});
+      if (!r->eof()) {
+        l.WMESC = r->str("mesc");
+        l.W_MPAGO = r->str("mpago");
+        ahora = r->str("ahora");
+      }
+    }
+    if (!vou) return;
+    const std::string current = currentAlias();
+    SELECT("vou");
+    if (newLine) ADD_REC(0);
+    else REC_LOCK(0);
+    if (!current.empty()) SELECT(current);
+    writeWorkCopyRow(*vou, l, key, cta);
+    vou->set("ahora", ahora);
+    vou->unlockAll();
+    vou->flush();
+  });
   return true;
 }
 
