@@ -104,23 +104,6 @@ inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
   return e;
 }
 
-// A rate field with the picture of `intDigits` integer digits and `decimals` decimals
-// ("99.999"): right-aligned, every key lands as typed, and leaving the field refuses a
-// comma or anything beyond the picture with its message. A rate shown by showRate and left
-// as shown keeps its value whole.
-inline QLineEdit* rateField(QLineEdit* e, int intDigits, int decimals) {
-  amountField(e);
-  e->setMaxLength(32767);
-  e->setProperty("rateDigits", intDigits);
-  e->setProperty("rateDecimals", decimals);
-  installExitCheck(e, [e, intDigits, decimals] {
-    if (e->text() == e->property("shownRate").toString() || typedRate(ss(e->text()), intDigits, decimals))
-      return true;
-    ui().warning(typedRateRefusal(intDigits, decimals), "Alert");
-    return false;
-  });
-  return e;
-}
 // Shows `r` in a rate field with its picture's decimals.
 inline void showRate(QLineEdit* e, Rate r) {
   e->setText(qs(r.toString(e->property("rateDecimals").toInt())));
@@ -135,6 +118,23 @@ inline std::optional<Rate> typedRateOf(const QLineEdit* e) {
   return typedRate(ss(e->text()), e->property("rateDigits").toInt(), e->property("rateDecimals").toInt());
 }
 inline Rate rateOf(const QLineEdit* e) { return typedRateOf(e).value_or(Rate()); }
+
+// A rate field with the picture of `intDigits` integer digits and `decimals` decimals
+// ("99.999"): right-aligned, every key lands as typed, and leaving the field refuses a
+// comma or anything beyond the picture with its message. A rate shown by showRate and left
+// as shown keeps its value whole.
+inline QLineEdit* rateField(QLineEdit* e, int intDigits, int decimals) {
+  amountField(e);
+  e->setMaxLength(32767);
+  e->setProperty("rateDigits", intDigits);
+  e->setProperty("rateDecimals", decimals);
+  installExitCheck(e, [e, intDigits, decimals] {
+    if (typedRateOf(e)) return true;
+    ui().warning(typedRateRefusal(intDigits, decimals), "Alert");
+    return false;
+  });
+  return e;
+}
 
 // Runs an action the person started; an error that escapes it is shown in a "Stop" box
 // with its cause ("No se pudo <what>: ...") instead of ending the program. Answers whether

@@ -1,4 +1,3 @@
-#include "platform/style.h"
 #include "session/alert.h"
 
 #include <QApplication>
@@ -10,6 +9,8 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/style.h"
 
 namespace talmero::app {
 

@@ -482,21 +482,22 @@ void ListWindow::runPrinter() {
   view_->setFocus();
 }
 
-void ListWindow::closeList() {
+void ListWindow::leave() {
   if (closing_) return;
   if (cfg_.closeTableOnExit) CERRAR(cfg_.alias);
   if (cfg_.onClose) cfg_.onClose();
   closing_ = true;
+}
+
+void ListWindow::closeList() {
+  if (closing_) return;
+  leave();
   close();
 }
 
 void ListWindow::closeEvent(QCloseEvent* e) {
   // Closing the window otherwise (Alt+F4, the desktop) does what Salir does.
-  if (!closing_ && !QApplication::closingDown()) {
-    if (cfg_.closeTableOnExit) CERRAR(cfg_.alias);
-    if (cfg_.onClose) cfg_.onClose();
-    closing_ = true;
-  }
+  if (!QApplication::closingDown()) leave();
   QMainWindow::closeEvent(e);
 }
 

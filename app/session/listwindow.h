@@ -153,6 +153,8 @@ class ListWindow : public QMainWindow {
   QToolButton* addBarButton(const QString& objectName, const QString& icon, const QString& caption,
                             const QString& tip, std::function<void()> action);
   void updateFooters();
+  // Salir's closing steps, once: closes the work table and runs onClose.
+  void leave();
   // Widens the columns to their heading and first rows; true when a column already fitted grew.
   bool fitColumns();
   ListWindowConfig cfg_;

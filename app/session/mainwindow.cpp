@@ -1,4 +1,3 @@
-#include "platform/style.h"
 #include "session/mainwindow.h"
 
 #include <FreeImage.h>
@@ -23,6 +22,7 @@
 
 #include "platform/paths.h"
 #include "platform/qt_prompts.h"
+#include "platform/style.h"
 #include "platform/text.h"
 #include "session/company.h"
 #include "session/company_dialog.h"

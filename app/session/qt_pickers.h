@@ -23,8 +23,8 @@ namespace talmero::app {
 void installExitCheck(QLineEdit* field, std::function<bool()> check, bool atEveryAccept = false);
 // The exit check of every date field: it reads dd/mm/yyyy, dd/mm/yy or ddmmyyyy (blank: the
 // empty date) and shows the date read as dd/mm/yyyy; a text that is no date is refused with
-// a message that gives the format, or says that the day written does not exist. Installed before the field's own checks, these see the
-// date as dd/mm/yyyy.
+// a message that gives the format, or says that the day written does not exist. Installed
+// before the field's own checks, these see the date as dd/mm/yyyy.
 void installDateCheck(QLineEdit* e);
 // True when every exit check of the window's fields passes for the text they show now
 // (checks whose field changed since its last pass run again). Accept buttons call it.

@@ -321,19 +321,7 @@ class HandOffWriter {
 const Rate kHandOffRateLimit = Rate::fromUnits(999900000);  // 99.99
 
 // Whether a rate can be written in the hand-off's tc field (as wide as a voucher line's).
-bool fitsRateField(Rate rate) {
-  static const DbfField field = [] {
-    for (const DbfField& f : voucherLineFields())
-      if (f.name == "tc") return f;
-    throw std::logic_error("tc");
-  }();
-  // integer digits left beside the point, the decimals and the sign
-  const int digits = field.len - field.dec - 1 - (rate.units() < 0 ? 1 : 0);
-  __int128 limit = Rate::kScale;
-  for (int i = 0; i < digits; ++i) limit *= 10;
-  const __int128 units = rate.units() < 0 ? -static_cast<__int128>(rate.units()) : rate.units();
-  return units < limit;
-}
+bool fitsRateField(Rate rate) { return fitsNumericField(voucherLineField("tc"), rate.units(), 7); }
 
 // The rate of a carried account balance; above 99.99 the account is to be checked and 1 is used.
 Rate carriedRate(const std::string& cuenta, Money soles, Money dollars) {
@@ -685,12 +673,13 @@ class OpeningRefused : public std::runtime_error {
 // Every account of the file must be in the chart: a line of an account the chart lacks would
 // be counted by no balance. Names each missing account.
 void requireAccounts(Database& db, const HandOff& h) {
+  std::set<std::string> chart;
+  for (auto c = db.query("SELECT cuenta FROM vkt_plan"); !c->eof(); c->next()) chart.insert(c->str("cuenta"));
   std::vector<std::string> missing;
   std::set<std::string> asked;
   for (const OpeningRow& r : h.rows) {
     const std::string cuenta = trim(r.cuenta);
-    if (asked.insert(cuenta).second && db.query("SELECT 1 FROM vkt_plan WHERE cuenta = ?", {cuenta})->eof())
-      missing.push_back(cuenta);
+    if (!chart.count(cuenta) && asked.insert(cuenta).second) missing.push_back(cuenta);
   }
   if (missing.empty()) return;
   std::string names;

@@ -14,6 +14,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "platform/ofd.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -38,28 +39,12 @@ DbfError sysError(const std::string& what, const fs::path& file) {
 // Takes an open-file-description lock without waiting: false when someone else holds a
 // conflicting one; other failures (no lock support on the file system) throw.
 bool ofdLock(int fd, short type, off_t start, off_t len, const fs::path& file) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  fl.l_pid = 0;
-  for (;;) {
-    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EACCES) return false;
-    throw sysError("No se pudo bloquear", file);
-  }
+  const int got = tryOfdLock(fd, type, start, len);
+  if (got < 0) throw sysError("No se pudo bloquear", file);
+  return got == 1;
 }
 
-void ofdUnlock(int fd, off_t start, off_t len) {
-  struct flock fl {};
-  fl.l_type = F_UNLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  fcntl(fd, F_OFD_SETLK, &fl);
-}
+void ofdUnlock(int fd, off_t start, off_t len) { tryOfdLock(fd, F_UNLCK, start, len); }
 
 void writeAll(int fd, const char* p, size_t n, off_t off, const fs::path& file) {
   while (n > 0) {
@@ -441,6 +426,10 @@ struct Order {
 };
 
 }  // namespace
+
+bool fitsNumericField(const DbfField& f, int64_t units, int unitDec) {
+  return !formatNumber(units, unitDec, f.dec, f.len).empty();
+}
 
 struct DbfTable::Impl {
   std::shared_ptr<Image> img;

@@ -40,6 +40,10 @@ struct DbfField {
   int dec = 0;
 };
 
+// Whether a fixed-point value (units of 10^-unitDec) can be written in the N field `f`, sign
+// and decimals included.
+bool fitsNumericField(const DbfField& f, int64_t units, int unitDec);
+
 enum class DbfMode { Shared, Exclusive };
 // Seek: exact/prefix = the first key that begins with the sought key (texts compare as
 // prefixes); soft = when none does, stand on the next greater key instead of at the end.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ofd.h"
+
 namespace talmero {
 
 namespace {
@@ -16,21 +18,7 @@ namespace {
 constexpr off_t kUseByte = 0;
 constexpr off_t kSwitchByte = 1;
 
-bool lockByte(int fd, off_t byte, short type) {
-  struct flock fl {};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = byte;
-  fl.l_len = 1;
-  return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
-}
-
-// Whether `fd` is the file that `path` names now (the last holder may have removed it).
-bool stillNamed(int fd, const std::string& path) {
-  struct stat held {}, named {};
-  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
+bool lockByte(int fd, off_t byte, short type) { return tryOfdLock(fd, type, byte, 1) == 1; }
 
 // A new sidecar may be written by everyone who may read the database: whoever opens the
 // company must be able to lock it, whatever rights the database had when the sidecar was made.

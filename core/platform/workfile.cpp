@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "platform/ofd.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -49,25 +50,7 @@ bool isWorkFileName(const std::string& name) {
 }
 
 // The hold lock, one try: 1 taken, 0 held by someone else, -1 locks not supported here.
-int holdLock(int fd) {
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = kHoldByte;
-  fl.l_len = 1;
-  for (;;) {
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return 1;
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EACCES ? 0 : -1;
-  }
-}
-
-// Whether `path` still names the file open on `fd` (a sweep may have removed it meanwhile).
-bool stillNamed(int fd, const fs::path& path) {
-  struct stat open {}, named {};
-  return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::stat(path.c_str(), &named) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
+int holdLock(int fd) { return tryOfdLock(fd, F_WRLCK, kHoldByte, 1); }
 
 }  // namespace
 

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -204,23 +203,9 @@ void reportNotStored(const std::string& values) {
   logNopaso(values);
 }
 
-// The width and decimals of a numeric field (N width.dec) as the line's column and the
-// voucher work copy's field have them.
-struct NumberField {
-  const char* name;
-  int width, dec;
-};
-
-// The text of `units` (in units of 10^-dec) with its decimals and sign fits `f`.
-bool fitsNumber(int64_t units, const NumberField& f) {
-  const unsigned __int128 magnitude = units < 0 ? -static_cast<__int128>(units) : units;
-  std::string digits = std::to_string(static_cast<uint64_t>(magnitude));
-  const size_t shown = std::max(digits.size(), static_cast<size_t>(f.dec) + 1) + (f.dec > 0 ? 1 : 0) + (units < 0);
-  return shown <= static_cast<size_t>(f.width);
-}
-
-std::string numberMax(const NumberField& f) {
-  std::string m(static_cast<size_t>(f.width - (f.dec > 0 ? f.dec + 1 : 0)), '9');
+// The largest value the N field `f` shows ("99999.9999999").
+std::string numberMax(const DbfField& f) {
+  std::string m(static_cast<size_t>(f.len - (f.dec > 0 ? f.dec + 1 : 0)), '9');
   if (f.dec > 0) m += "." + std::string(static_cast<size_t>(f.dec), '9');
   return m;
 }
@@ -228,31 +213,32 @@ std::string numberMax(const NumberField& f) {
 }  // namespace
 
 std::string lineFitRefusal(const IvArgs& a) {
+  // Widths as the voucher work copy has them; the line's columns are as wide.
   const std::string head = "La línea de la cuenta " + trim(a.cuenta) + " no se grabó: ";
-  auto number = [&](int64_t units, const NumberField& f, const std::string& shown) -> std::string {
-    if (fitsNumber(units, f)) return "";
-    return head + "el valor " + shown + " no cabe en el campo " + f.name + ", que admite hasta " + numberMax(f) + ".";
+  auto number = [&](const char* name, int64_t units, int unitDec, const std::string& shown) -> std::string {
+    const DbfField& f = voucherLineField(name);
+    if (fitsNumericField(f, units, unitDec)) return "";
+    return head + "el valor " + shown + " no cabe en el campo " + name + ", que admite hasta " + numberMax(f) + ".";
   };
   const Rate tc = a.tc.rounded(7);
-  std::string refusal = number(a.vou, {"vou", 5, 0}, std::to_string(a.vou));
-  if (refusal.empty()) refusal = number(tc.units(), {"tc", 12, 7}, tc.toString(7));
+  std::string refusal = number("vou", a.vou, 0, std::to_string(a.vou));
+  if (refusal.empty()) refusal = number("tc", tc.units(), 7, tc.toString(7));
   const std::pair<const char*, const Money*> amounts[] = {
       {"debe", &a.debe},   {"haber", &a.haber}, {"neto", &a.neto},   {"neto2", &a.neto2}, {"neto3", &a.neto3},
       {"neto4", &a.neto4}, {"neto5", &a.neto5}, {"neto6", &a.neto6}, {"neto7", &a.neto7}, {"neto8", &a.neto8},
       {"igv", &a.igv},     {"rmonto", &a.rmonto}, {"rigv", &a.rigv}};
   for (const auto& [name, m] : amounts)
-    if (refusal.empty()) refusal = number(m->cents(), {name, 17, 2}, m->toString());
+    if (refusal.empty()) refusal = number(name, m->cents(), 2, m->toString());
   // Texts are kept without trailing blanks; the origin and the description are cut by design.
-  const std::tuple<const char*, const std::string*, size_t> texts[] = {
-      {"moneda", &a.moneda, 1}, {"cuenta", &a.cuenta, 10},    {"ecar", &a.ecar, 1},
-      {"numero", &a.numero, 40}, {"doc", &a.doc, 2},         {"tl", &a.tl, 1},
-      {"rut", &a.rut, 15},      {"pre", &a.pre, 10},         {"fe", &a.fe, 4},
-      {"cc", &a.cc, 10},        {"rtdoc", &a.rtdoc, 2},      {"rnumero", &a.rnumero, 40},
-      {"rdoc", &a.rdoc, 2},     {"rcoddes", &a.rcoddes, 1},  {"rnumdes", &a.rnumdes, 1},
-      {"rcodtasa", &a.rcodtasa, 5}, {"rindret", &a.rindret, 1}, {"mpago", &a.mpago, 3},
-      {"snumero", &a.snumero, 40}, {"mesc", &a.mesc, 2}};
-  for (const auto& [name, text, width] : texts) {
+  const std::pair<const char*, const std::string*> texts[] = {
+      {"moneda", &a.moneda},   {"cuenta", &a.cuenta},   {"ecar", &a.ecar},         {"numero", &a.numero},
+      {"doc", &a.doc},         {"tl", &a.tl},           {"rut", &a.rut},           {"pre", &a.pre},
+      {"fe", &a.fe},           {"cc", &a.cc},           {"rtdoc", &a.rtdoc},       {"rnumero", &a.rnumero},
+      {"rdoc", &a.rdoc},       {"rcoddes", &a.rcoddes}, {"rnumdes", &a.rnumdes},   {"rcodtasa", &a.rcodtasa},
+      {"rindret", &a.rindret}, {"mpago", &a.mpago},     {"snumero", &a.snumero},   {"mesc", &a.mesc}};
+  for (const auto& [name, text] : texts) {
     const std::string kept = trimRight(*text);
+    const size_t width = static_cast<size_t>(voucherLineField(name).len);
     if (refusal.empty() && charCount(kept) > width)
       refusal = head + "el texto \"" + kept + "\" no cabe en el campo " + name + ", que admite hasta " +
                 std::to_string(width) + (width == 1 ? " carácter." : " caracteres.");

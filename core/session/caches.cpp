@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <unordered_map>
 
 #include "platform/db.h"
 #include "platform/paths.h"
@@ -164,6 +166,17 @@ const std::vector<DbfField>& chartCacheFields() {
 const std::vector<DbfField>& voucherLineFields() {
   static const std::vector<DbfField> f = makeVoucherLineFields();
   return f;
+}
+
+const DbfField& voucherLineField(std::string_view name) {
+  static const std::unordered_map<std::string_view, const DbfField*> byName = [] {
+    std::unordered_map<std::string_view, const DbfField*> m;
+    for (const DbfField& f : voucherLineFields()) m.emplace(f.name, &f);
+    return m;
+  }();
+  const auto it = byName.find(name);
+  if (it == byName.end()) throw std::logic_error("campo de línea desconocido: " + std::string(name));
+  return *it->second;
 }
 
 void registerWorkTable(WorkTableDef def) {

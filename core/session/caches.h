@@ -7,6 +7,7 @@
 // join the folder with a WorkTableRegistrar in their own source file.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,8 @@ bool LLENAXFB2();
 
 // The 109-field voucher-line layout (voucher work copy `vkt_vou` and the hand-off file).
 const std::vector<DbfField>& voucherLineFields();
+// One field of that layout by its name.
+const DbfField& voucherLineField(std::string_view name);
 // The 78 fields of the chart cache (`vkt_plan`, also `vkt_tmp`).
 const std::vector<DbfField>& chartCacheFields();
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "keyboard.h"
 #include "company_fixture.h"
 #include "modal.h"
 #include "platform/paths.h"
@@ -193,10 +194,9 @@ TEST_F(CompanyListTest, EnterMovesThroughTheFieldsAndSavesInTheLast) {
       const char* next;
     } steps[] = {{"121", "por enter", "174"}, {"174", "C:\\Datos\\", "122"}, {"122", "enter.mdb", nullptr}};
     for (const auto& s : steps) {
-      auto* e = d->findChild<QLineEdit*>(s.id);
-      e->setFocus();
-      QTest::keyClicks(e, s.typed);
-      QTest::keyClick(e, Qt::Key_Return);
+      ASSERT_EQ(focusId(), s.id);
+      keys(s.typed);
+      key(Qt::Key_Return);
       if (!s.next) break;
       EXPECT_EQ(QApplication::focusWidget(), d->findChild<QLineEdit*>(s.next)) << s.id;
       EXPECT_TRUE(d->isVisible()) << s.id;

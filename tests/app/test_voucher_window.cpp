@@ -596,24 +596,29 @@ TEST_F(VoucherWindowTest, WorkCopyFailureAfterTheCommitIsShownAndTheWindowGoesOn
 // A line the company refuses keeps the dialog open with what was typed; "Grabar" again,
 // once the cause is gone, stores it.
 TEST_F(VoucherWindowTest, ALineTheCompanyRefusesStaysOnScreenAsTyped) {
-  click(win.get(), "175");
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
   db().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON vkt_vou BEGIN SELECT RAISE(ABORT, 'rechazada'); END");
   bool seen = false;
   whenDialog("DATOSVOU2", [&](QWidget* d) {
     seen = true;
-    type(d, "178", "6011101");
-    type(d, "177", "42.50");
-    click(d, "111");
+    ASSERT_TRUE(activeNow(d));
+    ASSERT_EQ(focusId(), "178");
+    keys("6011101");
+    key(Qt::Key_Return);
+    keys("42.50");
+    key(Qt::Key_G, Qt::AltModifier);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(ctl(d, "178")->text(), "6011101");
     EXPECT_EQ(ctl(d, "177")->text(), "42.50");
     EXPECT_EQ(storedLines(), 0);
     db().exec("DROP TRIGGER refuse");
-    click(d, "111");
+    key(Qt::Key_G, Qt::AltModifier);
     EXPECT_FALSE(d->isVisible());
     if (d->isVisible()) static_cast<QDialog*>(d)->reject();
   });
-  click(win.get(), "170");
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_Insert);
   EXPECT_TRUE(seen);
   EXPECT_EQ(storedLines(), 1);
   EXPECT_EQ(planCol("6011101", "debe05"), Money::parse("42.50").value());

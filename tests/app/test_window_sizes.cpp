@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -207,12 +206,14 @@ TEST_F(WindowSizeTest, VoucherEntryFitsTheScreenAndShowsLongNamesWhole) {
     EXPECT_LE(w.minimumSizeHint().width(), w.width());
 
     // A purchase with a long account name and a long party name.
-    auto* origin = w.findChild<QComboBox*>("179");
-    const int i = origin->findText("05", Qt::MatchStartsWith);
-    origin->setCurrentIndex(i);
-    emit origin->activated(i);
-    w.findChild<QLineEdit*>("178")->setText("10/05/2015");
-    w.findChild<QPushButton*>("175")->click();
+    ASSERT_TRUE(activeNow(&w));
+    ASSERT_EQ(focusId(), "179");
+    keys("05");
+    key(Qt::Key_Tab);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusId(), "178");
+    keys("10052015");
+    key(Qt::Key_I, Qt::AltModifier);
     ASSERT_TRUE(w.lineMode());
     ASSERT_TRUE(newLine("6011101", M("100.00"), M("0"), 1, R("3.100")));
     ASSERT_TRUE(newLine("4011101", M("18.00"), M("0"), 1, R("3.100")));
@@ -238,7 +239,8 @@ TEST_F(WindowSizeTest, VoucherEntryFitsTheScreenAndShowsLongNamesWhole) {
       EXPECT_TRUE(grid->viewport()->rect().contains(grid->visualRect(cell))) << c;
     }
     const int vou = w.findChild<QSpinBox*>("177")->value();
-    w.findChild<QPushButton*>("240")->click();  // balanced: back to the header
+    key(Qt::Key_T, Qt::AltModifier);  // "Terminar": balanced, back to the header
+    ASSERT_FALSE(w.lineMode());
 
     // Loaded again for viewing, before "Iniciar": it scrolls sideways to "Razón Social",
     // "Glosa" and "Mesc".
