@@ -577,9 +577,8 @@ Money amountOf(const DbfTable& t, const char* field) {
   return *v;
 }
 
-// A rate read exactly as written (blank reads 0). Only the balancing row, on the result
-// account in soles, may be negative: its rate has the sign of the year's dollar result
-// against the soles one.
+// A rate read exactly as written (blank reads 0). Only the balancing row in soles may be
+// negative: its rate has the sign of the year's dollar result against the soles one.
 Rate rateOf(const DbfTable& t, const char* field, bool signedRate) {
   const std::string text = trim(t.raw(field));
   const std::optional<Rate> v = Rate::parse(text);
@@ -602,13 +601,21 @@ Date dateOf(const DbfTable& t, const char* field) {
   return d;
 }
 
-// Reads the hand-off file. The balancing row is the result account's (VAUPD) in soles,
-// wherever it stands; when the result account carries a balance of its own, its ordinary row
-// is in soles too and is read the same way (its rate is never negative).
+// The record of the balancing row: the hand-off writes it after every other row of the
+// opening voucher (t "00"), on the closing company's result account, so the file itself
+// tells it, whatever result account the opening company has; 0 when there is none.
+long balancingRecord(DbfTable& t) {
+  t.setOrder("");
+  for (t.goBottom(); !t.eof() && !t.bof(); t.skip(-1))
+    if (t.str("t") == "00") return t.recno();
+  return 0;
+}
+
+// Reads the hand-off file.
 HandOff readHandOff() {
   HandOff h;
-  const std::string result = trim(S().VAUPD);
   auto t = DbfTable::open(handOffFile(), DbfMode::Shared, "v99");
+  const long balancing = balancingRecord(*t);
   t->addOrder("cuenta", "cuenta");
   t->setOrder("cuenta");
   bool first = true;
@@ -622,7 +629,7 @@ HandOff readHandOff() {
       h.mixed = true;
     }
     const std::string moneda = currencyOf(*t);
-    const bool balancingRow = !result.empty() && trim(t->str("cuenta")) == result && moneda == "S";
+    const bool balancingRow = t->recno() == balancing && moneda == "S";
     h.rows.push_back({moneda, t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"), t->str("rut"),
                       t->str("glosa"), t->str("pre"), t->str("fe"), amountOf(*t, "debe"), amountOf(*t, "haber"),
                       rateOf(*t, "tc", balancingRow), dateOf(*t, "fechad"), dateOf(*t, "fechav")});

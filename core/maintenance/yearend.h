@@ -56,7 +56,7 @@ bool CIERRE2(const ProcessHooks& dialog = {});
 // another company or of a year other than the previous one, or holding a value a hand-off
 // never writes (amounts or rates with a thousands separator or more decimals than written, a
 // currency other than "S" or "D", a negative rate on any row but the balancing one (the
-// result account VAUPD in soles), a dollar amount at a rate of 0), or naming accounts that
+// file's last row of origin "00", in soles), a dollar amount at a rate of 0), or naming accounts that
 // the chart lacks (each is named), is refused; lines of month 00 entered by hand are deleted
 // only after a second question. Answers whether it ran.
 bool APER2(const ProcessHooks& dialog, const Date& opening);

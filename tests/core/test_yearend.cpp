@@ -906,9 +906,10 @@ TEST_F(OpeningTest, RefusesAFileWithUnreadableValues) {
   }
 }
 
-// The balancing row is the result account's in soles wherever it stands in the file; every
-// account of the file must be in the chart. A refusal names what is wrong and changes nothing.
-TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChart) {
+// The balancing row is the file's last row of the opening voucher (t "00"), whatever the result
+// account of this company: it alone may carry a negative rate. Every account of the file must
+// be in the chart. A refusal names what is wrong and changes nothing.
+TEST_F(OpeningTest, TheBalancingRowIsTheFilesAndEveryAccountIsInTheChart) {
   // the balancing row as the hand-off writes it when the soles and dollar results differ in sign
   {
     auto t = DbfTable::open(handOffFile(), DbfMode::Exclusive);
@@ -929,10 +930,13 @@ TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChar
   struct Case {
     const char* name;
     std::function<void(DbfTable&)> edit;
-    const char* refusal;  // nullptr: the file opens
+    const char* refusal;            // nullptr: the file opens
+    const char* vaupd = "5911101";  // this company's result account
   };
   const Case cases[] = {
       {"the program's own file", [](DbfTable&) {}, nullptr},
+      {"opened by a company whose result account is another", [](DbfTable&) {}, nullptr, "5921101"},
+      {"opened by a company without a result account", [](DbfTable&) {}, nullptr, ""},
       {"a zero row appended after the balancing row", [&](DbfTable& t) { append(t, "4011101", "0.00"); }, nullptr},
       {"a row appended and marked deleted, not packed",
        [&](DbfTable& t) {
@@ -942,15 +946,23 @@ TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChar
        nullptr},
       {"the result account's own balance beside the balancing row",
        [&](DbfTable& t) { append(t, "5911101", "50.00"); }, nullptr},
-      {"the balancing row turned into a bank account's at -3.5",
+      {"a negative rate on an account's row before the balancing row",
        [](DbfTable& t) {
-         t.goTo(t.lastRec());
-         t.set("cuenta", "1041101");
-         t.set("haber", Money());
-         t.set("debe", m("100.00"));
+         t.goTo(4);
+         ASSERT_EQ(t.str("cuenta"), "4011101");
          t.set("tc", "-3.5");
        },
-       "(cuenta 1041101) tiene en el campo tc el valor \"-3.5\""},
+       "(cuenta 4011101) tiene en el campo tc el valor \"-3.5\""},
+      {"a negative rate on the result account's row when it is not the last",
+       [&](DbfTable& t) {
+         t.appendFast();
+         t.set("t", "00");
+         t.set("cuenta", "4011101");
+         t.set("moneda", "S");
+         t.set("tdnom", kRuc);
+         t.set("tonom", "2015");
+       },
+       "(cuenta 5911101) tiene en el campo tc el valor \"-2.7991603\"", ""},
       {"accounts the chart lacks",
        [&](DbfTable& t) {
          append(t, "6011199", "1.00");
@@ -970,7 +982,9 @@ TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChar
     }
     prompts.clear();
     prompts.answers = {1};
+    S().VAUPD = c.vaupd;
     EXPECT_EQ(APER2(hooks(), Date(2016, 1, 1)), c.refusal == nullptr);
+    S().VAUPD = "5911101";
     if (c.refusal) {
       EXPECT_TRUE(prompts.saw(c.refusal)) << (prompts.of(BoxKind::Stop).empty() ? "" : prompts.of(BoxKind::Stop)[0].text);
       EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1);
