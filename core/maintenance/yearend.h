@@ -44,10 +44,13 @@ bool CIERRE13(const ProcessHooks& dialog = {});
 
 // CIERRE2: writes the hand-off file from the balances of months 00 to 12. Every row also
 // carries the company's tax id (field tdnom) and year (field tonom). A December month-end
-// rate of 0 that an open document needs refuses it, writing nothing. When the rate that
-// squares the balancing row in dollars does not fit the file, the row takes the rate of the
-// booked dollar balances. Whenever the file written does not square in dollars, the closing
-// message says by how much and why.
+// rate of 0 that an open document needs refuses it, writing nothing. A dollar-kept account
+// whose dollars at its rate do not give its soles to the cent gets the rest in a soles row at
+// rate 0. The balancing row squares the rows written in soles (the closing message names the
+// accounts whose open documents differ from their balance) and, at its rate, in dollars; when
+// that rate does not fit the file, the row takes the rate of the booked dollar balances.
+// Whenever the file written does not square in dollars, the closing message says by how much
+// and why.
 // Answers whether the file was written.
 bool CIERRE2(const ProcessHooks& dialog = {});
 
