@@ -1,8 +1,13 @@
 #!/bin/sh
 # Runs a test program on an X display of its own with a window manager: an Xvfb server on a
 # free display and openbox, both stopped when the program ends, however it ends.
-# Usage: run_under_wm.sh PROGRAM [ARGUMENTS...]
+# Usage: run_under_wm.sh [--openbox-config FILE] PROGRAM [ARGUMENTS...]
 set -u
+config=
+if [ "${1:-}" = "--openbox-config" ]; then
+  config="$2"
+  shift 2
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/talmero-wm.XXXXXX") || exit 1
 xvfb=
 wm=
@@ -32,9 +37,10 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=":$display"
 
-# openbox with its shipped settings only (not the user's), ready once it runs --startup.
-XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" openbox --sm-disable --startup "touch $work/ready" \
-  >"$work/openbox.log" 2>&1 &
+# openbox with its shipped settings (not the user's) or the given ones, ready once it runs
+# --startup.
+XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" openbox --sm-disable ${config:+--config-file "$config"} \
+  --startup "touch $work/ready" >"$work/openbox.log" 2>&1 &
 wm=$!
 tries=0
 until [ -e "$work/ready" ]; do
