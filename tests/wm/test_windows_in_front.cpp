@@ -25,7 +25,6 @@
 #include "posting/voucher.h"
 #include "session/listwindow.h"
 #include "session/mainwindow.h"
-#include "session/program.h"
 
 namespace talmero::test {
 namespace {
@@ -133,7 +132,8 @@ class Person {
 };
 
 // One step of a case: keys pressed, then a text typed, then the window in front, the one
-// right under it and the control with the focus (where the step moves it).
+// right under it and the control with the focus (where the step moves it). Text is typed
+// only into a window already seen in front, as a person waits to see the window first.
 struct Step {
   std::vector<std::string> keys;
   std::string typed;
@@ -223,21 +223,25 @@ TEST_F(WindowsInFrontTest, TheWindowAskedForIsInFrontAndTheOneBelowGetsTheKeysBa
         {{"Return"}, "", "CAJA CHICA", kMain},
         {{"Escape"}, "", kMain, ""}}},
       {"bank reconciliation through its dialog",
-       {{{"alt+i", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}, "", "Conciliación Bancaria", kMain},
+       {{{"alt+i", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}, "", "Conciliación Bancaria",
+         kMain},
         {{}, "1041101", "Conciliación Bancaria", kMain},
         {{"Return", "Return"}, "", "CONCILIACION DE BANCOS", kMain},
         {{"Escape"}, "", kMain, ""}}},
       {"voucher entry, its line dialog and a box over it",
-       {{{"alt+c", "v"}, "05", "INGRESO DE VOUCHER", kMain},
+       {{{"alt+c", "v"}, "", "INGRESO DE VOUCHER", kMain},
+        {{}, "05", "INGRESO DE VOUCHER", kMain},
         {{"Return", "Return"}, "10052015", "INGRESO DE VOUCHER", kMain},
         {{"Return", "Insert"}, "", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
         {{"Escape"}, "", "INGRESO DE VOUCHER", kMain},
-        {{"Insert"}, "6011101", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
+        {{"Insert"}, "", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
+        {{}, "6011101", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
         {{"Return"}, "100", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
         {{"alt+g"}, "", "INGRESO DE VOUCHER", kMain},
         {{"alt+t"}, "", "Alerta", "INGRESO DE VOUCHER"},  // not balanced yet
         {{"Return"}, "", "INGRESO DE VOUCHER", kMain},
-        {{"Insert"}, "6321101", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
+        {{"Insert"}, "", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
+        {{}, "6321101", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
         {{"Return", "Return"}, "100", "DATOS VOUCHER", "INGRESO DE VOUCHER"},
         {{"alt+g"}, "", "INGRESO DE VOUCHER", kMain},
         {{"alt+t"}, "", "INGRESO DE VOUCHER", kMain, "179"},  // finished: back to the header
