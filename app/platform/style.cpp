@@ -37,17 +37,34 @@ class TitleFit : public QObject {
   }
 };
 
-// A dialog that closes gives the keyboard back to the window it was opened over, when the
-// desktop leaves no window active.
+const char* const kShownAt = "talmeroShownAt";
+quint64 g_shows = 0;
+
+// A window of the program's own: not a menu, tooltip or the like.
+bool ownWindow(const QWidget* w) {
+  const Qt::WindowType t = w->windowType();
+  return w->isWindow() && t != Qt::Popup && t != Qt::ToolTip && t != Qt::SplashScreen && t != Qt::Desktop;
+}
+
+// A dialog that closes gives the keyboard to the window it opened, if it opened one (shown
+// while it was up, or right after it closed, before the event loop goes on); when it opened
+// none and the desktop leaves no window active, to the window it was opened over. Each window
+// is stamped as it shows, so that the order of showing tells which window came after which.
 class KeyboardBack : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && !e->spontaneous()) {  // not a window restored
+      if (auto* w = qobject_cast<QWidget*>(o); w && ownWindow(w)) w->setProperty(kShownAt, ++g_shows);
+      return false;
+    }
     if (e->type() != QEvent::Hide) return false;
     auto* d = qobject_cast<QDialog*>(o);
-    if (!d || !d->isWindow() || !d->parentWidget()) return false;
-    QPointer<QWidget> back = d->parentWidget()->window();
-    QTimer::singleShot(0, back, [back] {
+    if (!d || !d->isWindow()) return false;
+    const quint64 since = d->property(kShownAt).toULongLong();
+    QPointer<QWidget> back = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    QTimer::singleShot(0, qApp, [since, back] {
+      if (bringForwardShownSince(since)) return;
       if (!back || !back->isVisible() || !back->isEnabled() || QApplication::activeWindow()) return;
       if (QWidget* m = QApplication::activeModalWidget(); m && m != back) return;
       back->activateWindow();
@@ -57,6 +74,28 @@ class KeyboardBack : public QObject {
 };
 
 }  // namespace
+
+quint64 windowShows() { return g_shows; }
+
+bool bringForwardShownSince(quint64 since) {
+  QWidget* newest = nullptr;
+  quint64 newestAt = since;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const quint64 at = w->property(kShownAt).toULongLong();
+    if (at > newestAt && w->isVisible() && ownWindow(w)) {
+      newest = w;
+      newestAt = at;
+    }
+  }
+  if (!newest) return false;
+  // A modal dialog still waiting keeps the keyboard.
+  if (QWidget* m = QApplication::activeModalWidget(); m && m != newest) return true;
+  if (QApplication::activeWindow() != newest) {
+    newest->raise();
+    newest->activateWindow();
+  }
+  return true;
+}
 
 void installKeyboardBack() {
   static KeyboardBack* back = nullptr;

@@ -2,6 +2,7 @@
 // The program's widget style: the platform's own, with drop-down lists that open below
 // their field instead of centred on the current item, and dialogs as wide as their title.
 #include <QRect>
+#include <QtGlobal>
 
 class QDialog;
 class QWidget;
@@ -18,9 +19,15 @@ int openingHeight(const QWidget& w);
 // Sets the style on the running application; call once after it is created. It installs
 // installKeyboardBack too.
 void installProgramStyle();
-// A dialog that closes gives the keyboard back to the window it was opened over when no
-// window is left active.
+// A dialog that closes brings the window it opened to the front with the keyboard; when it
+// opened none, it gives the keyboard back to the window it was opened over if no window is
+// left active.
 void installKeyboardBack();
+// How many times a window of the program has shown so far (with installKeyboardBack).
+quint64 windowShows();
+// Brings the window shown last, after `since` windows had shown, to the front with the
+// keyboard, unless a modal dialog waits. False when no window shown since is on screen.
+bool bringForwardShownSince(quint64 since);
 // The width a window's title bar needs to show its title whole.
 int titleWidth(const QWidget& w);
 // Widens a dialog narrower than its title (within the screen).

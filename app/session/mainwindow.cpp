@@ -276,6 +276,8 @@ MainWindow* MENUPP() {
   // Maximised; the screen's size first, for desktops without a window manager.
   w->setGeometry(screenRoom(*w));
   w->showMaximized();
+  // The program's window takes the keyboard, also where the desktop leaves new windows unfocused.
+  w->activateWindow();
   return w;
 }
 

@@ -6,10 +6,10 @@
 #include <QMenuBar>
 #include <exception>
 #include <map>
-#include <set>
 
 #include "platform/prompts.h"
 #include "platform/qt_prompts.h"
+#include "platform/style.h"
 #include "session/mainwindow.h"
 #include "session/session.h"
 
@@ -189,34 +189,23 @@ void registerEntry(const std::string& function, EntryFn fn) { entries()[function
 void unregisterEntry(const std::string& function) { entries().erase(function); }
 bool hasEntry(const std::string& function) { return entries().count(function) > 0; }
 
-namespace {
-std::set<QWidget*> shownWindows() {
-  std::set<QWidget*> shown;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && !(w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip)) shown.insert(w);
-  return shown;
-}
-}  // namespace
-
 bool runEntry(const std::string& function) {
   auto it = entries().find(function);
   if (it == entries().end()) return false;
   EntryFn fn = it->second;  // a copy: the function may re-register entries
-  const std::set<QWidget*> before = shownWindows();
+  const quint64 since = windowShows();
   // A failure that escapes an entry function is shown; the main window goes on.
   try {
     fn();
   } catch (const std::exception& e) {
     ui().stop(std::string("No se pudo completar la opción: ") + e.what());
   }
-  // The keyboard goes back to the main window once the entry's dialogs have closed, unless
-  // the entry left a window of its own open (a list).
+  // A window the entry left open (a list) is in front with the keyboard; otherwise the
+  // keyboard goes back to the main window once the entry's dialogs have closed.
+  if (bringForwardShownSince(since)) return true;
   QWidget* main = OWND();
-  if (main && main->isVisible() && !QApplication::activeModalWidget() && QApplication::activeWindow() != main) {
-    bool opened = false;
-    for (QWidget* w : shownWindows()) opened = opened || !before.count(w);
-    if (!opened) main->activateWindow();
-  }
+  if (main && main->isVisible() && !QApplication::activeModalWidget() && QApplication::activeWindow() != main)
+    main->activateWindow();
   return true;
 }
 

@@ -30,7 +30,7 @@
 #include "session/listwindow.h"
 #include "session/report.h"
 #include "session/workfolder.h"
-#include "voucher_fixture.h"
+#include "cash_bank_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -39,34 +39,12 @@ using namespace talmero::app;
 namespace talmero::test {
 namespace {
 
-class ProcessWindowsTest : public VoucherTest {
+class ProcessWindowsTest : public CashAndBankTest {
  protected:
-  void SetUp() override {
-    VoucherTest::SetUp();
-    S().NOMCIA30 = "COMERCIAL ANDINA S.A.C.";
-    S().NOMCIA33 = "20512345678";
-    S().NOMCIA4 = "2015";
-    for (auto [c, n] : {std::pair{"1011101", "CAJA CHICA OFICINA"}, {"6321101", "UTILES DE OFICINA"},
-                        {"6311101", "TRANSPORTE Y MOVILIDAD"}, {"63", "GASTOS DE SERVICIOS"}})
-      db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES (?, ?, ?)",
-                   {std::string(c), std::string(n), std::string(c).size() == 2 ? "1" : "3"});
-    db().execute("UPDATE vkt_plan SET nombre = 'BANCO DE CREDITO CTA CTE', debe04 = 1200000, haber04 = 200000"
-                 " WHERE cuenta = '1041101'");
-    db().execute("UPDATE vkt_plan SET debe04 = 150000 WHERE cuenta = '1011101'");
-    db().execute("INSERT INTO vkt_to (tov, origen, numero05) VALUES ('08', 'CAJA CHICA', 0)");
-    db().execute("UPDATE vkt_var SET cta19 = '101', origen4 = '08', codimp = 'IGV', var3 = 'AFP',"
-                 " pigv = 1800000, pimp4 = 800000, pimp42 = 0");
-    S().VALIVAC = "4011101";
-    S().VALIH = "4017201";
-    S().FLAGMES = "N";
-    LLENAXPLAN();
-    ASSERT_TRUE(readPettyCashSettings());
-    prompts.clear();
-  }
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* lw = qobject_cast<ListWindow*>(w)) lw->closeList();
-    VoucherTest::TearDown();
+    CashAndBankTest::TearDown();
   }
   // The bank's reconciliation window over one cheque of May, standing on it.
   ListWindow* chequeToReconcile() {
