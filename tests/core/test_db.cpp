@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -1085,6 +1086,118 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
       EXPECT_EQ(entries(folder), before) << "the refused opening left something";
     }
     if (his) his->finish();
+  }
+}
+
+// The rows of `table` in the company file itself, without whatever a -wal beside it holds.
+int64_t rowsInTheFileAlone(const fs::path& f, const std::string& table) {
+  SQLite::Database raw("file:" + f.string() + "?immutable=1", SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+  return raw.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+}
+
+// In a folder with the sticky bit, another user's copy that used the owner's company on the
+// machine that serves the folder leaves its -wal and -shm there when the owner closed last
+// (only he may remove them), or when it ended without closing, with postings in the -wal. A
+// shared writer never posts through them: it writes what the -wal holds into the company,
+// then refuses, naming the files, their owner and what to do; once they are gone it takes the
+// company out of WAL and posts, and no posting is lost. Run as two users.
+TEST_F(DbOpenTest, ASharedWriterNeverPostsThroughAWalItCannotRemove) {
+  if (!test::canRunAsUsers()) GTEST_SKIP() << "only root can run the test as two users";
+  using test::kOther;
+  using test::kOwner;
+  const struct passwd* pw = ::getpwuid(kOther);
+  const std::string other = "del usuario " + (pw ? std::string(pw->pw_name) : "con número " + std::to_string(kOther));
+  // Opens the company and posts `lines` lines, each in its transaction: what happened, and
+  // whether a -wal stood beside the company at the end.
+  const auto post = [](const fs::path& f, int from, int lines) {
+    std::unique_ptr<Database> d;
+    try {
+      d = std::make_unique<Database>(f);
+    } catch (const DbError& e) {
+      return std::string("rehusó: ") + e.what();
+    }
+    try {
+      for (int i = from; i < from + lines; ++i) {
+        Database::Transaction tx(*d);
+        d->execute("INSERT INTO vkt_td (td, doc) VALUES (?, 'FACTURA')", {std::to_string(i)});
+        tx.commit();
+      }
+    } catch (const DbError& e) {
+      return std::string("falló al grabar: ") + e.what();
+    }
+    return std::string(fs::exists(f.string() + "-wal") ? "grabó con -wal" : "grabó");
+  };
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "his copy ended without closing" : "her copy closed last");
+    test::ScopedEnv local("TALMERO_SHARED", nullptr);
+    const fs::path folder = dir / (killed ? "cortada" : "cerrada");
+    const fs::path f = companyIn(folder, true);
+    ASSERT_EQ(::chown(f.c_str(), kOwner, kOwner), 0);
+    fs::permissions(f, fs::perms(0666));
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    std::shared_ptr<Database> his, hers;
+    {
+      test::HeldAsUser him(
+          kOther,
+          [&] {
+            his = std::make_shared<Database>(f);
+            if (killed) his->execute("INSERT INTO vkt_td (td, doc) VALUES ('900', 'SUYA')");
+            return std::string("abrió");
+          },
+          [&] {
+            his.reset();
+            return std::string("cerró");
+          });
+      ASSERT_EQ(him.first(), "abrió");
+      if (!killed) {
+        test::HeldAsUser her(
+            kOwner,
+            [&] {
+              hers = std::make_shared<Database>(f);
+              hers->execute("INSERT INTO vkt_td (td, doc) VALUES ('900', 'SUYA')");
+              return std::string("grabó");
+            },
+            [&] {
+              hers.reset();
+              return std::string("cerró");
+            });
+        ASSERT_EQ(her.first(), "grabó");
+        EXPECT_EQ(him.finish(), "cerró");
+        EXPECT_EQ(her.finish(), "cerró");
+      }
+    }  // a copy still running here is killed
+    for (const char* side : {"-wal", "-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((f.string() + side).c_str(), &st), 0) << side << " was removed";
+      ASSERT_EQ(st.st_uid, kOther) << side;
+    }
+    ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+
+    const auto refused = test::asUser(kOwner, [&] {
+      test::ScopedEnv shared("TALMERO_SHARED", "1");
+      return post(f, 0, 20);
+    });
+    ASSERT_TRUE(refused.has_value());
+    ASSERT_EQ(refused->rfind("rehusó", 0), 0u) << *refused;
+    for (const std::string& part : {f.string() + "-wal (" + other + ")",
+                                    f.string() + "-shm (" + other + ")", std::string("no puede borrar"),
+                                    std::string("el administrador debe borrarlos")})
+      EXPECT_NE(refused->find(part), std::string::npos) << part << " in: " << *refused;
+    // What the -wal held is in the company file: removing the files loses nothing.
+    EXPECT_EQ(fs::file_size(f.string() + "-wal"), 0u);
+    EXPECT_EQ(rowsInTheFileAlone(f, "vkt_td"), 1);
+
+    // The administrator removes them: she takes the company out of WAL and posts.
+    fs::remove(f.string() + "-wal");
+    fs::remove(f.string() + "-shm");
+    EXPECT_EQ(test::asUser(kOwner, [&] {
+                test::ScopedEnv shared("TALMERO_SHARED", "1");
+                return post(f, 0, 20);
+              }),
+              "grabó");
+    EXPECT_FALSE(walFile(f));
+    EXPECT_FALSE(fs::exists(f.string() + "-wal"));
+    EXPECT_EQ(rowsInTheFileAlone(f, "vkt_td"), 21);
   }
 }
 
