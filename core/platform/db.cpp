@@ -260,12 +260,9 @@ bool walHoldsFrames(const std::filesystem::path& file) {
   return ::lstat((file.string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
 }
 
-// SQLite uses `file` in WAL: its header asks for it, or a -wal lies beside it (SQLite opens
-// any -wal it finds, whatever the header says).
-bool runsWal(const std::filesystem::path& file) {
-  struct stat wal {};
-  return walFile(file) || ::lstat((file.string() + "-wal").c_str(), &wal) == 0;
-}
+// SQLite uses `file` in WAL: its header asks for it, or a -wal with frames lies beside it
+// (SQLite opens any -wal it finds that is not empty, whatever the header says).
+bool runsWal(const std::filesystem::path& file) { return walFile(file) || walHoldsFrames(file); }
 
 // Writes what the -wal left beside `file` holds into the file and empties the -wal, the
 // journal mode as it was: false when a connection has the company open meanwhile. Its index
@@ -365,7 +362,7 @@ void leaveWal(const std::filesystem::path& file, UseLock* use) {
           // A WAL index left by a copy that ended without closing; no one can use it now.
           std::error_code ec;
           std::filesystem::remove(file.string() + "-shm", ec);
-          // SQLite could not remove the -wal, and every connection would use it again.
+          // SQLite had the -wal open and could not remove it.
           struct stat left {};
           if (::lstat((file.string() + "-wal").c_str(), &left) == 0) throw DbError(walKeptMessage(file, left.st_uid));
           return;
