@@ -78,14 +78,15 @@ inline QLineEdit* amountField(QLineEdit* e) {
 
 // Amounts: "1,234.56" (empty for 0); read back with or without grouping.
 inline QString amountText(Money m) { return qs(m.format(true)); }
-// The typed amount; nullopt when the text is no amount (a comma only separates thousands).
-inline std::optional<Money> typedAmount(const QLineEdit* e) { return Money::parse(e->text().toStdString()); }
+// The typed amount; nullopt when the text is no amount (a comma only separates thousands)
+// or has more decimals than the amount picture.
+inline std::optional<Money> typedAmount(const QLineEdit* e) { return typedMoney(ss(e->text())); }
 inline Money amountOf(const QLineEdit* e) { return typedAmount(e).value_or(Money()); }
 
 // An amount entry field: right-aligned; leaving it refuses, each with its message, a text
-// that is no amount, a negative amount unless allowed, and more integer digits than the
-// amount picture shows. An amount it takes is shown through the picture when the field is
-// left ("2000" as "2,000.00", 0 as blank).
+// that is no amount, more decimals than the amount picture shows, a negative amount unless
+// allowed, and more integer digits than the picture shows. An amount it takes is shown
+// through the picture when the field is left ("2000" as "2,000.00", 0 as blank).
 inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
   amountField(e);
   QObject::connect(e, &QLineEdit::editingFinished, e, [e, allowNegative] {
@@ -94,10 +95,11 @@ inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
   });
   installExitCheck(e, [e, allowNegative] {
     const std::optional<Money> m = typedAmount(e);
-    const char* refusal = !m                               ? kAmountUnreadable
-                          : !allowNegative && *m < Money() ? "El importe no puede ser negativo."
-                          : !fitsAmountPicture(*m)         ? kAmountTooLarge
-                                                           : nullptr;
+    const char* refusal = !m && Money::parse(ss(e->text())) ? kAmountTooManyDecimals
+                          : !m                              ? kAmountUnreadable
+                          : !allowNegative && *m < Money()  ? "El importe no puede ser negativo."
+                          : !fitsAmountPicture(*m)          ? kAmountTooLarge
+                                                            : nullptr;
     if (refusal) ui().warning(refusal, "Alert");
     return refusal == nullptr;
   });

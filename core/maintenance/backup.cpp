@@ -245,8 +245,6 @@ bool REPAIRUM() {
       work.fail(e);
     }
     work.checkpoint();
-    // The copy comes out with a rollback journal: it keeps the company's own mode.
-    if (walFile(db)) startWal(temp);
   } catch (const std::exception& e) {
     ui().info(e.what());
     ui().alert("No se pudo compactar la BD");
@@ -273,6 +271,14 @@ bool REPAIRUM() {
     return false;
   };
   if (!fs::exists(temp) || !soundDatabase(temp)) return fail(" No se puede repara la BD");
+  // The copy comes out with a rollback journal: it keeps the company's own mode. Switched
+  // after the check, whose reader would leave a WAL index and journal beside a WAL copy.
+  try {
+    if (walFile(db)) startWal(temp);
+  } catch (const std::exception& e) {
+    ui().info(e.what());
+    return fail("No se pudo compactar la BD");
+  }
   const fs::path kept = keptCopyOf(db);
   std::error_code ec;
   fs::remove(kept, ec);

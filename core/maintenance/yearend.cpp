@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -401,8 +402,9 @@ bool handOffMayGo(Database& db, const DecemberRates& rates) {
   if (!dollars || decemberRevalued(db)) return true;
   return ui().noYes(
       "No se realizó la diferencia de cambio de Diciembre: los documentos pendientes en dólares pasarán al "
-      "nuevo año al tipo de cambio de cierre y la apertura no cuadrará. Ejecute primero la Actualización de "
-      "Moneda Extranjera del mes 12.\n\n¿ Desea generar el archivo de cierre de todos modos ?",
+      "nuevo año al tipo de cambio de cierre, y la diferencia con el saldo de sus cuentas irá en la apertura a "
+      "la cuenta de resultado del ejercicio. Ejecute primero la Actualización de Moneda Extranjera del mes "
+      "12.\n\n¿ Desea generar el archivo de cierre de todos modos ?",
       " ");
 }
 
@@ -415,6 +417,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
   const Date fecha(companyYear(), 1, 1);
   const std::string result = trim(s.VAUPD);
   DecemberRates december;
+  std::string solesNote;   // the accounts whose documents the balancing row squares in soles
   std::string dollarNote;  // what the opening will lack in dollars, when it cannot be squared
   try {
     if (result.empty() || db.query("SELECT cuenta FROM vkt_plan WHERE cuenta = ?", {result})->eof()) {
@@ -432,13 +435,18 @@ bool CIERRE2(const ProcessHooks& dialog) {
     WorkFile tmp("v99");
     HandOffWriter out(tmp.path(), fecha, settingsText(db, "var33"), settingsText(db, "var5"));
 
-    // Dollars of the rows written, debits less credits, as the opening converts them: the
-    // balancing row squares the opening in dollars against these, not the booked dollars.
-    Money writtenDollars;
-    auto written = [&writtenDollars](const std::string& moneda, Money debe, Money haber, Rate tc) {
+    // Soles and dollars of the rows written, debits less credits, as the opening converts
+    // them: the balancing row squares the opening in both currencies against these, not
+    // against the booked balances. Answers the row's soles.
+    Money writtenSoles, writtenDollars;
+    auto written = [&](const std::string& moneda, Money debe, Money haber, Rate tc) {
       const LineAmounts c = convertLine(debe, haber, tc, moneda);
+      writtenSoles += c.debe - c.haber;
       writtenDollars += c.debed - c.haberd;
+      return c.debe - c.haber;
     };
+    // Soles of the accounts kept by document: booked, and as their open lines are written.
+    std::map<std::string, Money> bookedDocuments, writtenDocuments;
     // Open documents, in their own currency, at the December rate.
     auto v = db.query(std::string("SELECT v.* ") + kOpenLines + " ORDER BY v.rowid");
     for (; !v->eof(); v->next()) {
@@ -446,7 +454,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
       const std::string cuenta = v->str("cuenta");
       const Rate tc = december.of(cuenta);
       t.set("tc", tc);
-      written(v->str("moneda"), v->money("debe"), v->money("haber"), tc);
+      writtenDocuments[cuenta] += written(v->str("moneda"), v->money("debe"), v->money("haber"), tc);
       for (const char* f : {"cuenta", "moneda", "glosa", "numero", "doc", "rut", "cc", "pre", "fe", "tl",
                             "rtdoc", "rnumero", "rdoc", "rcoddes", "rnumdes", "rcodtasa", "rindret"})
         t.set(f, v->str(f));
@@ -458,7 +466,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
     v.reset();
 
     // Balances of months 00 to 12.
-    Money solesDebit, solesCredit, dollarDebit, dollarCredit;
+    Money dollarDebit, dollarCredit;
     auto p = db.query("SELECT cuenta, cta, sd, rnf, " + sumTo12("debe") + " AS d, " + sumTo12("haber") + " AS h, " +
                       sumTo12("debed") + " AS dd, " + sumTo12("haberd") +
                       " AS hd FROM vkt_plan WHERE bd = '3' ORDER BY cuenta");
@@ -468,33 +476,50 @@ bool CIERRE2(const ProcessHooks& dialog) {
       if (!byDocument && rnf != "A" && rnf != "P") continue;
       const Money soles = p->money("d") - p->money("h"), dollars = p->money("dd") - p->money("hd");
       const Sides ss = sidesOf(soles), ds = sidesOf(dollars);
-      solesDebit += ss.debit;
-      solesCredit += ss.credit;
       dollarDebit += ds.debit;
       dollarCredit += ds.credit;
-      if (byDocument) continue;  // its open lines are carried instead
+      if (byDocument) {  // its open lines are carried instead
+        bookedDocuments[cuenta] = soles;
+        continue;
+      }
       const Rate rate = carriedRate(cuenta, soles, dollars);
       if (soles.isZero()) continue;
       const bool inDollars = p->str("sd") == "S";
       const Sides amount = inDollars ? ds : ss;
-      DbfTable& t = out.addBalance(cuenta, inDollars ? "D" : "S", amount, rate);
-      written(inDollars ? "D" : "S", amount.debit, amount.credit, rate);
-      if (cuenta.rfind("10", 0) == 0) {
-        for (const char* f : {"rut", "doc", "numero"}) t.set(f, "-");
-        t.set("mpago", "999");
-      }
+      auto addRow = [&](const std::string& moneda, Sides sides, Rate tc) {
+        DbfTable& t = out.addBalance(cuenta, moneda, sides, tc);
+        if (cuenta.rfind("10", 0) == 0) {
+          for (const char* f : {"rut", "doc", "numero"}) t.set(f, "-");
+          t.set("mpago", "999");
+        }
+        return written(moneda, sides.debit, sides.credit, tc);
+      };
+      const Money carried = addRow(inDollars ? "D" : "S", amount, rate);
+      // The soles that the dollars at a 7-decimal rate (or at 1 or 0) do not give follow in
+      // soles at rate 0, as an exchange difference is posted: the account opens as booked.
+      if (carried != soles) addRow("S", sidesOf(soles - carried), Rate());
     }
     p.reset();
+    for (const auto& [cuenta, w] : writtenDocuments) bookedDocuments.try_emplace(cuenta);
+    for (const auto& [cuenta, booked] : bookedDocuments) {
+      const auto w = writtenDocuments.find(cuenta);
+      const Money carried = w == writtenDocuments.end() ? Money() : w->second;
+      if (carried != booked)
+        solesNote += "\n" + cuenta + ": saldo S/ " + booked.format() + ", documentos S/ " + carried.format();
+    }
+    if (!solesNote.empty())
+      solesNote = "\n\nLa cuenta " + result + " recibe en la apertura la diferencia en soles entre el saldo de estas "
+                  "cuentas y sus documentos pendientes al tipo de cambio de cierre, para que la apertura cuadre:" +
+                  solesNote;
 
-    // The balancing row on the result of the year: the soles difference of the balances, at
-    // the rate that also squares the rows written in dollars. When a difference of a few
-    // cents makes that rate too large for the file, the rate of the booked dollar balances
-    // is used (0 when that does not fit either). Whenever the rows written do not square in
-    // dollars (that, or a soles result of 0 beside a dollar one), the person is told what the
-    // opening will lack.
-    const Money diff = solesDebit - solesCredit;
-    const bool credit = diff > Money();
-    const Sides row = credit ? Sides{Money(), diff} : Sides{solesCredit - solesDebit, Money()};
+    // The balancing row on the result of the year: the soles difference of the rows written,
+    // at the rate that also squares them in dollars. When a difference of a few cents makes
+    // that rate too large for the file, the rate of the booked dollar balances is used (0
+    // when that does not fit either). Whenever the rows written do not square in dollars
+    // (that, or a soles result of 0 beside a dollar one), the person is told what the opening
+    // will lack.
+    const bool credit = writtenSoles > Money();
+    const Sides row = credit ? Sides{Money(), writtenSoles} : Sides{-writtenSoles, Money()};
     const Money amount = credit ? row.credit : row.debit;
     const Money dollarDiff = credit ? writtenDollars : -writtenDollars;
     Rate rate = signedRatio(amount, dollarDiff);
@@ -529,7 +554,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
     ui().stop(std::string("No se pudo generar el archivo de cierre vkt_v99.dbf: ") + e.what());
     return false;
   }
-  ui().alert(kDone + dollarNote);
+  ui().alert(kDone + solesNote + dollarNote);
   return true;
 }
 
@@ -577,9 +602,8 @@ Money amountOf(const DbfTable& t, const char* field) {
   return *v;
 }
 
-// A rate read exactly as written (blank reads 0). Only the balancing row, on the result
-// account in soles, may be negative: its rate has the sign of the year's dollar result
-// against the soles one.
+// A rate read exactly as written (blank reads 0). Only the balancing row in soles may be
+// negative: its rate has the sign of the year's dollar result against the soles one.
 Rate rateOf(const DbfTable& t, const char* field, bool signedRate) {
   const std::string text = trim(t.raw(field));
   const std::optional<Rate> v = Rate::parse(text);
@@ -602,13 +626,21 @@ Date dateOf(const DbfTable& t, const char* field) {
   return d;
 }
 
-// Reads the hand-off file. The balancing row is the result account's (VAUPD) in soles,
-// wherever it stands; when the result account carries a balance of its own, its ordinary row
-// is in soles too and is read the same way (its rate is never negative).
+// The record of the balancing row: the hand-off writes it after every other row of the
+// opening voucher (t "00"), on the closing company's result account, so the file itself
+// tells it, whatever result account the opening company has; 0 when there is none.
+long balancingRecord(DbfTable& t) {
+  t.setOrder("");
+  for (t.goBottom(); !t.eof() && !t.bof(); t.skip(-1))
+    if (t.str("t") == "00") return t.recno();
+  return 0;
+}
+
+// Reads the hand-off file.
 HandOff readHandOff() {
   HandOff h;
-  const std::string result = trim(S().VAUPD);
   auto t = DbfTable::open(handOffFile(), DbfMode::Shared, "v99");
+  const long balancing = balancingRecord(*t);
   t->addOrder("cuenta", "cuenta");
   t->setOrder("cuenta");
   bool first = true;
@@ -622,7 +654,7 @@ HandOff readHandOff() {
       h.mixed = true;
     }
     const std::string moneda = currencyOf(*t);
-    const bool balancingRow = !result.empty() && trim(t->str("cuenta")) == result && moneda == "S";
+    const bool balancingRow = t->recno() == balancing && moneda == "S";
     h.rows.push_back({moneda, t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"), t->str("rut"),
                       t->str("glosa"), t->str("pre"), t->str("fe"), amountOf(*t, "debe"), amountOf(*t, "haber"),
                       rateOf(*t, "tc", balancingRow), dateOf(*t, "fechad"), dateOf(*t, "fechav")});

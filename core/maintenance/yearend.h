@@ -44,10 +44,13 @@ bool CIERRE13(const ProcessHooks& dialog = {});
 
 // CIERRE2: writes the hand-off file from the balances of months 00 to 12. Every row also
 // carries the company's tax id (field tdnom) and year (field tonom). A December month-end
-// rate of 0 that an open document needs refuses it, writing nothing. When the rate that
-// squares the balancing row in dollars does not fit the file, the row takes the rate of the
-// booked dollar balances. Whenever the file written does not square in dollars, the closing
-// message says by how much and why.
+// rate of 0 that an open document needs refuses it, writing nothing. A dollar-kept account
+// whose dollars at its rate do not give its soles to the cent gets the rest in a soles row at
+// rate 0. The balancing row squares the rows written in soles (the closing message names the
+// accounts whose open documents differ from their balance) and, at its rate, in dollars; when
+// that rate does not fit the file, the row takes the rate of the booked dollar balances.
+// Whenever the file written does not square in dollars, the closing message says by how much
+// and why.
 // Answers whether the file was written.
 bool CIERRE2(const ProcessHooks& dialog = {});
 
@@ -56,7 +59,7 @@ bool CIERRE2(const ProcessHooks& dialog = {});
 // another company or of a year other than the previous one, or holding a value a hand-off
 // never writes (amounts or rates with a thousands separator or more decimals than written, a
 // currency other than "S" or "D", a negative rate on any row but the balancing one (the
-// result account VAUPD in soles), a dollar amount at a rate of 0), or naming accounts that
+// file's last row of origin "00", in soles), a dollar amount at a rate of 0), or naming accounts that
 // the chart lacks (each is named), is refused; lines of month 00 entered by hand are deleted
 // only after a second question. Answers whether it ran.
 bool APER2(const ProcessHooks& dialog, const Date& opening);

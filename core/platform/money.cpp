@@ -10,6 +10,7 @@ const char* const kAmountTooLarge =
     "El importe no puede tener más de 9 cifras enteras (máximo 999,999,999.99).";
 const char* const kAmountUnreadable =
     "Escriba el importe con punto decimal; la coma solo separa los miles, de tres en tres (1,234.56).";
+const char* const kAmountTooManyDecimals = "El importe no puede tener más de 2 decimales (1,234.56).";
 
 MoneyOverflow::MoneyOverflow() : std::overflow_error(kMoneyOverflow) {}
 
@@ -121,6 +122,13 @@ std::optional<Money> Money::parse(std::string_view text) {
 }
 
 Money Money::parseOr0(std::string_view text) { return parse(text).value_or(Money()); }
+
+std::optional<Money> typedMoney(std::string_view text) {
+  const std::string t = trim(text);
+  const size_t point = t.find('.');
+  if (point != std::string::npos && t.size() - point - 1 > 2) return std::nullopt;
+  return Money::parse(t);
+}
 
 std::string Money::toString() const { return scaledToString(cents_, 2, false); }
 

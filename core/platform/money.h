@@ -107,6 +107,12 @@ std::string typedRateRefusal(int intDigits, int decimals);
 
 // What an amount field says when its text is no amount ("10,5", "1,0,0").
 extern const char* const kAmountUnreadable;
+// What an amount field says when the amount has more decimals than its picture ("1.005").
+extern const char* const kAmountTooManyDecimals;
+// An amount typed through the amount picture: read as Money::parse reads it, but a text with
+// more than the picture's two decimals is refused (nullopt) rather than rounded, as a typed
+// rate is; "1.500" too, as "3.3800" in a rate field of three decimals.
+std::optional<Money> typedMoney(std::string_view text);
 
 // The amount picture "999,999,999.99" of every amount field: nine integer digits.
 inline constexpr Money kAmountPictureMax = Money::fromCents(99999999999);

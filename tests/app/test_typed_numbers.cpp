@@ -42,6 +42,7 @@ struct FieldKind {
   bool rate;       // rate (units of 1e-7) or amount (cents)
   int decimals;    // of a rate's picture
   Reader read;
+  bool negative = false;  // an amount field that takes a negative amount
 };
 
 std::optional<int64_t> rateRead(QDialog*, QLineEdit* e) {
@@ -75,19 +76,22 @@ TEST_F(TypedNumbersTest, EveryRateAndAmountFieldReadsExactlyOrRefuses) {
          return static_cast<app::AccountParamsDialog*>(d)->values().pigv.units() * 100;  // stored as a fraction
        }},
       {"line, Debe", "177", [] { return new app::LineDialog(true); }, false, 0, amountRead},
-      {"register, first amount", "181", [] { return new app::RegisterDialog(VV().L, true); }, false, 0, amountRead},
-      {"wizard, Monto 1", "179", wizard, false, 0, amountRead},
-      {"wizard, register base", "198", wizard, false, 0, amountRead},
+      {"line, Haber", "179", [] { return new app::LineDialog(true); }, false, 0, amountRead},
+      {"register, first amount", "181", [] { return new app::RegisterDialog(VV().L, true); }, false, 0, amountRead,
+       true},
+      {"wizard, Monto 1", "179", wizard, false, 0, amountRead, true},
+      {"wizard, register base", "198", wizard, false, 0, amountRead, true},
       {"petty cash, Monto 1", "179", pettyCash, false, 0, amountRead},
       {"petty cash, base", "198", pettyCash, false, 0, amountRead},
   };
   // The typed text, and what a rate field and an amount field make of it: the value and the
-  // text shown once left, or nothing (refused).
+  // text shown once left, or nothing (refused, with the amount field's `refusal`).
   struct Typed {
     const char* text;
     std::optional<const char*> rate;
     std::optional<const char*> amount;
     const char* amountShown;
+    const char* refusal = kAmountUnreadable;
   };
   const Typed typed[] = {
       {"3,38", std::nullopt, std::nullopt, nullptr},
@@ -96,35 +100,50 @@ TEST_F(TypedNumbersTest, EveryRateAndAmountFieldReadsExactlyOrRefuses) {
       {"1,234.56", std::nullopt, "1234.56", "1,234.56"},
       {"10,5", std::nullopt, std::nullopt, nullptr},
       {"1,0,0", std::nullopt, std::nullopt, nullptr},
-      {"2010007097", std::nullopt, std::nullopt, nullptr},  // a party code typed into the field
+      {"2010007097", std::nullopt, std::nullopt, nullptr, kAmountTooLarge},  // a party code typed into the field
+      {"-500", std::nullopt, "-500", "-500.00"},  // refused where the field takes no negative
+  };
+  // Texts that only amount fields are asked about: no more decimals than the picture's two.
+  const Typed amountsOnly[] = {
+      {"1.50", std::nullopt, "1.50", "1.50"},
+      {"1.005", std::nullopt, std::nullopt, nullptr, kAmountTooManyDecimals},
+      {"0.125", std::nullopt, std::nullopt, nullptr, kAmountTooManyDecimals},
+      {"99.9999999", std::nullopt, std::nullopt, nullptr, kAmountTooManyDecimals},
+      {"1.500", std::nullopt, std::nullopt, nullptr, kAmountTooManyDecimals},
+  };
+  auto check = [this](const FieldKind& f, const Typed& t) {
+    SCOPED_TRACE(std::string(f.name) + " <- " + t.text);
+    prompts.clear();
+    std::unique_ptr<QDialog> d(f.make());
+    QLineEdit* e = typeAndLeave(d.get(), f.id, t.text);
+    std::optional<const char*> expected = f.rate ? t.rate : t.amount;
+    const char* why = t.refusal;
+    if (!f.rate && !f.negative && expected && **expected == '-') {
+      expected.reset();
+      why = "El importe no puede ser negativo.";
+    }
+    if (!expected) {
+      EXPECT_EQ(QApplication::focusWidget(), e)
+          << "the field keeps the focus; it is at "
+          << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-")
+          << (prompts.log.empty() ? "" : ", " + prompts.log.front().text);
+      EXPECT_EQ(e->text(), t.text) << "every key lands";
+      EXPECT_TRUE(prompts.saw(f.rate ? typedRateRefusal(2, f.decimals) : why))
+          << (prompts.log.empty() ? "no message" : prompts.log.back().text);
+      return;
+    }
+    EXPECT_NE(QApplication::focusWidget(), e);
+    EXPECT_TRUE(prompts.of(BoxKind::Warning).empty()) << prompts.of(BoxKind::Warning).at(0).text;
+    const int64_t want = f.rate ? Rate::parse(*expected)->units() : Money::parse(*expected)->cents();
+    EXPECT_EQ(f.read(d.get(), e), want);
+    if (!f.rate) {
+      EXPECT_EQ(e->text(), t.amountShown);
+    }
   };
   for (const FieldKind& f : fields) {
-    for (const Typed& t : typed) {
-      SCOPED_TRACE(std::string(f.name) + " <- " + t.text);
-      prompts.clear();
-      std::unique_ptr<QDialog> d(f.make());
-      QLineEdit* e = typeAndLeave(d.get(), f.id, t.text);
-      const std::optional<const char*> expected = f.rate ? t.rate : t.amount;
-      if (!expected) {
-        EXPECT_EQ(QApplication::focusWidget(), e)
-            << "the field keeps the focus; it is at "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "-")
-            << (prompts.log.empty() ? "" : ", " + prompts.log.front().text);
-        EXPECT_EQ(e->text(), t.text) << "every key lands";
-        const std::string why = f.rate                        ? typedRateRefusal(2, f.decimals)
-                                : std::string(t.text) == "2010007097" ? std::string(kAmountTooLarge)
-                                                                      : std::string(kAmountUnreadable);
-        EXPECT_TRUE(prompts.saw(why)) << (prompts.log.empty() ? "no message" : prompts.log.back().text);
-        continue;
-      }
-      EXPECT_NE(QApplication::focusWidget(), e);
-      EXPECT_TRUE(prompts.of(BoxKind::Warning).empty()) << prompts.of(BoxKind::Warning).at(0).text;
-      const int64_t want = f.rate ? Rate::parse(*expected)->units() : Money::parse(*expected)->cents();
-      EXPECT_EQ(f.read(d.get(), e), want);
-      if (!f.rate) {
-        EXPECT_EQ(e->text(), t.amountShown);
-      }
-    }
+    for (const Typed& t : typed) check(f, t);
+    if (!f.rate)
+      for (const Typed& t : amountsOnly) check(f, t);
   }
 }
 

@@ -6,12 +6,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "file_bytes.h"
 #include "maintenance/backup.h"
+#include "maintenance/exclusive.h"
+#include "session/sql.h"
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "session/workareas.h"
@@ -204,6 +207,27 @@ TEST_F(BackupTest, CompactionKeepsEveryRowAndThePreviousFile) {
   EXPECT_EQ(walFile(dbFile), !db().shared());
   EXPECT_EQ(db().query("PRAGMA journal_mode")->str("journal_mode"), db().shared() ? "delete" : "wal");
   EXPECT_TRUE(IV(line("6011101", Money::fromUnits(7), Money())));
+}
+
+// Nothing of the temporary database stays behind, its WAL index and journal neither; the
+// company opens again and posts.
+TEST_F(BackupTest, CompactionLeavesOnlyTheKeptCopyBehind) {
+  ASSERT_TRUE(IV(line("6011101", Money::fromUnits(5), Money())));
+  auto files = [this] {
+    std::set<std::string> out;
+    for (const auto& f : fs::recursive_directory_iterator(dir))
+      if (!f.is_directory()) out.insert(fs::relative(f.path(), dir).string());
+    return out;
+  };
+  std::set<std::string> expected = files();
+  expected.insert("PX7043._db");
+  prompts.answers = {1};
+  ASSERT_TRUE(REPAIRUM());
+  EXPECT_EQ(files(), expected);
+  closeCompanyDatabase();
+  ASSERT_TRUE(reconnectCompany());
+  EXPECT_TRUE(IV(line("6011101", Money::fromUnits(7), Money())));
+  EXPECT_EQ(planCol("6011101", "debe05"), Money::fromUnits(12));
 }
 
 TEST_F(BackupTest, CompactionLeavesTheDatabaseAsItWasWhenTheKeptCopyFails) {

@@ -12,10 +12,12 @@
 #include "file_bytes.h"
 #include "platform/dbf.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "posting/consistency.h"
 #include "posting/wizard.h"
 #include "posting_fixture.h"
 #include "processes/pettycash.h"
+#include "statements/pending_documents.h"
 #include "voucher_fixture.h"
 
 namespace talmero::test {
@@ -89,6 +91,45 @@ class PettyCashTest : public VoucherTest {
     d.W_IGV = Money();
     AFECTO2(d);
     return d;
+  }
+  // A supplier's document of 118.00 paid from the cash (no register lines).
+  CashDocument supplierDocument() {
+    CashDocument d = invoice("100.00");
+    d.ntc = R("3.333");
+    d.kind = 3;
+    d.cuenta[0] = "4212101";
+    d.monto[0] = M("118.00");
+    d.numero = "F001-77";
+    d.W_AFECTO = d.W_IGV = Money();
+    return d;
+  }
+  // The supplier's invoice registered in purchases: posting it settles the document, the
+  // petty cash line included.
+  void registerSupplierInvoice() {
+    S().WMTV = " ";
+    IvArgs a;
+    a.t = "02";
+    a.vou = 1;
+    a.tc = R("3.333");
+    a.cuenta = "4212101";
+    a.cta = "S";
+    a.haber = M("118.00");
+    a.moneda = "S";
+    a.rut = "20100070970";
+    a.doc = "01";
+    a.numero = "F001-77";
+    a.tl = "C";
+    ASSERT_TRUE(IV(a));
+  }
+  // Opens the book's row of voucher `vou` for change, answering yes to any question.
+  CashDocument openForChange(int64_t vou) {
+    book = &openPettyCashBook("1011101");
+    seekVoucher(vou);
+    prompts.clear();
+    prompts.answers = {1};
+    CashDocument shown = newCashDocument();
+    EXPECT_TRUE(loadDisbursementForChange(*book, shown)) << (prompts.log.empty() ? "" : prompts.log[0].text);
+    return shown;
   }
   // Book rows: glosa, Ingreso, Egreso, Saldo.
   std::vector<std::tuple<std::string, Money, Money, Money>> bookRows() {
@@ -371,24 +412,6 @@ TEST_F(PettyCashTest, AVoucherChangedInVoucherEntryIsRefusedForChange) {
     S().WMTV = mtv;
     ASSERT_TRUE(IV(a));
   };
-  // The supplier's invoice registered in purchases: posting it settles the document, the
-  // petty cash line included.
-  auto registerInvoice = [&](int64_t) {
-    S().WMTV = " ";
-    IvArgs a;
-    a.t = "02";
-    a.vou = 1;
-    a.tc = R("3.333");
-    a.cuenta = "4212101";
-    a.cta = "S";
-    a.haber = M("118.00");
-    a.moneda = "S";
-    a.rut = "20100070970";
-    a.doc = "01";
-    a.numero = "F001-77";
-    a.tl = "C";
-    ASSERT_TRUE(IV(a));
-  };
   // Every column of the voucher's lines but the key and who stored them when.
   auto stored = [&](int64_t vou) {
     std::vector<std::string> out;
@@ -418,15 +441,8 @@ TEST_F(PettyCashTest, AVoucherChangedInVoucherEntryIsRefusedForChange) {
                       {vou});
        },
        true, nullptr, true, nullptr},
-      {"a supplier's document settled by its invoice",
-       [](CashDocument& d) {
-         d.kind = 3;
-         d.cuenta[0] = "4212101";
-         d.monto[0] = M("118.00");
-         d.numero = "F001-77";
-         d.W_AFECTO = d.W_IGV = Money();
-       },
-       registerInvoice, true, nullptr, true, nullptr},
+      {"a supplier's document settled by its invoice", [this](CashDocument& d) { d = supplierDocument(); },
+       [this](int64_t) { registerSupplierInvoice(); }, true, nullptr, true, nullptr},
       {"the cash line reconciled",
        nullptr, [&](int64_t vou) { db().execute("UPDATE vkt_vou SET mesc = '05' WHERE t = '08' AND vou = ? AND cuenta = '1011101'", {vou}); },
        true, nullptr, true, nullptr},
@@ -491,6 +507,44 @@ TEST_F(PettyCashTest, AVoucherChangedInVoucherEntryIsRefusedForChange) {
     EXPECT_EQ(byAccount(balanceSnapshot(db())), byAccount(balances));
   }
   S().VALIVAC = "4011101";
+  expectBalancesMatchLines(db());
+}
+
+// A fee read under its former withholding account: the save moves the withholding to the
+// account of now, as the question says, and the receipts that follow withhold there too.
+TEST_F(PettyCashTest, AFeeSavedUnderItsFormerWithholdingAccountMovesToTheAccountOfNow) {
+  db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES ('4017202', 'RENTA DE CUARTA', '3')");
+  ASSERT_EQ(saveDisbursement(*book, fee("2000.00"), std::nullopt), 4);
+  S().VALIH = "4017202";
+  CashDocument shown = openForChange(4);
+  EXPECT_TRUE(prompts.saw("Retención de honorarios: el documento tiene su línea en la cuenta 4017201, y los "
+                          "Parámetros de Cuentas, ahora, la 4017202."));
+  ASSERT_EQ(saveDisbursement(*book, shown, 4), 4);
+  EXPECT_EQ(col(4, "4017202", "haber"), "16000");
+  EXPECT_EQ(col(4, "4017201", "haber"), "<none>");
+  ASSERT_EQ(saveDisbursement(*book, fee("3000.00"), std::nullopt), 5);
+  EXPECT_EQ(voucher(5), (std::vector<Line>{{"6321101", M("3000.00"), Money(), "S", "C"},
+                                           {"4017202", Money(), M("240.00"), "S", "H"},
+                                           {"1011101", Money(), M("2760.00"), "S", "C"}}));
+  expectBalancesMatchLines(db());
+}
+
+// A change that leaves a settled document with a balance gives none of its lines a settlement
+// month: the document is pending again, the petty cash line with the invoice.
+TEST_F(PettyCashTest, AChangeThatReopensADocumentLeavesItPending) {
+  ASSERT_EQ(saveDisbursement(*book, supplierDocument(), std::nullopt), 4);
+  registerSupplierInvoice();
+  ASSERT_EQ(col(4, "4212101", "mesc"), "05") << "settled by the invoice";
+  CashDocument shown = openForChange(4);
+  shown.monto[0] = M("100.00");
+  ASSERT_EQ(saveDisbursement(*book, shown, 4), 4);
+  EXPECT_EQ(col(4, "4212101", "mesc"), "");
+  buildPendingDocuments("4212101", "", PendingMode::Pending, Date(2015, 1, 1), Date(2015, 12, 31));
+  auto pending = DbfTable::open(pendingTablePath());
+  std::vector<std::pair<Money, Money>> lines;  // debit, credit of F001-77
+  for (pending->goTop(); !pending->eof(); pending->skip())
+    if (trim(pending->str("NUMERO")) == "F001-77") lines.emplace_back(pending->money("DEBE"), pending->money("HABER"));
+  EXPECT_EQ(lines, (std::vector<std::pair<Money, Money>>{{Money(), M("118.00")}, {M("100.00"), Money()}}));
   expectBalancesMatchLines(db());
 }
 

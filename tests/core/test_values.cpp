@@ -42,19 +42,25 @@ TEST(Money, ParseRoundsExtraDecimalsAndRejectsGarbage) {
   EXPECT_EQ(Rate::parse("3.45678")->toString(4), "3.4568");
 }
 
-// A comma is read only between groups of three digits before the point; a typed rate
-// takes no comma and nothing beyond its picture.
+// A comma is read only between groups of three digits before the point; a typed amount
+// takes no more than two decimals, a typed rate no comma and nothing beyond its picture:
+// zeros past the picture count as digits in both.
 TEST(Money, TypedNumbersAreReadExactlyOrRefused) {
   struct Case { const char* text; std::optional<int64_t> cents; };
   const Case amounts[] = {
       {"1,234.56", 123456}, {"12,345,678.9", 1234567890}, {"-1,000", -100000}, {"340", 34000},
       {"10,5", std::nullopt}, {"1,0,0", std::nullopt}, {",100", std::nullopt}, {"1,00", std::nullopt},
       {"1234,567", std::nullopt}, {"1,234,", std::nullopt}, {"1.5,0", std::nullopt}, {"3,38", std::nullopt},
+      // no more decimals than the picture's two: refused, never rounded
+      {"1.50", 150}, {"1.5", 150}, {"-0.05", -5}, {"1.", 100}, {"1.005", std::nullopt}, {"0.125", std::nullopt},
+      {"99.9999999", std::nullopt}, {"1.500", std::nullopt}, {"-25.125", std::nullopt},
   };
   for (const Case& c : amounts) {
-    const std::optional<Money> m = Money::parse(c.text);
+    const std::optional<Money> m = typedMoney(c.text);
     ASSERT_EQ(m.has_value(), c.cents.has_value()) << c.text;
-    if (m) EXPECT_EQ(m->cents(), *c.cents) << c.text;
+    if (m) {
+      EXPECT_EQ(m->cents(), *c.cents) << c.text;
+    }
   }
   EXPECT_FALSE(Rate::parse("3,38").has_value());
 
@@ -64,11 +70,14 @@ TEST(Money, TypedNumbersAreReadExactlyOrRefused) {
       {"12", 2, 3, "12"},          {".5", 2, 3, "0.5"},              {"3,38", 2, 7, std::nullopt},
       {"340", 2, 7, std::nullopt}, {"3.3812", 2, 3, std::nullopt},   {"1234567890", 2, 7, std::nullopt},
       {"-3.3", 2, 3, std::nullopt}, {"3.3.3", 2, 3, std::nullopt},   {".", 2, 3, std::nullopt},
+      {"3.380", 2, 3, "3.38"},     {"3.3800", 2, 3, std::nullopt},
   };
   for (const RateCase& c : rates) {
     const std::optional<Rate> r = typedRate(c.text, c.whole, c.decimals);
     ASSERT_EQ(r.has_value(), c.rate.has_value()) << c.text;
-    if (r) EXPECT_EQ(*r, *Rate::parse(*c.rate)) << c.text;
+    if (r) {
+      EXPECT_EQ(*r, *Rate::parse(*c.rate)) << c.text;
+    }
   }
   EXPECT_EQ(typedRateRefusal(2, 3),
             "Escriba el número con punto decimal y sin comas, con no más de 2 cifras enteras y 3 decimales (99.999).");

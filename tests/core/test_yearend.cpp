@@ -312,9 +312,11 @@ class HandOffTest : public YearEndTest {
 
   // Whatever the hand-off writes, the opening reads back: the file just written is opened in
   // this company made the next year's (2016, no lines of 2015), and month 00 then holds the
-  // file's rows, each account's month-00 columns being its rows in soles and in dollars.
+  // file's rows, each account's month-00 columns being its rows in soles and in dollars, and
+  // the month squares in soles. Answers each account's month-00 balance (soles, dollars).
   // Afterwards the company is back on December 2015, without lines or balances.
-  void expectOpensAgain() {
+  std::map<std::string, std::pair<Money, Money>> expectOpensAgain() {
+    std::map<std::string, std::pair<Money, Money>> opened00;
     std::vector<std::string> want;
     std::map<std::string, LineAmounts> sums;
     for (const FileRow& row : handOffRows()) {
@@ -338,18 +340,24 @@ class HandOffTest : public YearEndTest {
     std::sort(want.begin(), want.end());
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, want);
+    LineAmounts total;
     for (auto q = db().query("SELECT * FROM vkt_plan WHERE bd = '3'"); opened && !q->eof(); q->next()) {
       const LineAmounts s = sums[q->str("cuenta")];
       EXPECT_EQ(q->money("debe00"), s.debe) << q->str("cuenta");
       EXPECT_EQ(q->money("haber00"), s.haber) << q->str("cuenta");
       EXPECT_EQ(q->money("debed00"), s.debed) << q->str("cuenta");
       EXPECT_EQ(q->money("haberd00"), s.haberd) << q->str("cuenta");
+      total.debe += s.debe;
+      total.haber += s.haber;
+      opened00[q->str("cuenta")] = {s.debe - s.haber, s.debed - s.haberd};
     }
+    EXPECT_EQ(total.debe, total.haber) << "month 00 square in soles";
     db().execute("DELETE FROM vkt_vou");
     rebuildBalances(db());
     db().execute("UPDATE vkt_var SET var5 = '2015'");
     S().NOMCIA4 = "2015";
     S().W_MMES = "12";
+    return opened00;
   }
 };
 
@@ -693,7 +701,7 @@ TEST_F(HandOffTest, RateLimitOfTheAccountRowsOnly) {
   struct Case {
     const char* name;
     std::vector<Balance> balances;
-    const char* cuenta;  // the row looked at
+    const char* cuenta;  // its first row is looked at
     Money debe, haber;
     Rate tc;
     const char* alert;
@@ -723,7 +731,7 @@ TEST_F(HandOffTest, RateLimitOfTheAccountRowsOnly) {
     ASSERT_TRUE(CIERRE2());
     bool found = false;
     for (const FileRow& row : handOffRows()) {
-      if (row.cuenta != c.cuenta) continue;
+      if (row.cuenta != c.cuenta || found) continue;
       found = true;
       EXPECT_EQ(row.debe, c.debe);
       EXPECT_EQ(row.haber, c.haber);
@@ -736,6 +744,71 @@ TEST_F(HandOffTest, RateLimitOfTheAccountRowsOnly) {
       EXPECT_EQ(alerts[0].text, c.alert);
     }
     expectOpensAgain();
+  }
+}
+
+// The opening squares in soles and every balance opens as booked. A dollar-kept account whose
+// soles its dollars and 7-decimal rate cannot give to the cent gets the rest in a soles row
+// at rate 0 (as an exchange difference is posted); open documents that the December rate
+// carries at other soles than their account's balance hand the difference to the balancing
+// row, and the closing message names each such account.
+TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
+  struct Opened {
+    const char* cuenta;
+    Money soles, dollars;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Balance> balances;
+    bool openDollarDocument;  // US$ 100.00 of November at 3.30, December not revalued
+    std::vector<Opened> opened;
+    std::string note;  // said after "Proceso concluido", or empty
+  };
+  const Case cases[] = {
+      {"dollars at 3.3950616 give S/ 1,234,567.88 of 1,234,567.89",
+       {{"1041102", m("1234567.89"), m("363636.37")}, {"4011101", m("-1000000.00"), m("-290000.00")}},
+       false,
+       {{"1041102", m("1234567.89"), m("363636.37")}, {"5911101", m("-234567.89"), m("-73636.37")}},
+       ""},
+      {"a dollar account above the rate limit goes at rate 1",
+       {{"1041102", m("500.00"), m("4.00")}},
+       false,
+       {{"1041102", m("500.00"), m("4.00")}},
+       ""},
+      {"a dollar account without dollars", {{"1041102", m("50.00"), Money()}}, false,
+       {{"1041102", m("50.00"), Money()}}, ""},
+      {"an open dollar document that December did not revalue",
+       {},
+       true,
+       {{"4212101", m("-341.00"), m("-100.00")}, {"5911101", m("341.00"), m("100.00")}},
+       "\n\nLa cuenta 5911101 recibe en la apertura la diferencia en soles entre el saldo de estas cuentas y sus "
+       "documentos pendientes al tipo de cambio de cierre, para que la apertura cuadre:\n4212101: saldo S/ -330.00, "
+       "documentos S/ -341.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db().execute("DELETE FROM vkt_vou");
+    rebuildBalances(db());
+    setBalances(c.balances);
+    if (c.openDollarDocument) {
+      IvArgs doc = document("4212101", Money(), m("100.00"), "F001-8");
+      doc.moneda = "D";
+      post("11", doc);
+      S().W_MMES = "12";
+    }
+    prompts.clear();
+    prompts.answers = {1};
+    ASSERT_TRUE(CIERRE2());
+    const auto done = prompts.of(BoxKind::Alert);
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back().text, "Proceso concluido" + c.note);
+    const auto opened = expectOpensAgain();
+    for (const Opened& o : c.opened) {
+      const auto it = opened.find(o.cuenta);
+      ASSERT_NE(it, opened.end()) << o.cuenta;
+      EXPECT_EQ(it->second.first, o.soles) << o.cuenta;
+      EXPECT_EQ(it->second.second, o.dollars) << o.cuenta;
+    }
   }
 }
 
@@ -906,9 +979,10 @@ TEST_F(OpeningTest, RefusesAFileWithUnreadableValues) {
   }
 }
 
-// The balancing row is the result account's in soles wherever it stands in the file; every
-// account of the file must be in the chart. A refusal names what is wrong and changes nothing.
-TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChart) {
+// The balancing row is the file's last row of the opening voucher (t "00"), whatever the result
+// account of this company: it alone may carry a negative rate. Every account of the file must
+// be in the chart. A refusal names what is wrong and changes nothing.
+TEST_F(OpeningTest, TheBalancingRowIsTheFilesAndEveryAccountIsInTheChart) {
   // the balancing row as the hand-off writes it when the soles and dollar results differ in sign
   {
     auto t = DbfTable::open(handOffFile(), DbfMode::Exclusive);
@@ -929,10 +1003,13 @@ TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChar
   struct Case {
     const char* name;
     std::function<void(DbfTable&)> edit;
-    const char* refusal;  // nullptr: the file opens
+    const char* refusal;            // nullptr: the file opens
+    const char* vaupd = "5911101";  // this company's result account
   };
   const Case cases[] = {
       {"the program's own file", [](DbfTable&) {}, nullptr},
+      {"opened by a company whose result account is another", [](DbfTable&) {}, nullptr, "5921101"},
+      {"opened by a company without a result account", [](DbfTable&) {}, nullptr, ""},
       {"a zero row appended after the balancing row", [&](DbfTable& t) { append(t, "4011101", "0.00"); }, nullptr},
       {"a row appended and marked deleted, not packed",
        [&](DbfTable& t) {
@@ -942,15 +1019,23 @@ TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChar
        nullptr},
       {"the result account's own balance beside the balancing row",
        [&](DbfTable& t) { append(t, "5911101", "50.00"); }, nullptr},
-      {"the balancing row turned into a bank account's at -3.5",
+      {"a negative rate on an account's row before the balancing row",
        [](DbfTable& t) {
-         t.goTo(t.lastRec());
-         t.set("cuenta", "1041101");
-         t.set("haber", Money());
-         t.set("debe", m("100.00"));
+         t.goTo(4);
+         ASSERT_EQ(t.str("cuenta"), "4011101");
          t.set("tc", "-3.5");
        },
-       "(cuenta 1041101) tiene en el campo tc el valor \"-3.5\""},
+       "(cuenta 4011101) tiene en el campo tc el valor \"-3.5\""},
+      {"a negative rate on the result account's row when it is not the last",
+       [&](DbfTable& t) {
+         t.appendFast();
+         t.set("t", "00");
+         t.set("cuenta", "4011101");
+         t.set("moneda", "S");
+         t.set("tdnom", kRuc);
+         t.set("tonom", "2015");
+       },
+       "(cuenta 5911101) tiene en el campo tc el valor \"-2.7991603\"", ""},
       {"accounts the chart lacks",
        [&](DbfTable& t) {
          append(t, "6011199", "1.00");
@@ -970,7 +1055,9 @@ TEST_F(OpeningTest, TheBalancingRowIsTheResultAccountsAndEveryAccountIsInTheChar
     }
     prompts.clear();
     prompts.answers = {1};
+    S().VAUPD = c.vaupd;
     EXPECT_EQ(APER2(hooks(), Date(2016, 1, 1)), c.refusal == nullptr);
+    S().VAUPD = "5911101";
     if (c.refusal) {
       EXPECT_TRUE(prompts.saw(c.refusal)) << (prompts.of(BoxKind::Stop).empty() ? "" : prompts.of(BoxKind::Stop)[0].text);
       EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1);

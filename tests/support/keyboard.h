@@ -20,7 +20,7 @@ namespace talmero::test {
 inline QWidget* focused() {
   // A person's next key comes after the window has done what the last one started.
   QCoreApplication::processEvents();
-  QTest::qWaitFor([] {
+  (void)QTest::qWaitFor([] {
     QWidget* f = QApplication::focusWidget();
     return f && f->window() == QApplication::activeWindow();
   }, 1000);
@@ -53,7 +53,7 @@ inline void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QTest::keyClick(w, k, mods);
   // A button's Alt+letter shows it pressed and clicks it a moment later.
   if (mods & Qt::AltModifier)
-    QTest::qWaitFor([window] {
+    (void)QTest::qWaitFor([window] {
       if (!window) return true;
       for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         if (b->isDown()) return false;
