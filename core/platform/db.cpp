@@ -60,15 +60,21 @@ std::string userName(uid_t uid) {
   return "con número " + std::to_string(uid);
 }
 
+// Another user's file `at` (its status `st`) in a folder with the sticky bit, where only that
+// user, the folder's owner or an administrator may remove it.
+bool keptByTheStickyBit(const std::string& at, const struct stat& st) {
+  struct stat folder {};
+  return st.st_uid != ::geteuid() && ::stat(folderOf(at).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) &&
+         folder.st_uid != ::geteuid();
+}
+
 // The journal of a posting that another user left unfinished in a folder with the sticky
 // bit (only that user, or an administrator, may remove it there): the message that names it
 // and the user, or nothing.
 std::optional<std::string> foreignJournal(const std::string& file) {
   const std::string journal = file + "-journal";
-  struct stat j {}, folder {};
-  if (file.empty() || ::lstat(journal.c_str(), &j) != 0 || j.st_uid == ::geteuid()) return std::nullopt;
-  if (::stat(folderOf(file).c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX) || folder.st_uid == ::geteuid())
-    return std::nullopt;
+  struct stat j {};
+  if (file.empty() || ::lstat(journal.c_str(), &j) != 0 || !keptByTheStickyBit(journal, j)) return std::nullopt;
   const std::string user = userName(j.st_uid);
   return "no se puede usar la base de datos " + file + ": quedó el archivo " + journal +
          " de una grabación que el usuario " + user +
@@ -254,6 +260,27 @@ bool walHoldsFrames(const std::filesystem::path& file) {
   return ::lstat((file.string() + "-wal").c_str(), &wal) == 0 && wal.st_size > 0;
 }
 
+// SQLite uses `file` in WAL: its header asks for it, or a -wal with frames lies beside it
+// (SQLite opens any -wal it finds that is not empty, whatever the header says).
+bool runsWal(const std::filesystem::path& file) { return walFile(file) || walHoldsFrames(file); }
+
+// Writes what the -wal left beside `file` holds into the file and empties the -wal, the
+// journal mode as it was: false when a connection has the company open meanwhile. Its index
+// lives in this connection's memory (the -shm is never used), and the first read takes the
+// exclusive lock, which any copy with the file open holds off. Throws DbError.
+bool emptyLeftWal(const std::filesystem::path& file) {
+  try {
+    SQLite::Database db(file.string(), SQLite::OPEN_READWRITE, kWalSwitchWaitMs);
+    db.exec("PRAGMA locking_mode = EXCLUSIVE");
+    db.execAndGet("SELECT COUNT(*) FROM sqlite_master");
+    SQLite::Statement done(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    return done.executeStep() && done.getColumn(0).getInt() == 0 && !walHoldsFrames(file);
+  } catch (const SQLite::Exception& e) {
+    if (!busy(e)) throwDbError(e, file.string());
+    return false;
+  }
+}
+
 std::string walReadMessage(const std::filesystem::path& file, const std::string& where) {
   return "no se puede leer la base de datos " + file.string() + " sin escribir junto a ella: el archivo " +
          file.string() + "-wal guarda grabaciones que aún no pasaron a la base de datos, y leerlas pide " + where +
@@ -275,6 +302,14 @@ std::string immutableUri(const std::filesystem::path& file) {
     }
   }
   return uri + "?immutable=1";
+}
+
+std::string walKeptMessage(const std::filesystem::path& file, uid_t owner) {
+  const std::string user = userName(owner);
+  return "no se puede usar la base de datos " + file.string() + ": quedó junto a ella el archivo " + file.string() +
+         "-wal (del usuario " + user + "), que este usuario no puede borrar, y en una carpeta compartida la empresa "
+         "no se usa con él a su lado; ya no guarda nada (lo que guardaba pasó a la base de datos): el usuario " + user +
+         " o el administrador debe borrarlo, con la empresa cerrada en todas las estaciones, y luego vuelva a abrirla";
 }
 
 std::string switchingMessage(const std::filesystem::path& file) {
@@ -306,7 +341,7 @@ void leaveWal(const std::filesystem::path& file, UseLock* use) {
       attempts = 1;
     }
     alone.held = use;
-    if (!walFile(file)) return;
+    if (!runsWal(file)) return;
   }
   // Without the switch lock (a lock file this user can only read), two openers can hold each
   // other off: each tries again after a pause of its own. A copy in WAL holds the file for as
@@ -317,6 +352,9 @@ void leaveWal(const std::filesystem::path& file, UseLock* use) {
       SQLite::Database db(file.string(), SQLite::OPEN_READWRITE, kWalSwitchWaitMs);
       try {
         db.exec("PRAGMA locking_mode = EXCLUSIVE");
+        // Emptied first: a -wal that could not be removed holds nothing of the file's past.
+        db.execAndGet("SELECT COUNT(*) FROM sqlite_master");
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         SQLite::Statement mode(db, "PRAGMA journal_mode = DELETE");
         const std::string now = mode.executeStep() ? mode.getColumn(0).getString() : std::string();
         mode.reset();
@@ -324,6 +362,9 @@ void leaveWal(const std::filesystem::path& file, UseLock* use) {
           // A WAL index left by a copy that ended without closing; no one can use it now.
           std::error_code ec;
           std::filesystem::remove(file.string() + "-shm", ec);
+          // SQLite had the -wal open and could not remove it.
+          struct stat left {};
+          if (::lstat((file.string() + "-wal").c_str(), &left) == 0) throw DbError(walKeptMessage(file, left.st_uid));
           return;
         }
       } catch (const SQLite::Exception& e) {
@@ -332,7 +373,7 @@ void leaveWal(const std::filesystem::path& file, UseLock* use) {
     } catch (const SQLite::Exception& e) {
       if (!busy(e)) throwDbError(e, file.string());
     }
-    if (!walFile(file)) return;
+    if (!runsWal(file)) return;
     if (attempt >= attempts - 1) throw DbInUseError(walHeldMessage(file));
     std::this_thread::sleep_for(std::chrono::milliseconds(pause() % kWalSwitchWaitMs));
   }
@@ -596,7 +637,7 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
         checkJournalFolder(file);
         useLock_ = sharedUse(file, false);
         clearForeignSideFiles();
-        if (shared_ && walFile(file)) leaveWal(file, useLock_.get());
+        if (shared_ && runsWal(file)) leaveWal(file, useLock_.get());
       }
       settle(create, readOnly);
     } catch (const SQLite::Exception& e) {
@@ -635,12 +676,12 @@ bool Database::openReader() {
     // holding it now is all that can be known.
     alone = error != 0 && (!useLock_ || !useLock_->othersHold());
   }
-  bool wal = walFile(file);
+  bool wal = runsWal(file);
   if (wal && shared_ && !alone) {
     // A shared writer taking it out of WAL is waited for; a copy that uses it in WAL on the
     // machine that serves the folder keeps its index where this station cannot reach it.
     if (useLock_ && useLock_->lockSwitch(kSharedBusyTimeoutMs)) useLock_->unlockSwitch();
-    wal = walFile(file);
+    wal = runsWal(file);
     if (wal) throw DbInUseError(walHeldMessage(file));
   }
   const bool frames = walHoldsFrames(file);
@@ -668,19 +709,26 @@ void Database::clearForeignSideFiles() {
   struct Blocked {
     std::string path;
     uid_t owner;
+    bool writable;
   };
   std::vector<Blocked> blocked;
   for (const char* side : {"-wal", "-shm"}) {
     const std::string at = path_.string() + side;
     struct stat st {};
-    if (::lstat(at.c_str(), &st) != 0 || ::faccessat(AT_FDCWD, at.c_str(), R_OK | W_OK, AT_EACCESS) == 0) continue;
-    blocked.push_back({at, st.st_uid});
+    if (::lstat(at.c_str(), &st) != 0) continue;
+    const bool writable = ::faccessat(AT_FDCWD, at.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
+    // A shared writer leaves WAL, which a -wal or -shm that stays beside the company undoes.
+    if (writable && !(shared_ && keptByTheStickyBit(at, st))) continue;
+    blocked.push_back({at, st.st_uid, writable});
   }
   if (blocked.empty()) return;
   const bool alone = useLock_ && useLock_->tryAlone();
   // With nobody else in the company the index is made again from the -wal, and a -wal
-  // without frames holds nothing.
-  const bool frames = walHoldsFrames(path_) && blocked.front().path.ends_with("-wal");
+  // without frames holds nothing. One this user can write gives its postings to the file.
+  const Blocked& first = blocked.front();
+  const bool wal = first.path.ends_with("-wal");
+  bool frames = wal && walHoldsFrames(path_), passed = false;
+  if (alone && frames && first.writable) frames = !(passed = emptyLeftWal(path_));
   int removeError = 0;
   if (alone && !frames)
     std::erase_if(blocked, [&](const Blocked& b) {
@@ -690,27 +738,35 @@ void Database::clearForeignSideFiles() {
     });
   if (alone) useLock_->share();
   if (blocked.empty()) return;
+  const std::string reason = removeError ? " (" + systemReason(removeError) + ")" : "";
   std::string files, owners;
+  bool writable = true;
   for (const Blocked& b : blocked) {
     files += (files.empty() ? "" : " y ") + b.path + " (del usuario " + userName(b.owner) + ")";
     const std::string name = "el usuario " + userName(b.owner);
     if (owners.find(name) == std::string::npos) owners += (owners.empty() ? "" : " o ") + name;
+    writable = writable && b.writable;
   }
   std::string said = "no se puede usar la base de datos " + path_.string() + ": junto a ella " +
                      (blocked.size() > 1 ? "están los archivos " : "está el archivo ") + files +
-                     ", que este usuario no puede escribir, y cada grabación fallaría";
+                     (writable ? ", que este usuario no puede borrar" + reason +
+                                     ", y en una carpeta compartida la empresa no se usa con " +
+                                     (blocked.size() > 1 ? "ellos" : "él") + " a su lado"
+                               : ", que este usuario no puede escribir, y cada grabación fallaría");
   if (!alone)
     said += "; otra estación la está usando ahora (quizá leyéndola para importar sus datos): vuelva a abrirla "
             "cuando termine, y si siguen allí, " + owners + " o el administrador debe borrarlos con la empresa "
             "cerrada en todas las estaciones";
   else if (frames)
     said += "; el archivo " + path_.string() + "-wal guarda grabaciones que aún no pasaron a la base de datos: " +
-            owners + " debe abrir la empresa una vez, con lo que pasan a ella y el archivo se borra, o el "
-            "administrador darle a este usuario permiso de escritura sobre él";
+            owners + " debe abrir la empresa una vez, con lo que pasan a ella y el archivo se borra" +
+            (first.writable ? "" : ", o el administrador darle a este usuario permiso de escritura sobre él");
   else
-    said += "; no guardan nada, pero en su carpeta este usuario no puede borrarlos (" + systemReason(removeError) +
-            "): " + owners + " o el administrador debe borrarlos, con la empresa cerrada en todas las estaciones, "
-            "y luego vuelva a abrirla";
+    said += (passed ? "; lo que guardaba el archivo " + path_.string() + "-wal ya pasó a la base de datos" : "") +
+            (writable ? "; no guardan nada: " : "; no guardan nada, pero en su carpeta este usuario no puede borrarlos" +
+                                                    reason + ": ") +
+            owners + " o el administrador debe borrarlos, con la empresa cerrada en todas las estaciones, y luego "
+            "vuelva a abrirla";
   throw DbError(said);
 }
 

@@ -211,8 +211,10 @@ class Database {
   // Removes the journal that a posting left before it wrote the file; refuses (DbError) one
   // that another user left where only that user may remove it.
   void clearLeftJournal();
-  // Removes the -wal and -shm files that this user cannot write when nobody else uses the
-  // company and they hold nothing; refuses (DbError) the opening otherwise, naming them.
+  // Removes the -wal and -shm files that this user cannot write (or, in a shared folder, cannot
+  // remove: another user's in a folder with the sticky bit) when nobody else uses the company
+  // and they hold nothing; a -wal it can write first gives its postings to the file. Refuses
+  // (DbError) the opening otherwise, naming them.
   void clearForeignSideFiles();
   // Removes what this opening made beside the file (-wal, -shm, the lock file) when no other
   // copy uses the company; the connection is closed.

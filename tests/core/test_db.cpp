@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -983,7 +984,8 @@ void leaveFile(const fs::path& at, uid_t uid, fs::perms mode, size_t size) {
 // A company opens only where it can post: what was left beside it that this user cannot
 // write (another user's -wal and -shm, her own made read-only, a journal, a lock file) is
 // cleared at the opening where nobody else uses the company and it holds nothing, or the
-// opening itself refuses, naming the files, their owner and what to do. Run as its owner.
+// opening itself refuses, naming the files, their owner and what to do. One that cleared them
+// lets other stations in again. Run as its owner.
 TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
   if (!test::canRunAsUsers()) GTEST_SKIP() << "only root can run the test as two users";
   using test::kOther;
@@ -1068,6 +1070,11 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
         if (fs::exists(at) && (std::string(side) == "-journal" || ::access(at.c_str(), W_OK) != 0))
           out += std::string("quedó ") + side + "; ";
       }
+      try {  // the opening shares the company again with every other station
+        Database another(f);
+      } catch (const DbError& e) {
+        out += std::string("otra estación no pudo abrirla: ") + e.what() + "; ";
+      }
       try {
         Database::Transaction tx(*d);
         d->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
@@ -1085,6 +1092,242 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
       EXPECT_EQ(entries(folder), before) << "the refused opening left something";
     }
     if (his) his->finish();
+  }
+}
+
+// A reader (the import) of a company nobody uses reads it as its last posting left it, and
+// leaves the folder as it found it: a company never opened here (without its lock file), and
+// one whose last copy ended without closing, postings in its -wal, with its -shm or copied
+// without it and its lock file. Through a shared folder such a -wal cannot be read without
+// making its index there: the reader says so.
+TEST_F(DbOpenTest, AReaderOfACompanyNobodyUsesReadsItsLastPostingsAndLeavesNothing) {
+  struct Case {
+    const char* name;
+    bool ended, withShm;
+    const char* shared;
+    const char* read;  // the rows read, or part of the refusal
+  };
+  const Case cases[] = {
+      {"never opened here", false, false, nullptr, "0"},
+      {"ended without closing", true, true, nullptr, "1"},
+      {"ended without closing, copied without its -shm", true, false, nullptr, "1"},
+      {"ended without closing, shared folder", true, true, "1", "guarda grabaciones que aún no pasaron"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScopedEnv local("TALMERO_SHARED", nullptr);
+    const fs::path folder = dir / ("r" + std::to_string(k++));
+    const fs::path f = companyIn(folder, true);
+    if (c.ended) {
+      endInTheMiddle([&](const std::function<void()>& stop) {
+        Database d(f);
+        d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+        stop();
+      });
+      if (HasFatalFailure()) return;
+      ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+    }
+    if (!c.withShm) {
+      fs::remove(f.string() + "-shm");
+      fs::remove(UseLock::sidecarFor(f));
+    }
+    const std::set<fs::path> before = entries(folder);
+    const std::string bytes = test::fileBytes(f), wal = test::fileBytes(f.string() + "-wal");
+    std::string read;
+    {
+      test::ScopedEnv mode("TALMERO_SHARED", c.shared);
+      try {
+        read = Database::openReadOnly(f)->query("SELECT COUNT(*) AS n FROM vkt_td")->str("n");
+      } catch (const DbError& e) {
+        read = e.what();
+      }
+    }
+    EXPECT_NE(read.find(c.read), std::string::npos) << read;
+    EXPECT_EQ(entries(folder), before);
+    EXPECT_EQ(test::fileBytes(f), bytes);
+    EXPECT_EQ(test::fileBytes(f.string() + "-wal"), wal);
+  }
+}
+
+// A reader that made the -wal, another copy having held the company without one, leaves it at
+// its closing when that copy posted in it meanwhile: its postings are not in the file yet.
+TEST_F(DbOpenTest, AReaderLeavesTheWalAnotherCopyPostedInWhileItRead) {
+  test::ScopedEnv local("TALMERO_SHARED", nullptr);
+  const fs::path f = companyIn(dir / "empresa", true);
+  auto starting = UseLock::acquire(f, UseLock::Kind::Shared);  // another copy, still opening
+  ASSERT_NE(starting, nullptr);
+  auto reader = Database::openReadOnly(f);
+  EXPECT_EQ(reader->query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 0);
+  ASSERT_TRUE(fs::exists(f.string() + "-wal")) << "the reader made no -wal";
+  {
+    Database other(f);
+    other.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+  }
+  starting.reset();
+  reader.reset();
+  EXPECT_EQ(Database(f).query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 1) << "the posting was lost";
+}
+
+// A reader that cannot write the lock file (another user's, or on a read-only share) asks
+// whether another copy holds the company: with one that posts meanwhile it reads through the
+// -wal, and sees the posting.
+TEST_F(DbOpenTest, AReaderThatCannotWriteTheLockFileSeesAnotherCopysPostings) {
+  test::ScopedEnv local("TALMERO_SHARED", nullptr);
+  const fs::path f = companyIn(dir / "empresa", true);
+  Database writer(f);
+  ASSERT_EQ(writer.query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 0);
+  ASSERT_EQ(fs::file_size(f.string() + "-wal"), 0u);
+  fs::permissions(UseLock::sidecarFor(f), fs::perms(0444));
+  std::shared_ptr<Database> reader;
+  {
+    FilePermissionsApply rights;
+    reader = Database::openReadOnly(f);
+  }
+  EXPECT_EQ(reader->query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 0);
+  writer.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+  EXPECT_EQ(reader->query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 1)
+      << "read the company file alone while another copy posts";
+}
+
+// SQLite runs a company beside a -wal with frames in WAL, whatever its header says: a shared
+// writer takes such a company out of WAL too, with the postings the -wal holds. Here the
+// header says rollback beside the -wal of a copy that ended without closing, as a shared
+// writer that could not remove the -wal used to leave it.
+TEST_F(DbOpenTest, ASharedWriterLeavesTheWalBesideARollbackCompany) {
+  test::ScopedEnv local("TALMERO_SHARED", nullptr);
+  const fs::path f = companyIn(dir / "empresa", true);
+  endInTheMiddle([&](const std::function<void()>& stop) {
+    Database d(f);
+    d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    stop();
+  });
+  if (HasFatalFailure()) return;
+  ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+  {
+    std::fstream header(f, std::ios::in | std::ios::out | std::ios::binary);
+    header.seekp(18);
+    header.write("\1\1", 2);
+  }
+  ASSERT_FALSE(walFile(f));
+  test::ScopedEnv shared("TALMERO_SHARED", "1");
+  Database d(f);
+  EXPECT_EQ(d.query("PRAGMA journal_mode")->str("journal_mode"), "delete");
+  EXPECT_FALSE(fs::exists(f.string() + "-wal"));
+  EXPECT_EQ(d.query("SELECT COUNT(*) AS n FROM vkt_td")->integer("n"), 1);
+}
+
+// The rows of `table` in the company file itself, without whatever a -wal beside it holds.
+int64_t rowsInTheFileAlone(const fs::path& f, const std::string& table) {
+  SQLite::Database raw("file:" + f.string() + "?immutable=1", SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+  return raw.execAndGet("SELECT COUNT(*) FROM " + table).getInt64();
+}
+
+// In a folder with the sticky bit, another user's copy that used the owner's company on the
+// machine that serves the folder leaves its -wal and -shm there when the owner closed last
+// (only he may remove them), or when it ended without closing, with postings in the -wal. A
+// shared writer never posts through them: it writes what the -wal holds into the company,
+// then refuses, naming the files, their owner and what to do; once they are gone it takes the
+// company out of WAL and posts, and no posting is lost. Run as two users.
+TEST_F(DbOpenTest, ASharedWriterNeverPostsThroughAWalItCannotRemove) {
+  if (!test::canRunAsUsers()) GTEST_SKIP() << "only root can run the test as two users";
+  using test::kOther;
+  using test::kOwner;
+  const struct passwd* pw = ::getpwuid(kOther);
+  const std::string other = "del usuario " + (pw ? std::string(pw->pw_name) : "con número " + std::to_string(kOther));
+  // Opens the company and posts `lines` lines, each in its transaction: what happened, and
+  // whether a -wal stood beside the company at the end.
+  const auto post = [](const fs::path& f, int from, int lines) {
+    std::unique_ptr<Database> d;
+    try {
+      d = std::make_unique<Database>(f);
+    } catch (const DbError& e) {
+      return std::string("rehusó: ") + e.what();
+    }
+    try {
+      for (int i = from; i < from + lines; ++i) {
+        Database::Transaction tx(*d);
+        d->execute("INSERT INTO vkt_td (td, doc) VALUES (?, 'FACTURA')", {std::to_string(i)});
+        tx.commit();
+      }
+    } catch (const DbError& e) {
+      return std::string("falló al grabar: ") + e.what();
+    }
+    return std::string(fs::exists(f.string() + "-wal") ? "grabó con -wal" : "grabó");
+  };
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "his copy ended without closing" : "her copy closed last");
+    test::ScopedEnv local("TALMERO_SHARED", nullptr);
+    const fs::path folder = dir / (killed ? "cortada" : "cerrada");
+    const fs::path f = companyIn(folder, true);
+    ASSERT_EQ(::chown(f.c_str(), kOwner, kOwner), 0);
+    fs::permissions(f, fs::perms(0666));
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    std::shared_ptr<Database> his, hers;
+    {
+      test::HeldAsUser him(
+          kOther,
+          [&] {
+            his = std::make_shared<Database>(f);
+            if (killed) his->execute("INSERT INTO vkt_td (td, doc) VALUES ('900', 'SUYA')");
+            return std::string("abrió");
+          },
+          [&] {
+            his.reset();
+            return std::string("cerró");
+          });
+      ASSERT_EQ(him.first(), "abrió");
+      if (!killed) {
+        test::HeldAsUser her(
+            kOwner,
+            [&] {
+              hers = std::make_shared<Database>(f);
+              hers->execute("INSERT INTO vkt_td (td, doc) VALUES ('900', 'SUYA')");
+              return std::string("grabó");
+            },
+            [&] {
+              hers.reset();
+              return std::string("cerró");
+            });
+        ASSERT_EQ(her.first(), "grabó");
+        EXPECT_EQ(him.finish(), "cerró");
+        EXPECT_EQ(her.finish(), "cerró");
+      }
+    }  // a copy still running here is killed
+    for (const char* side : {"-wal", "-shm"}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat((f.string() + side).c_str(), &st), 0) << side << " was removed";
+      ASSERT_EQ(st.st_uid, kOther) << side;
+    }
+    ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+
+    const std::set<fs::path> before = entries(folder);
+    const auto refused = test::asUser(kOwner, [&] {
+      test::ScopedEnv shared("TALMERO_SHARED", "1");
+      return post(f, 0, 20);
+    });
+    ASSERT_TRUE(refused.has_value());
+    ASSERT_EQ(refused->rfind("rehusó", 0), 0u) << *refused;
+    for (const std::string& part : {f.string() + "-wal (" + other + ")",
+                                    f.string() + "-shm (" + other + ")", std::string("no puede borrar"),
+                                    std::string("el administrador debe borrarlos")})
+      EXPECT_NE(refused->find(part), std::string::npos) << part << " in: " << *refused;
+    EXPECT_EQ(entries(folder), before) << "the refused opening left something";
+    // What the -wal held is in the company file: removing the files loses nothing.
+    EXPECT_EQ(fs::file_size(f.string() + "-wal"), 0u);
+    EXPECT_EQ(rowsInTheFileAlone(f, "vkt_td"), 1);
+
+    // The administrator removes them: she takes the company out of WAL and posts.
+    fs::remove(f.string() + "-wal");
+    fs::remove(f.string() + "-shm");
+    EXPECT_EQ(test::asUser(kOwner, [&] {
+                test::ScopedEnv shared("TALMERO_SHARED", "1");
+                return post(f, 0, 20);
+              }),
+              "grabó");
+    EXPECT_FALSE(walFile(f));
+    EXPECT_FALSE(fs::exists(f.string() + "-wal"));
+    EXPECT_EQ(rowsInTheFileAlone(f, "vkt_td"), 21);
   }
 }
 
