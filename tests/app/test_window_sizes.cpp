@@ -252,7 +252,9 @@ TEST_F(WindowSizeTest, VoucherEntryFitsTheScreenAndShowsLongNamesWhole) {
     ASSERT_FALSE(w.lineMode());
     ASSERT_EQ(grid->model()->rowCount(), 3);
     QScrollBar* side = grid->horizontalScrollBar();
-    if (std::string(name) == "screen-1024x768") EXPECT_GT(side->maximum(), 0);
+    if (std::string(name) == "screen-1024x768") {
+      EXPECT_GT(side->maximum(), 0);
+    }
     EXPECT_TRUE(side->isEnabled());
     side->setValue(side->maximum());
     for (int c = 10; c < grid->model()->columnCount(); ++c) {

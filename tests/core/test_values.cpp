@@ -54,7 +54,9 @@ TEST(Money, TypedNumbersAreReadExactlyOrRefused) {
   for (const Case& c : amounts) {
     const std::optional<Money> m = Money::parse(c.text);
     ASSERT_EQ(m.has_value(), c.cents.has_value()) << c.text;
-    if (m) EXPECT_EQ(m->cents(), *c.cents) << c.text;
+    if (m) {
+      EXPECT_EQ(m->cents(), *c.cents) << c.text;
+    }
   }
   EXPECT_FALSE(Rate::parse("3,38").has_value());
 
@@ -68,7 +70,9 @@ TEST(Money, TypedNumbersAreReadExactlyOrRefused) {
   for (const RateCase& c : rates) {
     const std::optional<Rate> r = typedRate(c.text, c.whole, c.decimals);
     ASSERT_EQ(r.has_value(), c.rate.has_value()) << c.text;
-    if (r) EXPECT_EQ(*r, *Rate::parse(*c.rate)) << c.text;
+    if (r) {
+      EXPECT_EQ(*r, *Rate::parse(*c.rate)) << c.text;
+    }
   }
   EXPECT_EQ(typedRateRefusal(2, 3),
             "Escriba el número con punto decimal y sin comas, con no más de 2 cifras enteras y 3 decimales (99.999).");
