@@ -15,10 +15,13 @@
 namespace talmero::app {
 
 void addAcceptCancel(QDialog* dialog, QLayout* body, const char* acceptCaption) {
-  auto* ok = new QPushButton(acceptCaption, dialog);
+  // Each button is pressed by Alt and its first letter, unless the caption names another.
+  QString caption = QString::fromUtf8(acceptCaption);
+  if (!caption.contains('&')) caption.prepend('&');
+  auto* ok = new QPushButton(caption, dialog);
   ok->setObjectName("111");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancelar", dialog);
+  auto* cancel = new QPushButton("&Cancelar", dialog);
   cancel->setObjectName("112");
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -1,6 +1,7 @@
 #pragma once
 // The two buttons that close the program's small dialogs: 111 accepts, 112 ("Cancelar")
-// closes. Lays out `body` above them, right-aligned.
+// closes; each is pressed by Alt and its first letter (a caption with "&" names its own).
+// Lays out `body` above them, right-aligned.
 class QAbstractButton;
 class QDialog;
 class QLayout;

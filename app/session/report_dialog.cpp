@@ -94,10 +94,10 @@ ReportDialog::ReportDialog(const QString& templ, const QString& title, ReportCho
   }
 
   auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(templ == "seleimp2" ? "Grabar" : "Seleccionar", this);
+  ok_ = new QPushButton(templ == "seleimp2" ? "&Grabar" : "&Seleccionar", this);
   ok_->setObjectName("111");
   ok_->setAutoDefault(false);
-  auto* cancel = new QPushButton("Cancelar", this);
+  auto* cancel = new QPushButton("&Cancelar", this);
   cancel->setObjectName("112");
   cancel->setAutoDefault(false);
   cancel->setProperty("skipsExitChecks", true);
