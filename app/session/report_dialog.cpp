@@ -172,7 +172,6 @@ void ReportDialog::addDateField(int id, const QString& caption, Date* target) {
   auto* row = new QHBoxLayout;
   auto* edit = cp1252AsTyped(new QLineEdit(qs(target->toString()), this));
   edit->setObjectName(QString::number(id));
-  edit->setInputMask("99/99/9999");
   row->addWidget(new QLabel(caption, this));
   row->addWidget(edit);
   row->addStretch();
