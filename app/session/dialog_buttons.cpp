@@ -41,7 +41,7 @@ namespace {
 bool isField(QWidget* w, QDialog* dialog) {
   if (w->window() != dialog || !w->isEnabled() || !w->isVisibleTo(dialog) || !(w->focusPolicy() & Qt::TabFocus))
     return false;
-  if (qobject_cast<QPushButton*>(w)) return false;
+  if (qobject_cast<QPushButton*>(w) || w->property("enterPasses").toBool()) return false;
   // Of a group of radio buttons Tab stops at the checked one.
   if (auto* r = qobject_cast<QRadioButton*>(w); r && r->autoExclusive() && !r->isChecked()) return false;
   return !w->focusProxy();
