@@ -298,6 +298,41 @@ TEST_F(VoucherWindowTest, BusyCompanyRefusesTheLineInOneMessage) {
   EXPECT_TRUE(!failed || failed->count() == 0) << "a refused line is no failed one";
 }
 
+// A line added by a click on "Nueva Línea": once the dialog closes the keys are on the
+// lines again (not on the button), and Enter edits the line just added.
+TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  bool added = false;
+  whenDialog("DATOSVOU2", [&](QWidget* d) {
+    added = true;
+    EXPECT_TRUE(activeNow(d));
+    keys("6011101");
+    key(Qt::Key_Return);
+    keys("100");
+    key(Qt::Key_G, Qt::AltModifier);
+    if (d->isVisible()) {
+      ADD_FAILURE() << "line dialog stayed open at " << focusId();
+      static_cast<QDialog*>(d)->reject();
+    }
+  });
+  QTest::mouseClick(ctl<QPushButton>(win.get(), "170"), Qt::LeftButton);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(storedLines(), 1);
+  ASSERT_TRUE(activeNow(win.get()));
+  EXPECT_EQ(focusId(), "181");
+
+  std::string edited;
+  whenDialog("DATOSVOU2", [&](QWidget* d) {
+    edited = ctl(d, "178")->text().toStdString();
+    static_cast<QDialog*>(d)->reject();
+  });
+  key(Qt::Key_Return);
+  EXPECT_EQ(edited, "6011101");
+  EXPECT_EQ(storedLines(), 1);
+}
+
 TEST_F(VoucherWindowTest, EntersUnbalancesBalancesReloadsChangesAndDeletesAVoucher) {
   EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 8);
   click(win.get(), "175");
