@@ -14,10 +14,10 @@ namespace talmero::app {
 
 void addProcessButtons(QDialog* dialog, QVBoxLayout* layout, std::function<void()> process) {
   auto* buttons = new QHBoxLayout;
-  auto* run = new QPushButton(QStringLiteral("Procesar"), dialog);
+  auto* run = new QPushButton(QStringLiteral("&Procesar"), dialog);
   run->setObjectName("175");
   run->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("Cancelar"), dialog);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), dialog);
   cancel->setObjectName("176");
   buttons->addStretch();
   buttons->addWidget(run);

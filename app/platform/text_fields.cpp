@@ -1,8 +1,15 @@
 #include "platform/text_fields.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <algorithm>
 
 #include "platform/text.h"
@@ -64,6 +71,57 @@ void upperAsTyped(QLineEdit* e) {
     e->setText(up);
     e->setCursorPosition(pos);
   });
+}
+
+namespace {
+
+// Set on a window once one of its widgets has had the focus.
+constexpr char kFocusSeen[] = "talmeroFocusSeen";
+
+// A widget where a key with a printable text would land as typed text or as a search.
+bool takesText(QObject* o) {
+  return qobject_cast<QLineEdit*>(o) || qobject_cast<QAbstractSpinBox*>(o) || qobject_cast<QComboBox*>(o) ||
+         qobject_cast<QPlainTextEdit*>(o) || qobject_cast<QTextEdit*>(o) || qobject_cast<QAbstractItemView*>(o);
+}
+
+class FieldKeys : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (!w || w->isWindow()) return false;  // a dialog without a focus widget yet
+      QWidget* window = w->window();
+      const bool first = !window->property(kFocusSeen).toBool();
+      if (first) window->setProperty(kFocusSeen, true);
+      // Tab, Backtab and shortcuts already select (the field's own rule); a masked field
+      // keeps its cursor on its first blank.
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
+      auto* f = qobject_cast<QLineEdit*>(o);
+      if (f && f->inputMask().isEmpty() &&
+          (reason == Qt::OtherFocusReason || (reason == Qt::ActiveWindowFocusReason && first)))
+        f->selectAll();
+      return false;
+    }
+    if (e->type() == QEvent::KeyPress) {
+      // A button's Alt letter is a shortcut, handled before the key reaches a field.
+      auto* k = static_cast<QKeyEvent*>(e);
+      const Qt::KeyboardModifiers mods = k->modifiers();
+      return (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier)) &&
+             !k->text().isEmpty() && k->text().at(0).isPrint() && takesText(o);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+void installFieldKeys() {
+  static FieldKeys* keys = nullptr;
+  if (!keys) {
+    keys = new FieldKeys(qApp);
+    qApp->installEventFilter(keys);
+  }
 }
 
 }  // namespace talmero::app

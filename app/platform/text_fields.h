@@ -17,4 +17,10 @@ QPlainTextEdit* cp1252AsTyped(QPlainTextEdit* e);
 // Upper-cases what is typed (Spanish rules), keeping the cursor.
 void upperAsTyped(QLineEdit* e);
 
+// The keys of every field of the running application: a field the focus enters by the
+// keyboard, by the program or as its window first opens shows its text selected, so that
+// what is typed replaces it (a click places the cursor; coming back to a window keeps it);
+// an Alt+letter that presses no button types nothing. Call once after the application is made.
+void installFieldKeys();
+
 }  // namespace talmero::app

@@ -110,6 +110,7 @@ VoucherWindow::VoucherWindow(QWidget* parent) : QDialog(parent) {
   browse_->verticalHeader()->hide();
   browse_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   browse_->installEventFilter(this);
+  browse_->setProperty("enterPasses", true);  // Enter in the date starts the entry
   connect(browse_, &QTableView::doubleClicked, this, [this](const QModelIndex&) { editLine(); });
 
   auto* totals = new QGridLayout;
@@ -253,9 +254,10 @@ void VoucherWindow::setLineMode(bool on) {
   wizard_->setVisible(on && wizardOrigin(chosenOrigin()));
   start_->setVisible(!on);
   close_->setVisible(!on);
-  // In header mode the browse only shows the voucher: it scrolls, but takes no focus or click.
+  // In header mode the browse only shows the voucher: no click reaches its rows, and Tab
+  // reaches it so that the arrows scroll it; its keys edit nothing.
   browse_->viewport()->setEnabled(on);
-  browse_->setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+  browse_->setFocusPolicy(on ? Qt::StrongFocus : Qt::TabFocus);
   origin_->setEnabled(VV().WDATO);
   const bool originChosen = S().CTO > 0;
   number_->setEnabled(VV().WDATO && originChosen);

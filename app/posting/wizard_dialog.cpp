@@ -236,7 +236,9 @@ void WizardDialog::amountLeft(int index) {
   AFECTO(w.m, w.kind, w.WMONEDA, w.NTC, wizardRates());
   for (int i = 0; i < 9; ++i) register_[i]->setText(amountText(w.m.*kRegister[i].member));
   updateAccountFields();
-  if (accounts_[index]->isEnabled()) accounts_[index]->setFocus();
+  // Left by Tab or a click, the focus passed the account while it was still disabled: it
+  // comes back. Enter leaves the amount after this, and the next field is the account.
+  if (accounts_[index]->isEnabled() && !amounts_[index]->hasFocus()) accounts_[index]->setFocus();
 }
 
 void WizardDialog::baseLeft() {

@@ -236,7 +236,9 @@ void DisbursementDialog::amountLeft(int index) {
   const Money* values[5] = {&doc_.W_AFECTO, &doc_.W_IGV, &doc_.W_MONTO4, &doc_.W_MONTO5, &doc_.W_MONTO6};
   for (int i = 0; i < 5; ++i) tax_[i]->setText(amountText(*values[i]));
   updateEnabled();
-  if (accounts_[index]->isEnabled()) accounts_[index]->setFocus();
+  // Left by Tab or a click, the focus passed the account while it was still disabled: it
+  // comes back. Enter leaves the amount after this, and the next field is the account.
+  if (accounts_[index]->isEnabled() && !amounts_[index]->hasFocus()) accounts_[index]->setFocus();
 }
 
 void DisbursementDialog::save() {

@@ -182,6 +182,8 @@ void DELEMP(ListWindow& w) {
       "Atención:\n¿ Está seguro de querer borrar esta Empresa ?\n\n" + t->str("des");
   if (!ui().yesNo(question, " ")) return;
   deleteCompany(t->recno());
+  // The row above the deleted one is current, as after any deletion from a list.
+  w.moveUp();
   t->refresh();
   w.refresh();
 }

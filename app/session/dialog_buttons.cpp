@@ -15,10 +15,13 @@
 namespace talmero::app {
 
 void addAcceptCancel(QDialog* dialog, QLayout* body, const char* acceptCaption) {
-  auto* ok = new QPushButton(acceptCaption, dialog);
+  // Each button is pressed by Alt and its first letter, unless the caption names another.
+  QString caption = QString::fromUtf8(acceptCaption);
+  if (!caption.contains('&')) caption.prepend('&');
+  auto* ok = new QPushButton(caption, dialog);
   ok->setObjectName("111");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("Cancelar", dialog);
+  auto* cancel = new QPushButton("&Cancelar", dialog);
   cancel->setObjectName("112");
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -38,7 +41,7 @@ namespace {
 bool isField(QWidget* w, QDialog* dialog) {
   if (w->window() != dialog || !w->isEnabled() || !w->isVisibleTo(dialog) || !(w->focusPolicy() & Qt::TabFocus))
     return false;
-  if (qobject_cast<QPushButton*>(w)) return false;
+  if (qobject_cast<QPushButton*>(w) || w->property("enterPasses").toBool()) return false;
   // Of a group of radio buttons Tab stops at the checked one.
   if (auto* r = qobject_cast<QRadioButton*>(w); r && r->autoExclusive() && !r->isChecked()) return false;
   return !w->focusProxy();

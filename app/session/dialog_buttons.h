@@ -1,6 +1,7 @@
 #pragma once
 // The two buttons that close the program's small dialogs: 111 accepts, 112 ("Cancelar")
-// closes. Lays out `body` above them, right-aligned.
+// closes; each is pressed by Alt and its first letter (a caption with "&" names its own).
+// Lays out `body` above them, right-aligned.
 class QAbstractButton;
 class QDialog;
 class QLayout;
@@ -12,7 +13,7 @@ void addAcceptCancel(QDialog* dialog, QLayout* body, const char* acceptCaption);
 // The keyboard of a dialog whose buttons are no default: Enter in a field moves to the
 // next field (buttons are skipped, and the field's exit check runs as on Tab); Enter in the
 // last field clicks `save`; Enter on a button clicks it. A list, a table or a multi-line text
-// keeps its own Enter.
+// keeps its own Enter. A widget with the property "enterPasses" is passed over by Enter.
 void enterMovesThenSaves(QDialog* dialog, QAbstractButton* save);
 
 }  // namespace talmero::app

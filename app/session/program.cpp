@@ -25,6 +25,7 @@
 #include "platform/desktop.h"
 #include "platform/qt_prompts.h"
 #include "platform/style.h"
+#include "platform/text_fields.h"
 #include "posting/consistency_window.h"
 #include "posting/range_delete_dialog.h"
 #include "processes/pettycash_window.h"
@@ -135,6 +136,7 @@ int runProgram(int argc, char** argv) {
   Application app(argc, argv);
   app.setQuitOnLastWindowClosed(false);  // the main window alone ends the program
   installProgramStyle();
+  installFieldKeys();
   QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Peru));
   QTranslator qtbase;
   if (qtbase.load(QLocale(QLocale::Spanish), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -206,6 +206,8 @@ void installExitCheck(QLineEdit* field, std::function<bool()> check, bool atEver
 }
 
 void installDateCheck(QLineEdit* e) {
+  // Every key lands as typed: an input mask would drop a letter without a word.
+  e->setInputMask(QString());
   installExitCheck(e, [e] {
     const std::string typed = e->text().toStdString();
     const std::optional<Date> d = Date::parse(typed);

@@ -21,10 +21,11 @@ namespace talmero::app {
 // left as it was shown. A field's checks run in the order installed, each once the ones
 // before it pass.
 void installExitCheck(QLineEdit* field, std::function<bool()> check, bool atEveryAccept = false);
-// The exit check of every date field: it reads dd/mm/yyyy, dd/mm/yy or ddmmyyyy (blank: the
-// empty date) and shows the date read as dd/mm/yyyy; a text that is no date is refused with
-// a message that gives the format, or says that the day written does not exist. Installed
-// before the field's own checks, these see the date as dd/mm/yyyy.
+// The exit check of every date field, which takes every key as typed (no input mask): it
+// reads dd/mm/yyyy, dd/mm/yy or ddmmyyyy (blank: the empty date) and shows the date read as
+// dd/mm/yyyy; a text that is no date is refused with a message that gives the format, or
+// says that the day written does not exist. Installed before the field's own checks, these
+// see the date as dd/mm/yyyy.
 void installDateCheck(QLineEdit* e);
 // True when every exit check of the window's fields passes for the text they show now
 // (checks whose field changed since its last pass run again). Accept buttons call it.

@@ -94,10 +94,10 @@ ReportDialog::ReportDialog(const QString& templ, const QString& title, ReportCho
   }
 
   auto* buttons = new QHBoxLayout;
-  ok_ = new QPushButton(templ == "seleimp2" ? "Grabar" : "Seleccionar", this);
+  ok_ = new QPushButton(templ == "seleimp2" ? "&Grabar" : "&Seleccionar", this);
   ok_->setObjectName("111");
   ok_->setAutoDefault(false);
-  auto* cancel = new QPushButton("Cancelar", this);
+  auto* cancel = new QPushButton("&Cancelar", this);
   cancel->setObjectName("112");
   cancel->setAutoDefault(false);
   cancel->setProperty("skipsExitChecks", true);
@@ -172,7 +172,6 @@ void ReportDialog::addDateField(int id, const QString& caption, Date* target) {
   auto* row = new QHBoxLayout;
   auto* edit = cp1252AsTyped(new QLineEdit(qs(target->toString()), this));
   edit->setObjectName(QString::number(id));
-  edit->setInputMask("99/99/9999");
   row->addWidget(new QLabel(caption, this));
   row->addWidget(edit);
   row->addStretch();

@@ -197,7 +197,7 @@ void EDITPFB1(ListWindow& w) {
     l->setWordWrap(true);
     body->addWidget(l);
   }
-  auto* ok = new QPushButton("Grabar", &d);
+  auto* ok = new QPushButton("&Grabar", &d);
   ok->setObjectName("111");
   ok->setDefault(true);
   body->addWidget(ok, 0, Qt::AlignRight);

@@ -307,6 +307,10 @@ bool postLine(const IvArgs& a, const LineKeyFn& nextKey) {
   } catch (const Stopped&) {
     txn.reset();
     reportNotStored(valuesText(values()));
+  } catch (const DbBusyError& e) {
+    // Another station held the company: nothing was written, and the person may try again.
+    txn.reset();
+    ui().info(e.what());
   } catch (const std::exception& e) {
     txn.reset();
     ui().info(e.what());

@@ -229,6 +229,26 @@ TEST_F(CompanyListTest, DeletingTheOpenCompanyKeepsItOpen) {
   EXPECT_EQ(rows().size(), 4u);
 }
 
+// After Delete the row above the deleted one is current: Enter opens it at once. The last
+// row left stands current likewise.
+TEST_F(CompanyListTest, AfterDeleteEnterOpensTheRowThatIsLeftCurrent) {
+  S().NOMCIA = "";
+  ASSERT_TRUE(activeNow(list));
+  for (const char* gone : {"ABD", "XYZ SRL", "DEMO1", "ABCDEF SAC"}) {
+    highlight(gone);
+    ASSERT_EQ(focusId(), list->browse()->objectName().toStdString());
+    prompts.answers.push_back(1);
+    key(Qt::Key_Delete);
+    ASSERT_NE(current(), "") << "after deleting " << gone;
+  }
+  EXPECT_EQ(rows(), (std::vector<std::string>{"ABC2"}));
+  ASSERT_TRUE(list->browse()->currentIndex().isValid());
+  key(Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(S().W_RUTAACC, "C:\\KR520\\\\OTRA.MDB");
+  EXPECT_TRUE(list.isNull() || !list->isVisible());
+}
+
 TEST_F(CompanyListTest, EnterOpensTheHighlightedCompanyAndClosesTheList) {
   S().NOMCIA = "";
   highlight("ABD");

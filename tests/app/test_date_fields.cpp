@@ -1,6 +1,6 @@
 // Date fields of the dialogs, typed and left as a person does: eight digits read as
-// ddmmyyyy, a text that is no date refused with a message that gives the format, and a day
-// the calendar lacks refused as one that does not exist.
+// ddmmyyyy, a text that is no date (letters too) kept as typed and refused with a message
+// that gives the format, and a day the calendar lacks refused as one that does not exist.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -61,12 +61,13 @@ TEST_F(DateFieldTest, EveryDateFieldReadsEightDigitsAndNamesTheFormat) {
       EXPECT_FALSE(e->hasFocus());
       EXPECT_TRUE(prompts.of(BoxKind::Warning).empty()) << prompts.of(BoxKind::Warning).at(0).text;
     }
-    {
+    for (const char* written : {"32052015", "xx/ab"}) {
       prompts.clear();
       std::unique_ptr<QDialog> d(make());
-      QLineEdit* e = typeAndLeave(d.get(), id, "32052015");
-      EXPECT_TRUE(e->hasFocus());
-      EXPECT_TRUE(prompts.saw("dd/mm/aaaa"));
+      QLineEdit* e = typeAndLeave(d.get(), id, written);
+      EXPECT_TRUE(e->hasFocus()) << written;
+      EXPECT_EQ(e->text().toStdString(), written) << "every key lands";
+      EXPECT_TRUE(prompts.saw("dd/mm/aaaa")) << written;
     }
     for (const char* written : {"31/02/2015", "31042015"}) {
       prompts.clear();

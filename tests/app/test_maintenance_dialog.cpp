@@ -54,7 +54,7 @@ TEST_F(MaintenanceDialogTest, ProcesarRebuildsAndClosesCancelarLeavesAlone) {
   QTimer::singleShot(0, [&d] {
     auto* b = d.findChild<QPushButton*>("175");
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(b->text(), "Procesar");
+    EXPECT_EQ(b->text(), "&Procesar");
     b->click();
   });
   EXPECT_EQ(d.exec(), QDialog::Accepted);

@@ -42,8 +42,8 @@ class MonthEndDialogTest : public CompanyFolderTest {
       auto* select = w->findChild<QPushButton*>("111");
       auto* cancel = w->findChild<QPushButton*>("112");
       ASSERT_TRUE(select && cancel);
-      EXPECT_EQ(select->text(), "Seleccionar");
-      EXPECT_EQ(cancel->text(), "Cancelar");
+      EXPECT_EQ(select->text(), "&Seleccionar");
+      EXPECT_EQ(cancel->text(), "&Cancelar");
       w->findChild<QPushButton*>(id)->click();
     });
   }

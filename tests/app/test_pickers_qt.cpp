@@ -200,14 +200,14 @@ TEST_F(ReportDialogTest, TemplatesCarryTheirControlIds) {
     const char* accept;
   };
   const Case cases[] = {
-      {"seleimp1", {"173", "177", "179", "180", "182", "183", "181", "185", "192", "193"}, "Seleccionar"},
-      {"seleimp3", {"173", "177", "179", "180", "182", "183", "184", "181"}, "Seleccionar"},
-      {"seleimp99", {"173", "177", "179", "180", "182", "183"}, "Seleccionar"},
-      {"seleimp8", {"173", "177", "179", "180"}, "Seleccionar"},
-      {"seleimp5", {"173", "177", "179", "180", "182", "183"}, "Seleccionar"},
-      {"seleimp7", {"177", "179", "181", "185", "192", "193"}, "Seleccionar"},
-      {"seleimp2", {"173", "174", "177", "178"}, "Grabar"},
-      {"seleimp11", {"181", "182", "183", "184", "174", "178", "177", "179", "180", "201", "202"}, "Seleccionar"},
+      {"seleimp1", {"173", "177", "179", "180", "182", "183", "181", "185", "192", "193"}, "&Seleccionar"},
+      {"seleimp3", {"173", "177", "179", "180", "182", "183", "184", "181"}, "&Seleccionar"},
+      {"seleimp99", {"173", "177", "179", "180", "182", "183"}, "&Seleccionar"},
+      {"seleimp8", {"173", "177", "179", "180"}, "&Seleccionar"},
+      {"seleimp5", {"173", "177", "179", "180", "182", "183"}, "&Seleccionar"},
+      {"seleimp7", {"177", "179", "181", "185", "192", "193"}, "&Seleccionar"},
+      {"seleimp2", {"173", "174", "177", "178"}, "&Grabar"},
+      {"seleimp11", {"181", "182", "183", "184", "174", "178", "177", "179", "180", "201", "202"}, "&Seleccionar"},
   };
   createWorkTable("vkt_to");
   for (const Case& k : cases) {
@@ -215,7 +215,7 @@ TEST_F(ReportDialogTest, TemplatesCarryTheirControlIds) {
     ReportDialog d(k.templ, "x", c);
     for (const char* id : k.ids) EXPECT_NE(d.findChild<QWidget*>(id), nullptr) << k.templ << " " << id;
     EXPECT_EQ(d.findChild<QPushButton*>("111")->text(), k.accept) << k.templ;
-    EXPECT_EQ(d.findChild<QPushButton*>("112")->text(), "Cancelar");
+    EXPECT_EQ(d.findChild<QPushButton*>("112")->text(), "&Cancelar");
     // Every radio group starts on its first option.
     EXPECT_EQ(c.moneda, 1);
     EXPECT_EQ(c.periodo, 1);

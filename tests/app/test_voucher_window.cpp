@@ -1,6 +1,8 @@
 // The voucher entry window and its line and register dialogs, driven through their control ids.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -256,6 +258,79 @@ TEST_F(VoucherWindowTest, EnterInTheNumberLoadsTheVoucherAndTheDateTakesTheNextK
   EXPECT_EQ(S().WCFECHA, Date(2015, 5, 14));
   EXPECT_EQ(ctl(win.get(), "178")->text(), "14/05/2015");
   EXPECT_EQ(VV().NCOMP, 3);
+}
+
+// Another station holds the company: "Grabar" of a line says so in one box and stores
+// nothing, the dialog left as typed; once the company is free the same "Grabar" saves it.
+TEST_F(VoucherWindowTest, BusyCompanyRefusesTheLineInOneMessage) {
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  S().OCON->raw().setBusyTimeout(100);
+  Database other(S().OCON->path());
+  other.raw().exec("BEGIN IMMEDIATE");
+  bool seen = false;
+  whenDialog("DATOSVOU2", [&](QWidget* d) {
+    seen = true;
+    ASSERT_TRUE(activeNow(d));
+    keys("6011101");
+    key(Qt::Key_Return);
+    keys("100");
+    prompts.clear();
+    key(Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(prompts.log.size(), 1u) << prompts.log.back().text;
+    EXPECT_TRUE(prompts.saw("ocupada por otra estación"));
+    EXPECT_EQ(ctl(d, "177")->text().toStdString(), "100.00");
+    other.raw().exec("ROLLBACK");
+    ASSERT_TRUE(activeNow(d));
+    key(Qt::Key_G, Qt::AltModifier);
+    if (d->isVisible()) {
+      ADD_FAILURE() << "line dialog stayed open";
+      static_cast<QDialog*>(d)->reject();
+    }
+  });
+  key(Qt::Key_Insert);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(storedLines(), 1);
+  EXPECT_EQ(planCol("6011101", "debe05"), M("100.00"));
+  DbfTable* failed = area("nopaso");
+  EXPECT_TRUE(!failed || failed->count() == 0) << "a refused line is no failed one";
+}
+
+// A line added by a click on "Nueva Línea": once the dialog closes the keys are on the
+// lines again (not on the button), and Enter edits the line just added.
+TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  bool added = false;
+  whenDialog("DATOSVOU2", [&](QWidget* d) {
+    added = true;
+    EXPECT_TRUE(activeNow(d));
+    keys("6011101");
+    key(Qt::Key_Return);
+    keys("100");
+    key(Qt::Key_G, Qt::AltModifier);
+    if (d->isVisible()) {
+      ADD_FAILURE() << "line dialog stayed open at " << focusId();
+      static_cast<QDialog*>(d)->reject();
+    }
+  });
+  QTest::mouseClick(ctl<QPushButton>(win.get(), "170"), Qt::LeftButton);
+  ASSERT_TRUE(added);
+  ASSERT_EQ(storedLines(), 1);
+  ASSERT_TRUE(activeNow(win.get()));
+  EXPECT_EQ(focusId(), "181");
+
+  std::string edited;
+  whenDialog("DATOSVOU2", [&](QWidget* d) {
+    edited = ctl(d, "178")->text().toStdString();
+    static_cast<QDialog*>(d)->reject();
+  });
+  key(Qt::Key_Return);
+  EXPECT_EQ(edited, "6011101");
+  EXPECT_EQ(storedLines(), 1);
 }
 
 TEST_F(VoucherWindowTest, EntersUnbalancesBalancesReloadsChangesAndDeletesAVoucher) {

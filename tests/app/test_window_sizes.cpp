@@ -242,8 +242,8 @@ TEST_F(WindowSizeTest, VoucherEntryFitsTheScreenAndShowsLongNamesWhole) {
     key(Qt::Key_T, Qt::AltModifier);  // "Terminar": balanced, back to the header
     ASSERT_FALSE(w.lineMode());
 
-    // Loaded again for viewing, before "Iniciar": it scrolls sideways to "Razón Social",
-    // "Glosa" and "Mesc".
+    // Loaded again for viewing, before "Iniciar": the keys take the lines sideways to
+    // "Razón Social", "Glosa" and "Mesc".
     ASSERT_TRUE(activeNow(&w));
     ASSERT_EQ(focusId(), "179");
     key(Qt::Key_Tab);
@@ -256,7 +256,11 @@ TEST_F(WindowSizeTest, VoucherEntryFitsTheScreenAndShowsLongNamesWhole) {
       EXPECT_GT(side->maximum(), 0);
     }
     EXPECT_TRUE(side->isEnabled());
-    side->setValue(side->maximum());
+    ASSERT_EQ(focusId(), "178");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusId(), "181");
+    for (int c = 1; c < grid->model()->columnCount(); ++c) key(Qt::Key_Right);
+    EXPECT_EQ(side->value(), side->maximum());
     for (int c = 10; c < grid->model()->columnCount(); ++c) {
       const QRect cell = grid->visualRect(grid->model()->index(0, c));
       EXPECT_TRUE(grid->viewport()->rect().intersects(cell)) << c;

@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "posting_fixture.h"
 #include "session/session.h"
+#include "session/workareas.h"
 #include "session/workfolder.h"
 
 namespace talmero::test {
@@ -145,7 +146,7 @@ TEST_F(PostingConcurrency, ThreeWorkstationsPostIntoASharedFolderAtOnce) {
 }
 
 // In a shared folder a posting waits for another workstation's read (a book being built);
-// a wait that runs out says so and stores nothing.
+// a wait that runs out says so, once, and stores and logs nothing.
 TEST_F(PostingConcurrency, SharedPostingWaitsForAReadAndGivesUpCleanly) {
   test::ScopedEnv shared("TALMERO_SHARED", "1");
   reopen();
@@ -159,7 +160,9 @@ TEST_F(PostingConcurrency, SharedPostingWaitsForAReadAndGivesUpCleanly) {
   S().WMTV = " ";
   EXPECT_FALSE(IV(line("4011101", Money(), Money::fromUnits(50))));
   EXPECT_TRUE(prompts.saw("ocupada por otra estación de trabajo"));
-  EXPECT_TRUE(std::filesystem::exists(workFile("nopaso.dbf")));
+  EXPECT_EQ(prompts.log.size(), 1u) << prompts.log.back().text;  // one message, no box of the row
+  DbfTable* failed = area("nopaso");
+  EXPECT_TRUE(!failed || failed->count() == 0) << "a refused line is no failed one";
   EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 3);
   expectSame(balanceSnapshot(db()), before);
   EXPECT_FALSE(std::filesystem::exists(dbFile.string() + "-journal"));

@@ -10,6 +10,7 @@
 
 #include "modal_watchdog.h"
 #include "platform/style.h"
+#include "platform/text_fields.h"
 
 int main(int argc, char** argv) {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   talmero::test::ModalWatchdog::instance();  // an unanswered modal fails its test
   talmero::app::installKeyboardBack();       // as the program does
+  talmero::app::installFieldKeys();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -20,13 +21,13 @@ namespace talmero::test {
 inline QWidget* focused() {
   // A person's next key comes after the window has done what the last one started.
   QCoreApplication::processEvents();
-  (void)QTest::qWaitFor([] {
+  const bool ready = QTest::qWaitFor([] {
     QWidget* f = QApplication::focusWidget();
     return f && f->window() == QApplication::activeWindow();
   }, 1000);
   QWidget* active = QApplication::activeWindow();
   QWidget* f = QApplication::focusWidget();
-  if (!active || !f || f->window() != active) {
+  if (!ready || !active || !f || f->window() != active) {
     ADD_FAILURE() << "no focus in an active window (active: "
                   << (active ? active->objectName().toStdString() : "none") << ", focus: "
                   << (f ? f->objectName().toStdString() : "none") << ")";
@@ -52,13 +53,15 @@ inline void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QPointer<QWidget> window = w->window();
   QTest::keyClick(w, k, mods);
   // A button's Alt+letter shows it pressed and clicks it a moment later.
-  if (mods & Qt::AltModifier)
-    (void)QTest::qWaitFor([window] {
+  if (mods & Qt::AltModifier) {
+    const bool released = QTest::qWaitFor([window] {
       if (!window) return true;
       for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         if (b->isDown()) return false;
       return true;
     }, 1000);
+    EXPECT_TRUE(released) << "a button stayed pressed after Alt+" << QKeySequence(k).toString().toStdString();
+  }
 }
 
 // Waits until `w` is the active window (a dialog just opened, a window shown).

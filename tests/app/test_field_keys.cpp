@@ -1,0 +1,240 @@
+// Keys every dialog shares, typed as a person does: the account after an amount, Alt
+// letters of the buttons, the text a field shows selected as the focus enters it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <functional>
+#include <memory>
+#include <set>
+
+#include "controls.h"
+#include "keyboard.h"
+#include "modal.h"
+#include "masters/parameters_dialogs.h"
+#include "posting/wizard.h"
+#include "posting/wizard_dialog.h"
+#include "processes/account_choice.h"
+#include "processes/monthend_dialog.h"
+#include "processes/pettycash_window.h"
+#include "session/company_dialog.h"
+#include "session/company_list.h"
+#include "session/listwindow.h"
+#include "session/workmonth_dialog.h"
+#include "session/pickers.h"
+#include "session/qt_pickers.h"
+#include "voucher_fixture.h"
+
+namespace talmero::test {
+namespace {
+
+class FieldKeysTest : public VoucherTest {
+ protected:
+  void SetUp() override {
+    VoucherTest::SetUp();
+    app::installListDialog();
+  }
+  void TearDown() override {
+    setListChooser(nullptr);
+    WZ() = WizardVars{};  // what was typed into the wizard stays with this test
+    VoucherTest::TearDown();
+  }
+  // The purchases wizard, on a fresh document.
+  QDialog* wizard() {
+    chooseOrigin("02");
+    EXPECT_TRUE(openWizard());
+    return new app::WizardDialog;
+  }
+};
+
+// Shows `d` and makes it the active window, the focus on its field `id`.
+void showOn(QDialog* d, const char* id) {
+  ctl(d, id)->setFocus();
+  d->show();
+  QApplication::setActiveWindow(d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  ASSERT_EQ(focusId(), id);
+}
+
+// An amount, Enter, the account, Enter: the focus goes on past the account, once; typed
+// as a prefix the account is chosen from its list by Enter and the next Enter moves on.
+TEST_F(FieldKeysTest, OneEnterLeavesTheAccountAfterAnAmount) {
+  const std::vector<std::pair<const char*, std::function<QDialog*()>>> dialogs = {
+      {"wizard", [this] { return wizard(); }},
+      {"petty cash", [] { return new app::DisbursementDialog(CashDocument{}, std::nullopt); }},
+  };
+  for (const auto& [name, make] : dialogs) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<QDialog> d(make());
+    showOn(d.get(), "179");
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("1000");
+    key(Qt::Key_Return);
+    ASSERT_EQ(focusId(), "184");
+    keys("6011101");
+    key(Qt::Key_Return);
+    EXPECT_EQ(ctl(d.get(), "184")->text().toStdString(), "6011101");
+    EXPECT_EQ(focusId(), "178");
+
+    // The second amount's account typed as a prefix: the list opens on Enter.
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("50");
+    key(Qt::Key_Return);
+    ASSERT_EQ(focusId(), "185");
+    bool listed = false;
+    whenDialog("pickList", [&](QWidget* list) {
+      listed = true;
+      ASSERT_TRUE(activeNow(list));
+      key(Qt::Key_Return);
+    });
+    keys("601");
+    key(Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(ctl(d.get(), "185")->text().toStdString(), "6011101");
+    ASSERT_TRUE(activeNow(d.get()));  // as a window manager does once the list is gone
+    ASSERT_EQ(focusId(), "185");
+    key(Qt::Key_Return);
+    EXPECT_EQ(focusId(), "180");
+  }
+}
+
+// The Alt letter of `b` ("&Grabar": Alt+G); empty when it has none.
+QKeySequence altLetter(const QString& caption) { return QKeySequence::mnemonic(caption); }
+
+// Every button of the shown dialog `d` has an Alt letter, and no two letters of the dialog
+// (buttons and labelled fields) are the same. In the field `fieldId` (if any) an Alt letter
+// that nothing has types nothing; Alt+C closes the dialog through "Cancelar", typing nothing.
+void checkAltLetters(QDialog* d, const char* fieldId) {
+  ASSERT_TRUE(activeNow(d));
+  std::set<int> letters;
+  for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) {
+    if (!b->isVisibleTo(d)) continue;
+    const QKeySequence m = altLetter(b->text());
+    ASSERT_FALSE(m.isEmpty()) << "\"" << b->text().toStdString() << "\" has no Alt letter";
+    EXPECT_TRUE(letters.insert(m[0].toCombined()).second) << "Alt letter used twice: " << b->text().toStdString();
+  }
+  for (QLabel* l : d->findChildren<QLabel*>()) {
+    const QKeySequence m = altLetter(l->text());
+    if (l->buddy() && !m.isEmpty()) {
+      EXPECT_TRUE(letters.insert(m[0].toCombined()).second) << "Alt letter used twice: " << l->text().toStdString();
+    }
+  }
+
+  QLineEdit* field = fieldId ? ctl(d, fieldId) : nullptr;
+  if (field) {
+    field->setFocus();
+    ASSERT_EQ(focusId(), fieldId);
+    key(Qt::Key_End);
+  }
+  const QString before = field ? field->text() : QString();
+  key(Qt::Key_Q, Qt::AltModifier);
+  ASSERT_TRUE(d->isVisible());
+  auto* cancel = d->findChild<QAbstractButton*>("112");
+  ASSERT_NE(cancel, nullptr);
+  QSignalSpy pressed(cancel, &QAbstractButton::clicked);
+  key(Qt::Key_C, Qt::AltModifier);
+  EXPECT_EQ(pressed.count(), 1);
+  EXPECT_FALSE(d->isVisible());
+  if (field) {
+    EXPECT_EQ(field->text().toStdString(), before.toStdString());
+  }
+}
+
+// The dialogs with "Grabar" or "Seleccionar" and "Cancelar", each button pressed by its Alt
+// letter; an Alt letter never lands in a field.
+TEST_F(FieldKeysTest, EveryButtonHasItsAltLetterAndNoneTypesIntoAField) {
+  {
+    SCOPED_TRACE("Datos Generales de la Empresa");
+    app::CompanyDialog d;
+    d.show();
+    checkAltLetters(&d, "181");
+    // Alt+G in the tax id saves, typing nothing into it.
+    d.show();
+    ASSERT_TRUE(activeNow(&d));
+    QLineEdit* ruc = ctl(&d, "181");
+    ruc->setFocus();
+    key(Qt::Key_End);
+    const QString before = ruc->text();
+    key(Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(ruc->text().toStdString(), before.toStdString());
+  }
+  {
+    SCOPED_TRACE("Cambio de Mes de Trabajo");
+    app::WorkMonthDialog d(3);
+    d.show();
+    checkAltLetters(&d, nullptr);
+    d.show();
+    ASSERT_TRUE(activeNow(&d));
+    key(Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  }
+  {
+    SCOPED_TRACE("Caja Chica");
+    app::AccountChoiceDialog d("SELEIMP22", "Caja Chica", "174", "Caja:", "178", nullptr);
+    d.finish("&Aceptar", [] { return true; });
+    d.show();
+    checkAltLetters(&d, "174");
+  }
+  {
+    SCOPED_TRACE("Actualización de Moneda Extranjera");
+    app::MonthEndDialog d("Actualización de Moneda Extranjera", "Se generarán los vouchers.");
+    d.show();
+    checkAltLetters(&d, nullptr);
+  }
+  {
+    SCOPED_TRACE("Empresa");
+    app::ListWindow* list = app::U_RUTA(nullptr);
+    ASSERT_NE(list, nullptr);
+    bool seen = false;
+    whenDialog("DatosRuta", [&seen](QWidget* d) {
+      seen = true;
+      checkAltLetters(static_cast<QDialog*>(d), "121");
+    });
+    app::EDITEMP(*list, true);
+    EXPECT_TRUE(seen);
+    list->closeList();
+    delete list;
+  }
+}
+
+// A field the focus enters shows its text selected, whether the dialog opens on it, Enter
+// or Tab moves to it, or the program puts the focus there: what is typed replaces it.
+TEST_F(FieldKeysTest, TypingReplacesWhatTheFieldTheFocusEntersShows) {
+  db().execute("UPDATE vkt_var SET tcc00 = '  0.0000', tcv00 = '  0.0000'");
+  bool seen = false;
+  whenDialog("DATOSI", [&seen](QWidget* d) {
+    seen = true;
+    ASSERT_TRUE(activeNow(d));
+    ASSERT_EQ(focusId(), "173");
+    keys("3.38");
+    EXPECT_EQ(ctl(d, "173")->text().toStdString(), "3.38");
+    key(Qt::Key_Return);
+    ASSERT_EQ(focusId(), "203");
+    keys("3.4");
+    EXPECT_EQ(ctl(d, "203")->text().toStdString(), "3.4");
+    key(Qt::Key_Escape);
+  });
+  app::A_MTC();
+  EXPECT_TRUE(seen);
+
+  // The wizard's account, which the program gives the focus once a Tab left its amount.
+  std::unique_ptr<QDialog> w(wizard());
+  showOn(w.get(), "179");
+  ctl(w.get(), "184")->setText("6011101");
+  key(Qt::Key_A, Qt::ControlModifier);
+  keys("1000");
+  key(Qt::Key_Tab);
+  ASSERT_EQ(focusId(), "184");
+  keys("6011101");
+  EXPECT_EQ(ctl(w.get(), "184")->text().toStdString(), "6011101");
+}
+
+}  // namespace
+}  // namespace talmero::test
