@@ -633,6 +633,18 @@ void endInTheMiddle(const std::function<void(const std::function<void()>&)>& pos
   ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
 }  // killed
 
+// A copy in WAL that committed a posting and ended without closing: the posting stays in
+// the company's -wal.
+void endAfterAPosting(const fs::path& f) {
+  endInTheMiddle([&](const std::function<void()>& stop) {
+    Database d(f);
+    d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    stop();
+  });
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+}
+
 // A copy of the program holds the company open in WAL on the machine that serves the folder;
 // a workstation that reaches it through the share must not open it and writes nothing.
 TEST_F(DbOpenTest, SharedOpenerRefusesAWalCompanyHeldByAnotherCopy) {
@@ -1120,13 +1132,8 @@ TEST_F(DbOpenTest, AReaderOfACompanyNobodyUsesReadsItsLastPostingsAndLeavesNothi
     const fs::path folder = dir / ("r" + std::to_string(k++));
     const fs::path f = companyIn(folder, true);
     if (c.ended) {
-      endInTheMiddle([&](const std::function<void()>& stop) {
-        Database d(f);
-        d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-        stop();
-      });
+      endAfterAPosting(f);
       if (HasFatalFailure()) return;
-      ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
     }
     if (!c.withShm) {
       fs::remove(f.string() + "-shm");
@@ -1197,13 +1204,8 @@ TEST_F(DbOpenTest, AReaderThatCannotWriteTheLockFileSeesAnotherCopysPostings) {
 TEST_F(DbOpenTest, ASharedWriterLeavesTheWalBesideARollbackCompany) {
   test::ScopedEnv local("TALMERO_SHARED", nullptr);
   const fs::path f = companyIn(dir / "empresa", true);
-  endInTheMiddle([&](const std::function<void()>& stop) {
-    Database d(f);
-    d.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-    stop();
-  });
+  endAfterAPosting(f);
   if (HasFatalFailure()) return;
-  ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
   {
     std::fstream header(f, std::ios::in | std::ios::out | std::ios::binary);
     header.seekp(18);
