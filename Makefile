@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 PACKAGES = build-essential cmake ninja-build pkg-config qt6-base-dev qt6-translations-l10n \
   fonts-dejavu-core libsqlite3-dev libsqlitecpp-dev sqlite3 libxlsxwriter-dev zlib1g-dev \
   libminizip-dev libfreeimage-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox \
-  xdotool libxcb1-dev imagemagick poppler-utils python3-openpyxl
+  xdotool libxcb1-dev bindfs imagemagick poppler-utils python3-openpyxl
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps configure build program run test bench clean

@@ -202,6 +202,24 @@ std::unique_ptr<UseLock> sharedUse(const std::filesystem::path& file, bool readO
   throw DbError("no se pudo crear el archivo de bloqueo " + sidecar + " (" + systemReason(error) + ")");
 }
 
+// A copy listed in the lock file whose lock cannot be seen from here: the folder does not
+// pass file locks, and two copies there would damage the company.
+std::string unseenMessage(const std::filesystem::path& file, const Station& other, bool reader) {
+  return std::string(reader ? "no se puede leer" : "no se puede usar") + " la base de datos " + file.string() +
+         ": la tiene abierta la estación " + other.host + " (usuario " + other.user + ", proceso " +
+         std::to_string(other.pid) + "), y desde aquí no se ve su bloqueo: la carpeta de la empresa no transmite los "
+         "bloqueos de archivo (por ejemplo, una carpeta montada sin reenvío de bloqueos, o NFS montado con nolock), y "
+         "dos estaciones que no se ven dañarían la base de datos. En esa carpeta solo una estación a la vez puede usar "
+         "la empresa: ciérrela en la estación " + other.host + " (si se acaba de cerrar, espere unos segundos) y "
+         "vuelva a intentarlo, o monte la carpeta de modo que transmita los bloqueos de archivo";
+}
+
+// Refuses (DbInUseError) while the lock file lists a live copy whose lock cannot be seen.
+void refuseUnseen(const std::filesystem::path& file, UseLock* use, bool reader) {
+  if (!use) return;
+  if (auto other = use->unseenHolder()) throw DbInUseError(unseenMessage(file, *other, reader));
+}
+
 // Runs `f` on the database `file`, turning SQLiteCpp's exceptions into DbError.
 template <class F>
 auto guarded(const std::string& file, F&& f) -> decltype(f()) {
@@ -636,6 +654,10 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
         connect(false, false);
         checkJournalFolder(file);
         useLock_ = sharedUse(file, false);
+        // Before SQLite reads a page, and before the -wal is folded or side files cleared: a
+        // journal or -wal of a copy that cannot be seen would look left over, and be rolled
+        // back or folded under it.
+        refuseUnseen(file, useLock_.get(), false);
         clearForeignSideFiles();
         if (shared_ && runsWal(file)) leaveWal(file, useLock_.get());
       }
@@ -665,13 +687,16 @@ bool Database::openReader() {
   // Nobody else using the company: this reader holds it alone while it reads, so that the
   // file does not change under a reader that takes no lock of SQLite's.
   int error = 0;
-  useLock_ = UseLock::acquire(file, UseLock::Kind::Exclusive, &error);
+  std::optional<Station> unseen;
+  useLock_ = UseLock::acquire(file, UseLock::Kind::Exclusive, &error, &unseen);
+  if (unseen) throw DbInUseError(unseenMessage(file, *unseen, true));
   bool alone = useLock_ != nullptr;
   if (!alone) {
     if (error != 0 && error != EACCES && error != EPERM && error != EROFS)
       throw DbError("no se pudo crear el archivo de bloqueo " + UseLock::sidecarFor(file).string() + " (" +
                     systemReason(error) + ")");
     useLock_ = sharedUse(file, true);
+    refuseUnseen(file, useLock_.get(), true);
     // A lock file this user cannot write (or make, on a read-only share or disk): nobody
     // holding it now is all that can be known.
     alone = error != 0 && (!useLock_ || !useLock_->othersHold());
@@ -723,6 +748,7 @@ void Database::clearForeignSideFiles() {
   }
   if (blocked.empty()) return;
   const bool alone = useLock_ && useLock_->tryAlone();
+  if (useLock_ && useLock_->unseen()) throw DbInUseError(unseenMessage(path_, *useLock_->unseen(), false));
   // With nobody else in the company the index is made again from the -wal, and a -wal
   // without frames holds nothing. One this user can write gives its postings to the file.
   const Blocked& first = blocked.front();

@@ -5,21 +5,40 @@
 // compaction) takes the exclusive lock, which is refused while anyone has it open.
 // A new sidecar lets every user who may read the company write it too, and a shared lock
 // needs only to read it: a sidecar that another user left never locks out the next one.
+// Besides the lock, every holder that can write the sidecar lists itself in it (station, user,
+// process), in a slot of its own whose time it renews while it holds the company: a share that
+// does not pass file locks to the machine that serves it still passes the list, so a copy
+// whose lock cannot be seen is still found there.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace talmero {
 
+// A copy of the program listed in a company's lock file.
+struct Station {
+  std::string host;  // the machine's name
+  std::string user;
+  long pid = 0;
+};
+
 class UseLock {
  public:
   enum class Kind { Shared, Exclusive };
+  // How often a holder renews its entry, and how long an entry of another machine that was
+  // not renewed still counts: a copy that was killed stops counting within that time.
+  static constexpr int kRenewMs = 1000;
+  static constexpr int kStaleMs = 4000;
   // "c:/x/PX7043.mdb" -> "c:/x/PX7043.ldb".
   static std::filesystem::path sidecarFor(const std::filesystem::path& database);
   // The lock, or nullptr when another holder refuses it (`error` 0) or the sidecar cannot be
-  // made or opened (`error` the system's error number).
-  static std::unique_ptr<UseLock> acquire(const std::filesystem::path& database, Kind kind, int* error = nullptr);
+  // made or opened (`error` the system's error number). The exclusive lock is also refused
+  // while the list names a live copy whose lock cannot be seen from here (`unseen` then names it).
+  static std::unique_ptr<UseLock> acquire(const std::filesystem::path& database, Kind kind, int* error = nullptr,
+                                          std::optional<Station>* unseen = nullptr);
   ~UseLock();
   UseLock(const UseLock&) = delete;
   UseLock& operator=(const UseLock&) = delete;
@@ -36,20 +55,36 @@ class UseLock {
   // The sidecar is open for writing (else only the shared use lock can be held).
   bool writable() const { return writable_; }
   // Turns a shared lock into the exclusive one when no other copy holds the company: false
-  // (the lock as it was) while another does, or when the sidecar is open for reading only.
+  // (the lock as it was) while another does, also one seen only in the list (unseen() then
+  // names it), or when the sidecar is open for reading only.
   bool tryAlone();
+  // A live copy listed in the sidecar whose lock this holder cannot see: the sidecar lies on a
+  // share that does not pass file locks. An entry of this machine counts while its process
+  // lives; one of another machine while it is renewed (watched up to kStaleMs when unsure).
+  // Entries found dead are cleared.
+  std::optional<Station> unseenHolder();
+  // What the last refused tryAlone() found in the list.
+  const std::optional<Station>& unseen() const { return unseen_; }
   // Turns the exclusive lock back into a shared one.
   void share();
-  // Another copy holds the lock at this moment.
-  bool othersHold() const;
+  // Another copy holds the lock at this moment, or is listed live without a lock seen here.
+  bool othersHold();
 
  private:
   UseLock(int fd, std::string path, bool made, bool writable)
       : fd_(fd), path_(std::move(path)), made_(made), writable_(writable) {}
+  // Lists this holder in a free slot of the sidecar (nothing when it cannot be written).
+  void publish();
+  // Takes this holder's entry out of the list.
+  void unpublish();
   int fd_;
   std::string path_;  // the sidecar
   bool made_;      // this holder made the sidecar
   bool writable_;  // the sidecar is open for writing
+  bool flush_ = false;  // the sidecar lies on a network share: writes are pushed to its server
+  int slot_ = -1;  // this holder's entry, -1 for none
+  long owner_ = 0;  // the process that listed it (a forked child never takes it out)
+  std::optional<Station> unseen_;
 };
 
 // Removes a database file and its journal files while holding the exclusive lock: false, with

@@ -4,7 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
 
 #include "fixture.h"
 #include "platform/db.h"
@@ -113,4 +119,94 @@ TEST_F(UseLockTest, ARefusedOpenerKeepsTheLockFileAnotherCopyHolds) {
   other.reset();
   UseLock::dropMadeSidecar(UseLock::acquire(f, UseLock::Kind::Shared));
   EXPECT_TRUE(fs::exists(UseLock::sidecarFor(f))) << "only the holder that made it removes it";
+}
+
+namespace {
+
+// An entry of the lock file's list, as a copy of the program writes it in its slot.
+std::string entry(uint64_t renewals, const std::string& boot, unsigned long long pidns, long pid,
+                  unsigned long long start, const std::string& host, const std::string& user) {
+  char count[17];
+  std::snprintf(count, sizeof count, "%016llx", static_cast<unsigned long long>(renewals));
+  std::string line = std::string("TALMERO ") + count + " " + boot + " " + std::to_string(pidns) + " " +
+                     std::to_string(pid) + " " + std::to_string(start) + " " + host + " " + user;
+  line.resize(127, ' ');
+  return line + '\n';
+}
+
+void writeSlot(const fs::path& sidecar, int slot, const std::string& text) {
+  std::fstream f(sidecar, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(64 + slot * 128);
+  f.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+std::string readSlot(const fs::path& sidecar, int slot) {
+  std::ifstream f(sidecar, std::ios::binary);
+  f.seekg(64 + slot * 128);
+  std::string text(128, '\0');
+  f.read(text.data(), 128);
+  return text;
+}
+
+std::string firstLineOf(const char* file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+}  // namespace
+
+// A copy listed in the lock file whose lock cannot be be seen here (through a share that does
+// not pass locks) keeps out every step that needs the company alone while it lives: another
+// machine's while it renews its entry, this machine's while its process runs. A dead entry
+// stops counting and is cleared.
+TEST_F(UseLockTest, AListedCopyWhoseLockIsNotSeenKeepsOutWorkThatNeedsTheCompanyAlone) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  struct stat ns {};
+  ASSERT_EQ(::stat("/proc/self/ns/pid", &ns), 0);
+  const std::string boot = firstLineOf("/proc/sys/kernel/random/boot_id");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  const int slot = 40;  // far from the slots of this test's own holders
+  {
+    SCOPED_TRACE("this machine, its process gone");
+    auto own = UseLock::acquire(f, UseLock::Kind::Shared);
+    ASSERT_NE(own, nullptr);
+    writeSlot(sidecar, slot, entry(7, boot, ns.st_ino, gone, 1, "ESTA", "ana"));
+    EXPECT_TRUE(own->tryAlone());
+    EXPECT_EQ(readSlot(sidecar, slot), std::string(128, '\0')) << "the dead entry is cleared";
+  }
+  // Another machine's entry, renewed as its holder does.
+  std::atomic<bool> renewing = true;
+  writeSlot(sidecar, slot, entry(0, "otra-maquina", 1, 4242, 1, "ESTACION2", "maria"));
+  std::thread holder([&] {
+    for (uint64_t n = 1; renewing; ++n) {
+      writeSlot(sidecar, slot, entry(n, "otra-maquina", 1, 4242, 1, "ESTACION2", "maria"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kRenewMs));
+    }
+  });
+  std::optional<Station> unseen;
+  EXPECT_EQ(UseLock::acquire(f, UseLock::Kind::Exclusive, nullptr, &unseen), nullptr);
+  ASSERT_TRUE(unseen);
+  EXPECT_EQ(unseen->host, "ESTACION2");
+  EXPECT_EQ(unseen->user, "maria");
+  EXPECT_EQ(unseen->pid, 4242);
+  EXPECT_FALSE(removeUnusedDatabase(f));
+  auto own = UseLock::acquire(f, UseLock::Kind::Shared);
+  ASSERT_NE(own, nullptr);
+  EXPECT_FALSE(own->tryAlone());
+  ASSERT_TRUE(own->unseen());
+  EXPECT_EQ(own->unseen()->host, "ESTACION2");
+  UseLock::dropMadeSidecar(std::move(own));
+  EXPECT_TRUE(fs::exists(sidecar)) << "the lock file stays while a live entry stands in it";
+  // Once its holder stops renewing, the entry stops counting within the stated time.
+  renewing = false;
+  holder.join();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NE(UseLock::acquire(f, UseLock::Kind::Exclusive), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(UseLock::kStaleMs + 1000));
+  EXPECT_EQ(readSlot(sidecar, slot), std::string(128, '\0'));
 }

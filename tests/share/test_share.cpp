@@ -1,0 +1,309 @@
+// Stations of one company through a share that does not pass file locks to the machine that
+// serves it: the second station is refused, whichever comes first, and nothing committed is
+// lost. A station blind to locks is a process whose lock calls are all granted and never see
+// another holder (as such a share makes them), or a copy through a bindfs mount without lock
+// forwarding; the other station works on the folder's own disk.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "as_user.h"
+#include "fixture.h"
+#include "platform/uselock.h"
+
+namespace talmero::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Where a station reaches the company from.
+enum class Side {
+  Disk,   // the folder on its own disk
+  Blind,  // through a share that passes no lock (a process blind to locks)
+  Mount,  // through a bindfs mount without lock forwarding
+};
+
+bool commandWorks(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// One station process: what it says, line by line, and a line of its own to send it.
+class Station {
+ public:
+  struct Options {
+    Side side = Side::Disk;
+    std::optional<uid_t> uid;
+    bool ownMachine = false;  // in a process namespace of its own: another machine to the others
+  };
+  Station(const fs::path& company, int lines, const Options& o) {
+    int in[2], out[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], 0);
+      ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      ::unsetenv("LD_PRELOAD");
+      if (o.side == Side::Blind) {
+        ::setenv("LD_PRELOAD", TALMERO_LOCKBLIND, 1);
+        ::setenv("TALMERO_SHARED", "1", 1);  // a share is seen as one
+      }
+      std::vector<std::string> args;
+      if (o.ownMachine) args = {"unshare", "--pid", "--fork", "--kill-child=SIGKILL"};
+      args.insert(args.end(), {TALMERO_STATION, company.string(), std::to_string(lines)});
+      if (o.uid) args.push_back(std::to_string(*o.uid));
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  ~Station() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (in_ >= 0) ::close(in_);
+    if (out_ >= 0) ::close(out_);
+  }
+  // The first line that begins with one of `starts` (every line is kept); "" when the station
+  // ends or says nothing such within the time.
+  std::string until(const std::vector<std::string>& starts, std::chrono::seconds within = std::chrono::seconds(60)) {
+    const auto end = Clock::now() + within;
+    for (;;) {
+      size_t eol;
+      while ((eol = buffer_.find('\n')) != std::string::npos) {
+        std::string line = buffer_.substr(0, eol);
+        buffer_.erase(0, eol + 1);
+        said_.push_back(line);
+        for (const std::string& s : starts)
+          if (line.rfind(s, 0) == 0) return line;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0) return "";
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left)) <= 0) return "";
+      char chunk[4096];
+      const ssize_t n = ::read(out_, chunk, sizeof chunk);
+      if (n <= 0) return "";
+      buffer_.append(chunk, n);
+    }
+  }
+  std::string opening() { return until({"abrió", "rehusó", "falló"}); }
+  std::string done() { return until({"listo", "rehusó", "falló"}); }
+  void post(int lines) {
+    const std::string line = std::to_string(lines) + "\n";
+    ASSERT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+  // Closes the company and ends.
+  void finish() {
+    ::close(in_);
+    in_ = -1;
+    until({"\x01"});
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  void kill9() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  std::set<std::string> posted() const {
+    std::set<std::string> keys;
+    for (const std::string& l : said_)
+      if (l.rfind("grabó ", 0) == 0) keys.insert(l.substr(std::string("grabó ").size()));
+    return keys;
+  }
+  std::string said() const {
+    std::string all;
+    for (const std::string& l : said_)
+      if (l.rfind("grabó ", 0) != 0) all += l + "\n";
+    return all;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1, out_ = -1;
+  std::string buffer_;
+  std::vector<std::string> said_;
+};
+
+std::string userNamed(uid_t uid) {
+  const passwd* p = ::getpwuid(uid);
+  return p ? p->pw_name : "uid" + std::to_string(uid);
+}
+
+std::string hostName() {
+  char host[256] = {};
+  ::gethostname(host, sizeof host - 1);
+  return host;
+}
+
+// The company is whole, and holds exactly the lines reported as posted.
+void expectWholeWith(const fs::path& company, const std::set<std::string>& posted) {
+  SQLite::Database db(company.string(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+  std::set<std::string> stored;
+  SQLite::Statement q(db, "SELECT mtv FROM vkt_vou");
+  while (q.executeStep()) stored.insert(q.getColumn(0).getString());
+  EXPECT_EQ(stored.size(), posted.size());
+  size_t lost = 0;
+  for (const std::string& key : posted) lost += stored.count(key) == 0;
+  EXPECT_EQ(lost, 0u) << "of " << posted.size() << " lines reported as posted";
+}
+
+class BlindShareTest : public TempFolderTest {
+ protected:
+  void TearDown() override {
+    for (const fs::path& m : mounts_) ::umount2(m.c_str(), MNT_DETACH);
+    TempFolderTest::TearDown();
+  }
+  // The folder as a station through the share reaches it.
+  fs::path through(Side side, const fs::path& folder) {
+    if (side != Side::Mount) return folder;
+    const fs::path mount = folder.string() + "-montada";
+    fs::create_directories(mount);
+    if (!commandWorks("bindfs -o allow_other " + folder.string() + " " + mount.string())) return {};
+    mounts_.push_back(mount);
+    return mount;
+  }
+  // Why bindfs cannot be used here, or nothing.
+  static std::optional<std::string> noBindfs() {
+    if (!fs::exists("/dev/fuse")) return "this machine has no /dev/fuse";
+    if (!commandWorks("command -v bindfs")) return "bindfs is not installed";
+    if (::geteuid() != 0) return "mounting needs root";
+    return std::nullopt;
+  }
+
+  // The layouts of two stations, the second through `blind` where locks do not pass.
+  void refusesTheSecondStation(Side blind) {
+    struct Layout {
+      const char* name;
+      bool blindFirst;
+      int secondLines;  // < 0: the second station reads (the import)
+      bool othersCompany;
+    };
+    const Layout layouts[] = {
+        {"on the disk 150 lines, then through the share 3", false, 3, false},
+        {"another user's company in a sticky folder", false, 3, true},
+        {"through the share 150 lines, then on the disk 3", true, 3, false},
+        {"on the disk 150 lines, then a reader through the share", false, -1, false},
+        {"through the share 150 lines, then a reader on the disk", true, -1, false},
+    };
+    int k = 0;
+    for (const Layout& l : layouts) {
+      SCOPED_TRACE(l.name);
+      if (l.othersCompany && !canRunAsUsers()) {
+        std::cout << "[ skipped ] " << l.name << ": only root runs stations as two users\n";
+        continue;
+      }
+      const fs::path folder = dir / ("comun" + std::to_string(k++));
+      fs::create_directories(folder);
+      const fs::path company = folder / "empresa.mdb";
+      fs::copy_file(templatePath(), company);
+      Station::Options first, second;
+      if (l.othersCompany) {
+        fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+        ASSERT_EQ(::chown(company.c_str(), kOwner, kOwner), 0);
+        fs::permissions(company, fs::perms(0666));
+        first.uid = kOwner;
+        second.uid = kOther;
+      }
+      (l.blindFirst ? first : second).side = blind;
+      const fs::path shared = through(blind, folder);
+      ASSERT_FALSE(shared.empty()) << "bindfs did not mount";
+      const auto at = [&](const Station::Options& o) { return o.side == Side::Disk ? company : shared / "empresa.mdb"; };
+
+      Station one(at(first), 150, first);
+      ASSERT_EQ(one.done(), "listo") << one.said();
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Station two(at(second), l.secondLines, second);
+      const std::string answer = two.opening();
+      EXPECT_EQ(answer.rfind("rehusó: ", 0), 0u) << two.said();
+      EXPECT_NE(answer.find("no transmite los bloqueos de archivo"), std::string::npos) << answer;
+      EXPECT_NE(answer.find("la estación " + hostName()), std::string::npos) << answer;
+      EXPECT_NE(answer.find("usuario " + userNamed(first.uid.value_or(::geteuid()))), std::string::npos) << answer;
+      two.finish();
+      one.post(3);
+      EXPECT_EQ(one.done(), "listo") << one.said();
+      one.finish();
+      EXPECT_EQ(one.posted().size(), 153u) << one.said();
+      std::set<std::string> posted = one.posted();
+      for (const std::string& key : two.posted()) posted.insert(key);
+      expectWholeWith(company, posted);
+    }
+  }
+
+ private:
+  std::vector<fs::path> mounts_;
+};
+
+TEST_F(BlindShareTest, AStationBlindToLocksIsRefused) { refusesTheSecondStation(Side::Blind); }
+
+TEST_F(BlindShareTest, AStationThroughAMountWithoutLockForwardingIsRefused) {
+  if (auto why = noBindfs()) GTEST_SKIP() << *why;
+  refusesTheSecondStation(Side::Mount);
+}
+
+// A station killed with kill -9 stops counting: on its own machine at once (its process is
+// gone), from another machine once its entry is no longer renewed. The next opening never
+// waits longer than that, and then posts.
+TEST_F(BlindShareTest, AKilledStationStopsCountingWithinSeconds) {
+  const bool otherMachine = ::geteuid() == 0 && commandWorks("unshare --pid --fork --kill-child=SIGKILL true");
+  if (!otherMachine) std::cout << "[ skipped ] another machine: unshare of a process namespace needs root\n";
+  for (const bool own : {false, true}) {
+    if (own && !otherMachine) continue;
+    SCOPED_TRACE(own ? "killed on another machine" : "killed on this machine");
+    const fs::path folder = dir / (own ? "otra" : "esta");
+    fs::create_directories(folder);
+    const fs::path company = folder / "empresa.mdb";
+    fs::copy_file(templatePath(), company);
+    Station::Options disk, blind;
+    disk.ownMachine = own;
+    blind.side = Side::Blind;
+    Station first(company, 5, disk);
+    ASSERT_EQ(first.done(), "listo") << first.said();
+    if (own) {
+      // Its entry is renewed, so it counts as long as it runs.
+      Station early(company, 3, blind);
+      EXPECT_EQ(early.opening().rfind("rehusó: ", 0), 0u) << early.said();
+      early.finish();
+    }
+    first.kill9();
+    const auto start = Clock::now();
+    Station next(company, 3, blind);
+    EXPECT_EQ(next.opening(), "abrió") << next.said();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LT(waited, own ? UseLock::kStaleMs + 2000 : 2000);
+    EXPECT_EQ(next.done(), "listo") << next.said();
+    next.finish();
+    std::set<std::string> posted = first.posted();
+    for (const std::string& key : next.posted()) posted.insert(key);
+    EXPECT_EQ(posted.size(), 8u);
+    expectWholeWith(company, posted);
+  }
+}
+
+}  // namespace
+}  // namespace talmero::test
