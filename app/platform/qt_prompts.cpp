@@ -3,18 +3,19 @@
 #include "platform/style.h"
 #include "platform/text_fields.h"
 #include "session/alert.h"
+#include "session/dialog_buttons.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QEventLoop>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpacerItem>
 #include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace talmero::app {
 
@@ -67,21 +68,26 @@ int QtPrompts::choose(const std::string& text, const std::vector<std::string>& o
 
 std::optional<std::string> QtPrompts::getValue(const std::string& text, const std::string& title,
                                                const std::string& initial, int length) {
-  QInputDialog d(boxParent());
+  // The program's own small dialog: its buttons pressed by their Alt letters, Enter accepts.
+  QDialog d(boxParent());
+  d.setObjectName("inputBox");
   d.setWindowTitle(qs(title));
-  d.setLabelText(qs(text));
-  d.setInputMode(QInputDialog::TextInput);
-  d.setTextValue(qs(initial));
-  if (auto* e = d.findChild<QLineEdit*>()) {
-    cp1252AsTyped(e);
-    if (length > 0) {
-      // Wide enough to show such an input whole (a path of upper-case letters).
-      e->setMaxLength(length);
-      e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(length, QChar('M'))) * 2 / 3);
-    }
+  auto* body = new QVBoxLayout;
+  auto* label = new QLabel(qs(text));
+  auto* e = cp1252AsTyped(new QLineEdit(qs(initial)));
+  e->setObjectName("valor");
+  label->setBuddy(e);
+  body->addWidget(label);
+  body->addWidget(e);
+  if (length > 0) {
+    // Wide enough to show such an input whole (a path of upper-case letters).
+    e->setMaxLength(length);
+    e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QString(length, QChar('M'))) * 2 / 3);
   }
+  addAcceptCancel(&d, body, "&Aceptar");
+  e->setFocus();
   if (d.exec() != QDialog::Accepted) return std::nullopt;
-  return ss(d.textValue());
+  return ss(e->text());
 }
 
 namespace {

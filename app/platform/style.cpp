@@ -46,10 +46,25 @@ bool ownWindow(const QWidget* w) {
   return w->isWindow() && t != Qt::Popup && t != Qt::ToolTip && t != Qt::SplashScreen && t != Qt::Desktop;
 }
 
-// A dialog that closes gives the keyboard to the window it opened, if it opened one (shown
+// The window shown last before the one stamped `at` that is still on screen, but `self`.
+QWidget* shownBefore(quint64 at, const QWidget* self) {
+  QWidget* below = nullptr;
+  quint64 belowAt = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const quint64 shown = w->property(kShownAt).toULongLong();
+    if (w != self && shown && shown < at && shown > belowAt && w->isVisible() && ownWindow(w)) {
+      below = w;
+      belowAt = shown;
+    }
+  }
+  return below;
+}
+
+// A window that closes gives the keyboard to the window it opened, if it opened one (shown
 // while it was up, or right after it closed, before the event loop goes on); when it opened
-// none and the desktop leaves no window active, to the window it was opened over. Each window
-// is stamped as it shows, so that the order of showing tells which window came after which.
+// none and the desktop leaves no window active, to the window it was opened over: a dialog's
+// parent, or for a window of its own (a list window) the one shown last before it. Each
+// window is stamped as it shows, so that the order of showing tells which came after which.
 class KeyboardBack : public QObject {
  public:
   using QObject::QObject;
@@ -59,10 +74,17 @@ class KeyboardBack : public QObject {
       return false;
     }
     if (e->type() != QEvent::Hide) return false;
-    auto* d = qobject_cast<QDialog*>(o);
-    if (!d || !d->isWindow()) return false;
-    const quint64 since = d->property(kShownAt).toULongLong();
-    QPointer<QWidget> back = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || !w->isWindow()) return false;
+    const quint64 since = w->property(kShownAt).toULongLong();
+    QPointer<QWidget> back;
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+      back = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+    } else {
+      // Not a window minimised, nor one the program never showed, nor the program ending.
+      if (e->spontaneous() || !since || !ownWindow(w) || QApplication::closingDown()) return false;
+      back = shownBefore(since, w);
+    }
     QTimer::singleShot(0, qApp, [since, back] {
       if (bringForwardShownSince(since)) return;
       if (!back || !back->isVisible() || !back->isEnabled() || QApplication::activeWindow()) return;

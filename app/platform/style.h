@@ -19,9 +19,9 @@ int openingHeight(const QWidget& w);
 // Sets the style on the running application; call once after it is created. It installs
 // installKeyboardBack too.
 void installProgramStyle();
-// A dialog that closes brings the window it opened to the front with the keyboard; when it
-// opened none, it gives the keyboard back to the window it was opened over if no window is
-// left active.
+// A window that closes (a dialog, a list window) brings the window it opened to the front
+// with the keyboard; when it opened none, it gives the keyboard back to the window it was
+// opened over if no window is left active.
 void installKeyboardBack();
 // How many times a window of the program has shown so far (with installKeyboardBack).
 quint64 windowShows();

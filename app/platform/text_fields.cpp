@@ -124,4 +124,9 @@ void installFieldKeys() {
   }
 }
 
+void focusSelected(QLineEdit* e) {
+  e->setFocus(Qt::OtherFocusReason);
+  if (e->inputMask().isEmpty()) e->selectAll();
+}
+
 }  // namespace talmero::app

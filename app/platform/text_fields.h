@@ -22,5 +22,9 @@ void upperAsTyped(QLineEdit* e);
 // what is typed replaces it (a click places the cursor; coming back to a window keeps it);
 // an Alt+letter that presses no button types nothing. Call once after the application is made.
 void installFieldKeys();
+// Gives `e` the focus as the program does, its text selected so that what is typed replaces
+// it, also while its window is not yet active again (a box or list over it closing: the
+// focus then arrives as the window comes back, which keeps a field's text as it was).
+void focusSelected(QLineEdit* e);
 
 }  // namespace talmero::app

@@ -88,11 +88,11 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   connect(haber_, &QLineEdit::textChanged, this, [this] { amountsChanged(); });
   connect(helpTc, &QPushButton::clicked, this, [this] {
     showRate(rate_, HELPTC(rateOf(rate_)));
-    rate_->setFocus();
+    focusSelected(rate_);
   });
   connect(balance, &QPushButton::clicked, this, [this] {
     showRate(rate_, FFTC());
-    rate_->setFocus();
+    focusSelected(rate_);
   });
   connect(pending, &QPushButton::clicked, this, [this] { pendingDocuments(); });
 
@@ -187,7 +187,7 @@ void LineDialog::pendingDocuments() {
   }
   CERRAR("tmpldg");
   toScreen();
-  rate_->setFocus();
+  focusSelected(rate_);
 }
 
 bool LineDialog::eventFilter(QObject* o, QEvent* e) { return QDialog::eventFilter(o, e); }

@@ -102,7 +102,9 @@ RegisterDialog::RegisterDialog(LineVars& line, bool /*newLine*/, QWidget* parent
   installPartyCheck(rut_, partyName_, slots_);
   installExitCheck(rdoc_, [this] {
     const std::string t = fieldText(rdoc_);
-    return t.empty() || t == "0" || t == "1";
+    if (t.empty() || t == "0" || t == "1") return true;
+    ui().warning("Con Retención: escriba 0, 1 o deje el campo en blanco.", "Alert");
+    return false;
   });
   installExitCheck(tmoda_, [this] {
     const std::string t = fieldText(tmoda_);

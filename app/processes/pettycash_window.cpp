@@ -159,7 +159,11 @@ DisbursementDialog::DisbursementDialog(const CashDocument& doc, std::optional<in
       if (!acc->isEnabled()) return true;
       return HELPPLAN(acc, name, "2", slot, sl_);
     });
-    connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] { amountLeft(i); });
+    // An amount its field refuses (and says why) feeds nothing.
+    connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] {
+      const std::optional<Money> m = typedAmount(amounts_[i]);
+      if (m && *m >= Money() && fitsAmountPicture(*m)) amountLeft(i);
+    });
     connect(amounts_[i], &QLineEdit::textChanged, this, [this] { updateEnabled(); });
   }
 

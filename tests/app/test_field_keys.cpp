@@ -8,6 +8,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "keyboard.h"
 #include "modal.h"
 #include "masters/parameters_dialogs.h"
+#include "platform/qt_prompts.h"
+#include "posting/line_dialog.h"
 #include "posting/wizard.h"
 #include "posting/wizard_dialog.h"
 #include "processes/account_choice.h"
@@ -234,6 +237,93 @@ TEST_F(FieldKeysTest, TypingReplacesWhatTheFieldTheFocusEntersShows) {
   ASSERT_EQ(focusId(), "184");
   keys("6011101");
   EXPECT_EQ(ctl(w.get(), "184")->text().toStdString(), "6011101");
+}
+
+// The program's own boxes for a test, the scripted ones again after it.
+struct RealBoxes {
+  explicit RealBoxes(Prompts& after) : after_(after) { setUi(&boxes); }
+  ~RealBoxes() { setUi(&after_); }
+  app::QtPrompts boxes;
+  Prompts& after_;
+};
+
+// The rate field gets the focus as the box of "Help TC" or the list of F3 closes: its text
+// shows selected all the same, and what is typed replaces the rate.
+TEST_F(FieldKeysTest, TypingReplacesTheRateAfterHelpTcAndF3) {
+  // A pending invoice of the party, for F3 to list.
+  ASSERT_TRUE(newLine("4212101", Money(), M("100"), 1, R("3.15"), "20100070970", "01", "F001-1"));
+  RealBoxes real(prompts);
+  struct Case {
+    const char* name;
+    const char* from;  // the control the person stands on
+    Qt::Key press;
+    std::function<void()> answer;  // answers what opens
+  };
+  std::string answered;  // the boxes and lists answered
+  const std::vector<Case> cases = {
+      {"Help TC", "187", Qt::Key_Return,
+       [&answered] {
+         whenDialog("ALERT", [&answered](QWidget* d) {
+           answered += d->objectName().toStdString() + " ";
+           key(Qt::Key_Return);  // venta
+         });
+       }},
+      {"F3", "183", Qt::Key_F3,
+       [&answered] {
+         whenDialog("DATORUT", [&answered](QWidget* d) {
+           answered += d->objectName().toStdString() + " ";
+           keys("20100070970");
+           key(Qt::Key_Return);
+         });
+         whenDialog("CANCELA", [&answered](QWidget* d) {
+           answered += d->objectName().toStdString() + " ";
+           key(Qt::Key_Return);  // the invoice
+         });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(beginLine(true));
+    VV().L.W_PLAN = "4212101";
+    app::LineDialog d(true);
+    d.findChild<QWidget*>(c.from)->setFocus();
+    d.show();
+    ASSERT_TRUE(activeNow(&d));
+    ASSERT_EQ(focusId(), c.from);
+    c.answer();
+    key(c.press);
+    QWidget* at = focused();  // once the line dialog is back
+    ASSERT_NE(at, nullptr);
+    ASSERT_EQ(at->objectName().toStdString(), "183");
+    keys("3.39");
+    EXPECT_EQ(ctl(&d, "183")->text().toStdString(), "3.39");
+    d.reject();
+  }
+  EXPECT_EQ(answered, "ALERT DATORUT CANCELA ");
+  EXPECT_EQ(VV().L.CNUMERO, "F001-1");  // the invoice was taken
+}
+
+// The one-value prompt ("Buscar por", "Ruta o archivo") has the Alt letters of every dialog:
+// Alt+A accepts what was typed, Alt+C cancels.
+TEST_F(FieldKeysTest, TheInputBoxButtonsHaveTheirAltLetters) {
+  app::QtPrompts boxes;
+  bool seen = false;
+  whenModal([&seen](QWidget* d) {
+    seen = true;
+    checkAltLetters(static_cast<QDialog*>(d), "valor");
+  });
+  EXPECT_EQ(boxes.getValue("Cuenta", "Buscar por", "", 10), std::nullopt);
+  EXPECT_TRUE(seen);
+
+  seen = false;
+  whenModal([&seen](QWidget* d) {
+    seen = true;
+    ASSERT_TRUE(activeNow(d));
+    keys("601");
+    key(Qt::Key_A, Qt::AltModifier);
+  });
+  EXPECT_EQ(boxes.getValue("Cuenta", "Buscar por", "", 10), std::optional<std::string>("601"));
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace

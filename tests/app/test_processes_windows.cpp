@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "controls.h"
+#include "keyboard.h"
 #include "modal.h"
 #include "books/fees_register.h"
 #include "books/registers.h"
@@ -588,6 +589,47 @@ TEST_F(ProcessWindowsTest, CashBookPrintoutShowsLongPartyNamesWhole) {
   const std::string text = pdfText(renderedPdfPath("gfcaj", dir));
   EXPECT_NE(text.find("DISTRIBUIDORA LIMA NORTE S.A.C."), std::string::npos) << text;
   EXPECT_EQ(text.find("…"), std::string::npos) << text;
+}
+
+// A concept amount that its field refuses, typed and left by Enter, works nothing out: the
+// base, tax and withholding stay what the amounts before it gave.
+TEST_F(ProcessWindowsTest, ARefusedConceptAmountFeedsNothing) {
+  ListWindow* w = PCAJA("1011101");
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const char* kind;  // its radio button
+    const char* first;
+  } cases[] = {{"166", "100"}, {"170", "1600"}};  // Fac/Ticket, Rec. x Honorario
+  const char* worked[5] = {"198", "190", "165", "182", "183"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    prompts.clear();
+    std::vector<std::string> before, after;
+    whenDialog("CAJADET", [&](QWidget* d) {
+      ASSERT_TRUE(activeNow(d));
+      QTest::mouseClick(ctl<QRadioButton>(d, c.kind), Qt::LeftButton);
+      ctl(d, "179")->setFocus();
+      key(Qt::Key_A, Qt::ControlModifier);
+      keys(c.first);
+      key(Qt::Key_Return);
+      ASSERT_EQ(focusId(), "184");
+      keys("6321101");
+      key(Qt::Key_Return);
+      ASSERT_EQ(focusId(), "178");
+      for (const char* id : worked) before.push_back(ctl(d, id)->text().toStdString());
+      keys("-500");
+      key(Qt::Key_Return);
+      QTest::qWait(20);
+      EXPECT_EQ(focusId(), "178");
+      for (const char* id : worked) after.push_back(ctl(d, id)->text().toStdString());
+      ctl<QPushButton>(d, "112")->click();
+    });
+    w->config().edit(*w, true);
+    EXPECT_TRUE(prompts.saw("El importe no puede ser negativo."));
+    ASSERT_EQ(before.size(), 5u);
+    EXPECT_NE(before[0], "");  // the first amount gave a base
+    EXPECT_EQ(after, before);
+  }
 }
 
 }  // namespace

@@ -169,5 +169,32 @@ TEST_F(TypedNumbersTest, TheLineDialogStoresTheTypedRateAndAmount) {
   EXPECT_EQ(workRows(), 1);
 }
 
+// The withholding flag of the register data takes 0, 1 or blank; anything else is refused
+// with a message that says so, the focus kept in the field.
+TEST_F(TypedNumbersTest, TheWithholdingFlagSaysWhatItTakes) {
+  const struct {
+    const char* typed;
+    bool taken;
+  } cases[] = {{"2", false}, {"S", false}, {"0", true}, {"1", true}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("Con Retención <- \"") + c.typed + "\"");
+    prompts.clear();
+    app::RegisterDialog d(VV().L, true);
+    QLineEdit* e = typeAndLeave(&d, "135", c.typed);
+    const auto warnings = prompts.of(BoxKind::Warning);
+    if (c.taken) {
+      EXPECT_NE(QApplication::focusWidget(), e);
+      EXPECT_TRUE(warnings.empty()) << warnings.at(0).text;
+      continue;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), e);
+    EXPECT_EQ(e->text().toStdString(), c.typed);
+    ASSERT_EQ(warnings.size(), 1u) << "refused without a word";
+    EXPECT_EQ(warnings[0].title, "Alert");
+    EXPECT_NE(warnings[0].text.find("0, 1"), std::string::npos) << warnings[0].text;
+    EXPECT_NE(warnings[0].text.find("blanco"), std::string::npos) << warnings[0].text;
+  }
+}
+
 }  // namespace
 }  // namespace talmero::test

@@ -56,6 +56,7 @@ Desktop::Desktop() {
   xcb_create_window(c_, XCB_COPY_FROM_PARENT, probe_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                     XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
   xcb_flush(c_);
+  bare_ = !managed();
 }
 
 Desktop::~Desktop() {
@@ -88,18 +89,50 @@ std::string Desktop::title(xcb_window_t w) {
 
 bool Desktop::managed() { return !windows(check_).empty(); }
 
+xcb_window_t Desktop::topLevel(xcb_window_t w) {
+  while (w != XCB_WINDOW_NONE && w != root_) {
+    Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr), &std::free);
+    if (!t) return XCB_WINDOW_NONE;
+    if (t->parent == root_) return w;
+    w = t->parent;
+  }
+  return XCB_WINDOW_NONE;
+}
+
 std::string Desktop::activeTitle() {
+  if (bare_) {
+    Reply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr),
+                                         &std::free);
+    // PointerRoot (1) and the root itself are no window of anyone's.
+    const xcb_window_t w = f && f->focus > 1 ? topLevel(f->focus) : XCB_WINDOW_NONE;
+    return w == XCB_WINDOW_NONE ? "" : title(w);
+  }
   const auto w = windows(active_);
   return w.empty() || w[0] == XCB_WINDOW_NONE ? "" : title(w[0]);
 }
 
 std::vector<std::string> Desktop::stacking() {
   std::vector<std::string> titles;
+  if (bare_) {
+    Reply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr), &std::free);
+    if (!t) return titles;
+    const xcb_window_t* w = xcb_query_tree_children(t.get());
+    for (int i = 0; i < xcb_query_tree_children_length(t.get()); ++i) {
+      Reply<xcb_get_window_attributes_reply_t> a(
+          xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w[i]), nullptr), &std::free);
+      if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) titles.push_back(title(w[i]));
+    }
+    return titles;
+  }
   for (xcb_window_t w : windows(stacking_)) titles.push_back(title(w));
   return titles;
 }
 
 bool Desktop::wmRoundTrip() {
+  if (bare_) {
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    return true;
+  }
   while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) std::free(e);  // answers to earlier trips
   xcb_client_message_event_t m{};
   m.response_type = XCB_CLIENT_MESSAGE;

@@ -1,7 +1,9 @@
 #pragma once
 // The X display as a person at it sees it, from a thread of its own: which window the window
 // manager has made active, the order in which it stacks the windows, and a keyboard whose keys
-// reach whatever window has the X input focus (XTEST, through xdotool).
+// reach whatever window has the X input focus (XTEST, through xdotool). On a display without
+// a window manager the active window is the one holding the X input focus, and the stack is
+// the order of the mapped windows on the screen.
 #include <xcb/xcb.h>
 
 #include <string>
@@ -16,7 +18,8 @@ class Desktop {
   Desktop(const Desktop&) = delete;
   Desktop& operator=(const Desktop&) = delete;
 
-  // The title of the window the window manager names active ("" when none).
+  // The title of the window the window manager names active ("" when none); without a window
+  // manager, of the window that holds the X input focus.
   std::string activeTitle();
   // The titles of the managed windows, from the bottom of the stack to the top.
   std::vector<std::string> stacking();
@@ -26,6 +29,7 @@ class Desktop {
   void type(const std::string& text);
   // Waits (bounded) until the window manager has handled every request made before the call:
   // it answers a request for a window's frame, in turn with everything else it was sent.
+  // Without a window manager, until the X server has.
   bool wmRoundTrip();
   // Whether a window manager runs on the display.
   bool managed();
@@ -34,10 +38,13 @@ class Desktop {
   xcb_atom_t atom(const char* name);
   std::string title(xcb_window_t w);
   std::vector<xcb_window_t> windows(xcb_atom_t property);
+  // The window on the screen (a child of the root) that holds `w`; none for the root.
+  xcb_window_t topLevel(xcb_window_t w);
 
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t probe_ = 0;  // an unmapped window of our own, for the round trip
+  bool bare_ = false;  // no window manager
   xcb_atom_t active_, stacking_, name_, utf8_, extents_, requestExtents_, check_;
 };
 

@@ -270,5 +270,32 @@ TEST_F(WindowsInFrontTest, TheWindowAskedForIsInFrontAndTheOneBelowGetsTheKeysBa
   });
 }
 
+// Without a window manager only the program gives the keyboard to a window: a list window
+// that closes gives it back to the window below, as a dialog does, each time.
+using WithoutAWindowManagerTest = WindowsInFrontTest;
+
+TEST_F(WithoutAWindowManagerTest, AListWindowThatClosesGivesTheKeysBack) {
+  const std::vector<Step> steps = {
+      {{"alt+i", "Return"}, "", "SELECCION LIBRO DIARIO", kMain},
+      {{"Return", "Return", "Return"}, "", "LIBRO DIARIO SOLES DEL MES DE MAYO", kMain},
+      {{"Escape"}, "", kMain, ""},
+      {{"alt+t", "t"}, "", "TIPO DE CAMBIO", kMain},  // the keys reach the main window
+      {{"Escape"}, "", kMain, ""},
+  };
+  asAPerson([&](Person& p) {
+    ASSERT_TRUE(p.sees(kMain));
+    for (int round = 1; round <= 4; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        SCOPED_TRACE("step " + std::to_string(i + 1));
+        if (!s.keys.empty()) p.keys(s.keys);
+        if (!s.typed.empty()) p.type(s.typed);
+        ASSERT_TRUE(p.sees(s.front, s.below, s.focus));
+      }
+    }
+  });
+}
+
 }  // namespace
 }  // namespace talmero::test

@@ -1,11 +1,12 @@
 // Entry point of the tests under a window manager: the program's application on the X display
-// that run_under_wm.sh starts (Xvfb and openbox), around GoogleTest.
+// that run_under_wm.sh starts (Xvfb and openbox, or Xvfb alone), around GoogleTest.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "desktop.h"
 #include "masters/party_window.h"
@@ -23,8 +24,12 @@ int main(int argc, char** argv) {
   }
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication app(argc, argv);
-  if (!talmero::test::Desktop().managed()) {
-    std::fprintf(stderr, "No window manager runs on %s\n", std::getenv("DISPLAY"));
+  // run_under_wm.sh --no-wm gives a display without one.
+  const char* desktop = std::getenv("TALMERO_TEST_DESKTOP");
+  const bool bare = desktop && std::string(desktop) == "bare";
+  if (talmero::test::Desktop().managed() == bare) {
+    std::fprintf(stderr, bare ? "A window manager runs on %s\n" : "No window manager runs on %s\n",
+                 std::getenv("DISPLAY"));
     return 1;
   }
   // As the program starts.
