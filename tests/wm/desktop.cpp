@@ -104,7 +104,7 @@ std::string Desktop::activeTitle() {
     Reply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr),
                                          &std::free);
     // PointerRoot (1) and the root itself are no window of anyone's.
-    const xcb_window_t w = f && f->focus > 1 ? topLevel(f->focus) : XCB_WINDOW_NONE;
+    const xcb_window_t w = f && f->focus > 1 ? topLevel(f->focus) : xcb_window_t{XCB_WINDOW_NONE};
     return w == XCB_WINDOW_NONE ? "" : title(w);
   }
   const auto w = windows(active_);
