@@ -417,7 +417,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
   const Date fecha(companyYear(), 1, 1);
   const std::string result = trim(s.VAUPD);
   DecemberRates december;
-  std::string solesNote;   // the accounts carried otherwise than booked, squared by the balancing row
+  std::string differenceNote;  // the accounts carried otherwise than booked, squared by the balancing row
   std::string dollarNote;  // what the opening will lack in dollars, when it cannot be squared
   try {
     if (result.empty() || db.query("SELECT cuenta FROM vkt_plan WHERE cuenta = ?", {result})->eof()) {
@@ -525,9 +525,11 @@ bool CIERRE2(const ProcessHooks& dialog) {
                        ", documentos " + both(carried.debe - carried.haber, carried.debed - carried.haberd);
     }
     if (!differences.empty())
-      solesNote = "\n\nLa cuenta " + result + " recibe en la apertura la diferencia entre el saldo de estas cuentas y "
-                  "lo que el archivo de cierre lleva de ellas (sus documentos pendientes al tipo de cambio de cierre, "
-                  "o su saldo en soles a su tipo de cambio), para que la apertura cuadre:" + differences;
+      differenceNote = "\n\nLa cuenta " + result +
+                       " recibe en la apertura la diferencia entre el saldo de estas cuentas y lo que el archivo de "
+                       "cierre lleva de ellas (sus documentos pendientes al tipo de cambio de cierre, o su saldo en "
+                       "soles a su tipo de cambio), para que la apertura cuadre:" +
+                       differences;
 
     // The balancing row on the result of the year: the soles difference of the rows written,
     // at the rate that also squares them in dollars. When a difference of a few cents makes
@@ -571,7 +573,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
     ui().stop(std::string("No se pudo generar el archivo de cierre vkt_v99.dbf: ") + e.what());
     return false;
   }
-  ui().alert(kDone + solesNote + dollarNote);
+  ui().alert(kDone + differenceNote + dollarNote);
   return true;
 }
 
@@ -651,9 +653,11 @@ Date dateOf(const DbfTable& t, const char* field) {
 // A row of the opening voucher (t "00") with nothing in either currency carries nothing: it
 // is no balancing row and is not posted.
 bool emptyOpeningRow(const DbfTable& t) {
-  return t.str("t") == "00" && Money::parseOr0(trim(t.raw("debe"))).isZero() &&
-         Money::parseOr0(trim(t.raw("haber"))).isZero() && Money::parse(trim(t.raw("debe"))) &&
-         Money::parse(trim(t.raw("haber")));
+  auto zero = [&t](const char* field) {
+    const std::optional<Money> v = Money::parse(trim(t.raw(field)));
+    return v && v->isZero();
+  };
+  return t.str("t") == "00" && zero("debe") && zero("haber");
 }
 
 // The record of the balancing row: the hand-off writes it after every other row of the

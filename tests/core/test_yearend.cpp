@@ -826,7 +826,8 @@ TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
     setBalances(c.balances);
     if (c.dollarDocument) {
       const bool payable = c.dollarDocument[0] == '4';
-      IvArgs doc = document(c.dollarDocument, payable ? Money() : m("100.00"), payable ? m("100.00") : Money(), "F001-8");
+      IvArgs doc =
+          document(c.dollarDocument, payable ? Money() : m("100.00"), payable ? m("100.00") : Money(), "F001-8");
       doc.moneda = "D";
       post("11", doc);
       S().W_MMES = "12";
