@@ -95,11 +95,8 @@ inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
   });
   installExitCheck(e, [e, allowNegative] {
     const std::optional<Money> m = typedAmount(e);
-    const char* refusal = !m && Money::parse(ss(e->text())) ? kAmountTooManyDecimals
-                          : !m                              ? kAmountUnreadable
-                          : !allowNegative && *m < Money()  ? "El importe no puede ser negativo."
-                          : !fitsAmountPicture(*m)          ? kAmountTooLarge
-                                                            : nullptr;
+    const char* refusal = m && !allowNegative && *m < Money() ? "El importe no puede ser negativo."
+                                                                : typedMoneyRefusal(ss(e->text()));
     if (refusal) ui().warning(refusal, "Alert");
     return refusal == nullptr;
   });

@@ -417,7 +417,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
   const Date fecha(companyYear(), 1, 1);
   const std::string result = trim(s.VAUPD);
   DecemberRates december;
-  std::string solesNote;   // the accounts whose documents the balancing row squares in soles
+  std::string differenceNote;  // the accounts carried otherwise than booked, squared by the balancing row
   std::string dollarNote;  // what the opening will lack in dollars, when it cannot be squared
   try {
     if (result.empty() || db.query("SELECT cuenta FROM vkt_plan WHERE cuenta = ?", {result})->eof()) {
@@ -437,16 +437,24 @@ bool CIERRE2(const ProcessHooks& dialog) {
 
     // Soles and dollars of the rows written, debits less credits, as the opening converts
     // them: the balancing row squares the opening in both currencies against these, not
-    // against the booked balances. Answers the row's soles.
+    // against the booked balances. Answers the row as converted.
     Money writtenSoles, writtenDollars;
     auto written = [&](const std::string& moneda, Money debe, Money haber, Rate tc) {
       const LineAmounts c = convertLine(debe, haber, tc, moneda);
       writtenSoles += c.debe - c.haber;
       writtenDollars += c.debed - c.haberd;
-      return c.debe - c.haber;
+      return c;
     };
-    // Soles of the accounts kept by document: booked, and as their open lines are written.
-    std::map<std::string, Money> bookedDocuments, writtenDocuments;
+    // Soles and dollars of the accounts kept by document: booked, and as their open lines
+    // are written.
+    std::map<std::string, LineAmounts> bookedDocuments, writtenDocuments;
+    auto add = [](LineAmounts& to, const LineAmounts& a) {
+      to = {to.debe + a.debe, to.haber + a.haber, to.debed + a.debed, to.haberd + a.haberd};
+    };
+    // Each account the file carries otherwise than booked, named in the closing message:
+    // "cuenta: saldo S/ … / US$ …, <what the file carries>".
+    std::string differences;
+    auto both = [](Money soles, Money dollars) { return "S/ " + soles.format() + " / US$ " + dollars.format(); };
     // Open documents, in their own currency, at the December rate.
     auto v = db.query(std::string("SELECT v.* ") + kOpenLines + " ORDER BY v.rowid");
     for (; !v->eof(); v->next()) {
@@ -454,7 +462,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
       const std::string cuenta = v->str("cuenta");
       const Rate tc = december.of(cuenta);
       t.set("tc", tc);
-      writtenDocuments[cuenta] += written(v->str("moneda"), v->money("debe"), v->money("haber"), tc);
+      add(writtenDocuments[cuenta], written(v->str("moneda"), v->money("debe"), v->money("haber"), tc));
       for (const char* f : {"cuenta", "moneda", "glosa", "numero", "doc", "rut", "cc", "pre", "fe", "tl",
                             "rtdoc", "rnumero", "rdoc", "rcoddes", "rnumdes", "rcodtasa", "rindret"})
         t.set(f, v->str(f));
@@ -479,38 +487,49 @@ bool CIERRE2(const ProcessHooks& dialog) {
       dollarDebit += ds.debit;
       dollarCredit += ds.credit;
       if (byDocument) {  // its open lines are carried instead
-        bookedDocuments[cuenta] = soles;
+        bookedDocuments[cuenta] = {ss.debit, ss.credit, ds.debit, ds.credit};
         continue;
       }
       const Rate rate = carriedRate(cuenta, soles, dollars);
-      if (soles.isZero()) continue;
-      const bool inDollars = p->str("sd") == "S";
-      const Sides amount = inDollars ? ds : ss;
-      auto addRow = [&](const std::string& moneda, Sides sides, Rate tc) {
-        DbfTable& t = out.addBalance(cuenta, moneda, sides, tc);
-        if (cuenta.rfind("10", 0) == 0) {
-          for (const char* f : {"rut", "doc", "numero"}) t.set(f, "-");
-          t.set("mpago", "999");
-        }
-        return written(moneda, sides.debit, sides.credit, tc);
-      };
-      const Money carried = addRow(inDollars ? "D" : "S", amount, rate);
-      // The soles that the dollars at a 7-decimal rate (or at 1 or 0) do not give follow in
-      // soles at rate 0, as an exchange difference is posted: the account opens as booked.
-      if (carried != soles) addRow("S", sidesOf(soles - carried), Rate());
+      LineAmounts carried;  // what the file carries of it
+      if (!soles.isZero()) {
+        const bool inDollars = p->str("sd") == "S";
+        auto addRow = [&](const std::string& moneda, Sides sides, Rate tc) {
+          DbfTable& t = out.addBalance(cuenta, moneda, sides, tc);
+          if (cuenta.rfind("10", 0) == 0) {
+            for (const char* f : {"rut", "doc", "numero"}) t.set(f, "-");
+            t.set("mpago", "999");
+          }
+          add(carried, written(moneda, sides.debit, sides.credit, tc));
+        };
+        addRow(inDollars ? "D" : "S", inDollars ? ds : ss, rate);
+        // The soles that the dollars at a 7-decimal rate (or at 1 or 0) do not give follow in
+        // soles at rate 0, as an exchange difference is posted: the account opens as booked.
+        if (const Money rest = soles - (carried.debe - carried.haber); !rest.isZero())
+          addRow("S", sidesOf(rest), Rate());
+      }
+      // Kept in soles, its dollars follow from the soles at the rate and may end a few cents
+      // (at rate 1 or 0, wholly) apart from the booked ones; a soles balance of 0 carries none.
+      if (const Money carriedDollars = carried.debed - carried.haberd; carriedDollars != dollars)
+        differences += "\n" + cuenta + ": saldo " + both(soles, dollars) + ", pasa como " +
+                       both(carried.debe - carried.haber, carriedDollars) +
+                       (soles.isZero() ? " (su saldo en soles es 0)" : " (tipo de cambio " + rate.toString(7) + ")");
     }
     p.reset();
     for (const auto& [cuenta, w] : writtenDocuments) bookedDocuments.try_emplace(cuenta);
     for (const auto& [cuenta, booked] : bookedDocuments) {
       const auto w = writtenDocuments.find(cuenta);
-      const Money carried = w == writtenDocuments.end() ? Money() : w->second;
-      if (carried != booked)
-        solesNote += "\n" + cuenta + ": saldo S/ " + booked.format() + ", documentos S/ " + carried.format();
+      const LineAmounts carried = w == writtenDocuments.end() ? LineAmounts{} : w->second;
+      if (carried.debe - carried.haber != booked.debe - booked.haber)
+        differences += "\n" + cuenta + ": saldo " + both(booked.debe - booked.haber, booked.debed - booked.haberd) +
+                       ", documentos " + both(carried.debe - carried.haber, carried.debed - carried.haberd);
     }
-    if (!solesNote.empty())
-      solesNote = "\n\nLa cuenta " + result + " recibe en la apertura la diferencia en soles entre el saldo de estas "
-                  "cuentas y sus documentos pendientes al tipo de cambio de cierre, para que la apertura cuadre:" +
-                  solesNote;
+    if (!differences.empty())
+      differenceNote = "\n\nLa cuenta " + result +
+                       " recibe en la apertura la diferencia entre el saldo de estas cuentas y lo que el archivo de "
+                       "cierre lleva de ellas (sus documentos pendientes al tipo de cambio de cierre, o su saldo en "
+                       "soles a su tipo de cambio), para que la apertura cuadre:" +
+                       differences;
 
     // The balancing row on the result of the year: the soles difference of the rows written,
     // at the rate that also squares them in dollars. When a difference of a few cents makes
@@ -554,7 +573,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
     ui().stop(std::string("No se pudo generar el archivo de cierre vkt_v99.dbf: ") + e.what());
     return false;
   }
-  ui().alert(kDone + solesNote + dollarNote);
+  ui().alert(kDone + differenceNote + dollarNote);
   return true;
 }
 
@@ -574,6 +593,13 @@ struct HandOff {
   std::vector<OpeningRow> rows;  // in account order
   std::string taxId, year;       // of the company and year it comes from
   bool mixed = false;            // rows of more than one company or year
+  LineAmounts total;             // of the rows, as the opening posts them
+};
+
+// An opening that cannot go as things stand: its text is shown and nothing was changed.
+class OpeningRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // A value of the hand-off file that cannot be read: the whole file is refused.
@@ -602,15 +628,13 @@ Money amountOf(const DbfTable& t, const char* field) {
   return *v;
 }
 
-// A rate read exactly as written (blank reads 0). Only the balancing row in soles may be
-// negative: its rate has the sign of the year's dollar result against the soles one.
-Rate rateOf(const DbfTable& t, const char* field, bool signedRate) {
+// A rate read exactly as written (blank reads 0), of either sign.
+Rate rateOf(const DbfTable& t, const char* field) {
   const std::string text = trim(t.raw(field));
   const std::optional<Rate> v = Rate::parse(text);
   if (!v || (!text.empty() && !plainNumber(text, 7)))
     unreadable(t, field,
                "un tipo de cambio válido (con punto decimal, hasta siete decimales y sin separador de miles)");
-  if (*v < Rate() && !signedRate) unreadable(t, field, "un tipo de cambio válido (no negativo)");
   return *v;
 }
 
@@ -626,17 +650,27 @@ Date dateOf(const DbfTable& t, const char* field) {
   return d;
 }
 
+// A row of the opening voucher (t "00") with nothing in either currency carries nothing: it
+// is no balancing row and is not posted.
+bool emptyOpeningRow(const DbfTable& t) {
+  auto zero = [&t](const char* field) {
+    const std::optional<Money> v = Money::parse(trim(t.raw(field)));
+    return v && v->isZero();
+  };
+  return t.str("t") == "00" && zero("debe") && zero("haber");
+}
+
 // The record of the balancing row: the hand-off writes it after every other row of the
 // opening voucher (t "00"), on the closing company's result account, so the file itself
 // tells it, whatever result account the opening company has; 0 when there is none.
 long balancingRecord(DbfTable& t) {
   t.setOrder("");
   for (t.goBottom(); !t.eof() && !t.bof(); t.skip(-1))
-    if (t.str("t") == "00") return t.recno();
+    if (t.str("t") == "00" && !emptyOpeningRow(t)) return t.recno();
   return 0;
 }
 
-// Reads the hand-off file.
+// Reads the hand-off file and adds up its rows.
 HandOff readHandOff() {
   HandOff h;
   auto t = DbfTable::open(handOffFile(), DbfMode::Shared, "v99");
@@ -654,16 +688,49 @@ HandOff readHandOff() {
       h.mixed = true;
     }
     const std::string moneda = currencyOf(*t);
+    const bool empty = emptyOpeningRow(*t);
     const bool balancingRow = t->recno() == balancing && moneda == "S";
-    h.rows.push_back({moneda, t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"), t->str("rut"),
-                      t->str("glosa"), t->str("pre"), t->str("fe"), amountOf(*t, "debe"), amountOf(*t, "haber"),
-                      rateOf(*t, "tc", balancingRow), dateOf(*t, "fechad"), dateOf(*t, "fechav")});
+    OpeningRow row{moneda, t->str("cuenta"), t->str("ecar"), t->str("numero"), t->str("doc"), t->str("rut"),
+                   t->str("glosa"), t->str("pre"), t->str("fe"), amountOf(*t, "debe"), amountOf(*t, "haber"),
+                   rateOf(*t, "tc"), dateOf(*t, "fechad"), dateOf(*t, "fechav")};
+    if (empty) continue;
+    // The rate of the balancing row has the sign of the year's dollar result against the
+    // soles one; on any other row a negative rate turns soles into dollars of the other side.
+    if (row.tc < Rate() && !balancingRow)
+      throw std::runtime_error("el registro " + std::to_string(t->recno()) + " (cuenta " + row.cuenta +
+                               ") tiene en el campo tc el valor \"" + trim(t->raw("tc")) +
+                               "\", un tipo de cambio negativo: solo lo lleva la fila de cuadre, que debe ser la "
+                               "última fila del origen 00 del archivo, en soles. Vuelva a realizar el Cierre Datos en "
+                               "la empresa del año anterior. No se cambió nada");
     // dollars at a rate of 0 would open at S/ 0.00
-    const OpeningRow& row = h.rows.back();
     if (moneda == "D" && row.tc.isZero() && !(row.debe.isZero() && row.haber.isZero()))
       unreadable(*t, "tc", "un tipo de cambio válido para un importe en dólares (mayor que 0)");
+    const LineAmounts a = convertLine(row.debe, row.haber, row.tc, moneda);
+    h.total = {h.total.debe + a.debe, h.total.haber + a.haber, h.total.debed + a.debed, h.total.haberd + a.haberd};
+    h.rows.push_back(std::move(row));
   }
   return h;
+}
+
+// "S/ 12.34 más en el Debe que en el Haber"; `sign` is "S/" or "US$".
+std::string excessText(const char* sign, Money debe, Money haber) {
+  return std::string(sign) + " " + (debe - haber).abs().format() + " más en el " + (debe > haber ? "Debe" : "Haber") +
+         " que en el " + (debe > haber ? "Haber" : "Debe");
+}
+
+// A file that does not square in soles would open the year out of balance: refused, naming
+// the difference. Answers what is said after the opening of one that does not square in
+// dollars (empty when it does).
+std::string requireSquare(const HandOff& h) {
+  const LineAmounts& t = h.total;
+  if (t.debe != t.haber)
+    throw OpeningRefused("El archivo de cierre vkt_v99.dbf no cuadra: tiene " + excessText("S/", t.debe, t.haber) +
+                         (t.debed == t.haberd ? "" : " (y " + excessText("US$", t.debed, t.haberd) + ")") +
+                         ". Fue modificado o lo generó otra versión del programa: vuelva a realizar el Cierre Datos "
+                         "en el mes 12 de la empresa del año anterior y luego la apertura. No se cambió nada.");
+  if (t.debed == t.haberd) return "";
+  return "\n\nEl mes 00 no cuadra en dólares: el archivo de cierre tiene " + excessText("US$", t.debed, t.haberd) +
+         ". Los saldos en soles abren completos.";
 }
 
 int yearNumber(const std::string& y) {
@@ -695,12 +762,6 @@ const char* const kOpeningInsert =
     "INSERT INTO vkt_vou (auser, afecha, ahora, moneda, t, mtv, vou, cuenta, debe, haber, tc, ecar, "
     "numero, mesv, doc, fecha, fechad, rut, fechav, glosa, pre, fe) "
     "VALUES (?, ?, ?, ?, '00', ?, 1, ?, ?, ?, ?, ?, ?, '00', ?, ?, ?, ?, ?, ?, ?, ?)";
-
-// An opening that cannot go as things stand: its text is shown and nothing was changed.
-class OpeningRefused : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Every account of the file must be in the chart: a line of an account the chart lacks would
 // be counted by no balance. Names each missing account.
@@ -762,8 +823,10 @@ bool APER2(const ProcessHooks& dialog, const Date& opening) {
     ui().stop(std::string("No se pudo leer el archivo de cierre vkt_v99.dbf: ") + e.what());
     return false;
   }
+  std::string dollarNote;  // what month 00 lacks in dollars
   try {
     if (!handOffFits(handOff, *s.OCON)) return false;
+    dollarNote = requireSquare(handOff);
     auto manual = s.OCON->query("SELECT COUNT(*) AS n FROM vkt_vou WHERE mesv = '00' AND auser <> ?", {kOpeningUser});
     const int64_t n = manual->integer("n");
     manual.reset();
@@ -772,6 +835,9 @@ bool APER2(const ProcessHooks& dialog, const Date& opening) {
                                  "archivo de cierre.\n¿Desea continuar?",
                              "Apertura de año"))
       return false;
+  } catch (const OpeningRefused& e) {
+    ui().stop(e.what());
+    return false;
   } catch (const std::exception& e) {
     ui().stop(std::string("No se pudo leer la empresa: ") + e.what());
     return false;
@@ -802,7 +868,7 @@ bool APER2(const ProcessHooks& dialog, const Date& opening) {
   if (fs::exists(registryPath(), ec)) openRegistry();
   if (lastKey.empty() || !connected) return false;
   if (s.W_MMES == "00") s.VKT_MTV = lastKey;
-  ui().alert(kDone);
+  ui().alert(kDone + dollarNote);
   return true;
 }
 

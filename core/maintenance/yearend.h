@@ -46,8 +46,10 @@ bool CIERRE13(const ProcessHooks& dialog = {});
 // carries the company's tax id (field tdnom) and year (field tonom). A December month-end
 // rate of 0 that an open document needs refuses it, writing nothing. A dollar-kept account
 // whose dollars at its rate do not give its soles to the cent gets the rest in a soles row at
-// rate 0. The balancing row squares the rows written in soles (the closing message names the
-// accounts whose open documents differ from their balance) and, at its rate, in dollars; when
+// rate 0. The balancing row squares the rows written in soles and, at its rate, in dollars (the
+// closing message names, in both currencies, each account kept by document whose open documents
+// differ in soles from its balance, and each other account whose dollars the file carries
+// otherwise than booked); when
 // that rate does not fit the file, the row takes the rate of the booked dollar balances.
 // Whenever the file written does not square in dollars, the closing message says by how much
 // and why.
@@ -59,9 +61,11 @@ bool CIERRE2(const ProcessHooks& dialog = {});
 // another company or of a year other than the previous one, or holding a value a hand-off
 // never writes (amounts or rates with a thousands separator or more decimals than written, a
 // currency other than "S" or "D", a negative rate on any row but the balancing one (the
-// file's last row of origin "00", in soles), a dollar amount at a rate of 0), or naming accounts that
-// the chart lacks (each is named), is refused; lines of month 00 entered by hand are deleted
-// only after a second question. Answers whether it ran.
+// file's last row of origin "00" that carries an amount, in soles), a dollar amount at a rate
+// of 0), whose rows do not square in soles (the difference is named), or naming accounts that
+// the chart lacks (each is named), is refused; a row of origin "00" without amounts is not
+// posted, and a difference in dollars is said at the end. Lines of month 00 entered by hand are
+// deleted only after a second question. Answers whether it ran.
 bool APER2(const ProcessHooks& dialog, const Date& opening);
 
 // The note of the opening's progress: "Faltan " + remaining right-aligned in 10 + " registros ".

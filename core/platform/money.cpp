@@ -130,6 +130,22 @@ std::optional<Money> typedMoney(std::string_view text) {
   return Money::parse(t);
 }
 
+const char* typedMoneyRefusal(std::string_view text) {
+  const std::string t = trim(text);
+  if (const std::optional<Money> m = typedMoney(t)) return fitsAmountPicture(*m) ? nullptr : kAmountTooLarge;
+  // No value: a number too long to be held, more decimals than two, or no number at all.
+  std::string_view n(t);
+  if (!n.empty() && (n[0] == '-' || n[0] == '+')) n.remove_prefix(1);
+  const size_t point = n.find('.');
+  const std::string_view whole = n.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : n.substr(point + 1);
+  const bool number = commasGroupThousands(n) && whole.find_first_not_of("0123456789,") == std::string_view::npos &&
+                      fraction.find_first_not_of("0123456789") == std::string_view::npos &&
+                      (!whole.empty() || !fraction.empty());
+  if (!number) return kAmountUnreadable;
+  return fraction.size() > 2 ? kAmountTooManyDecimals : kAmountTooLarge;
+}
+
 std::string Money::toString() const { return scaledToString(cents_, 2, false); }
 
 std::string Money::format(bool blankWhenZero) const {

@@ -121,6 +121,10 @@ constexpr bool fitsAmountPicture(Money m) { return m <= kAmountPictureMax && m >
 extern const char* const kAmountTooLarge;
 // Throws std::runtime_error(kAmountTooLarge) when `m` does not fit the amount picture.
 void requireAmountPicture(Money m);
+// Why an amount field refuses `text` whatever its sign: kAmountUnreadable, kAmountTooManyDecimals
+// or kAmountTooLarge (past nine integer digits, however many); nullptr when typedMoney reads it
+// within the picture.
+const char* typedMoneyRefusal(std::string_view text);
 
 // amount × rate, rounded half away from zero to the cent.
 Money mulRate(Money amount, Rate rate);

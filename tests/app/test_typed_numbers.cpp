@@ -110,6 +110,10 @@ TEST_F(TypedNumbersTest, EveryRateAndAmountFieldReadsExactlyOrRefuses) {
       {"0.125", std::nullopt, std::nullopt, nullptr, kAmountTooManyDecimals},
       {"99.9999999", std::nullopt, std::nullopt, nullptr, kAmountTooManyDecimals},
       {"1.500", std::nullopt, std::nullopt, nullptr, kAmountTooManyDecimals},
+      {"1.50 ", std::nullopt, "1.50", "1.50"},  // a blank after it, as pasted
+      // past nine integer digits, however many: beyond what an amount can hold too
+      {"12345678901234567", std::nullopt, std::nullopt, nullptr, kAmountTooLarge},
+      {"123456789012345678901234", std::nullopt, std::nullopt, nullptr, kAmountTooLarge},
   };
   auto check = [this](const FieldKind& f, const Typed& t) {
     SCOPED_TRACE(std::string(f.name) + " <- " + t.text);

@@ -54,6 +54,8 @@ TEST(Money, TypedNumbersAreReadExactlyOrRefused) {
       // no more decimals than the picture's two: refused, never rounded
       {"1.50", 150}, {"1.5", 150}, {"-0.05", -5}, {"1.", 100}, {"1.005", std::nullopt}, {"0.125", std::nullopt},
       {"99.9999999", std::nullopt}, {"1.500", std::nullopt}, {"-25.125", std::nullopt},
+      // blanks around it, as pasted, are not decimals
+      {"1.50 ", 150}, {" 1.50", 150},
   };
   for (const Case& c : amounts) {
     const std::optional<Money> m = typedMoney(c.text);
@@ -63,6 +65,18 @@ TEST(Money, TypedNumbersAreReadExactlyOrRefused) {
     }
   }
   EXPECT_FALSE(Rate::parse("3,38").has_value());
+  // Why an amount field refuses a text: past nine integer digits it is too large, however
+  // many digits it has (beyond what an amount can hold too).
+  struct Refusal { const char* text; const char* why; };
+  const Refusal refusals[] = {
+      {"1.50 ", nullptr},        {"999,999,999.99", nullptr},          {"-999999999.99", nullptr},
+      {"1000000000", kAmountTooLarge}, {"12345678901234567", kAmountTooLarge}, {"99999999999999999", kAmountTooLarge},
+      {"-123456789012345678901234567890123", kAmountTooLarge}, {"1,234,567,890,123,456,789.5", kAmountTooLarge},
+      {"1.005", kAmountTooManyDecimals}, {"99999999999999999.999", kAmountTooManyDecimals},
+      {"10,5", kAmountUnreadable}, {"12345678901234567A", kAmountUnreadable}, {".", kAmountUnreadable},
+      {"-", kAmountUnreadable},
+  };
+  for (const Refusal& c : refusals) EXPECT_EQ(typedMoneyRefusal(c.text), c.why) << c.text;
 
   struct RateCase { const char* text; int whole, decimals; std::optional<const char*> rate; };
   const RateCase rates[] = {

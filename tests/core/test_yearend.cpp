@@ -312,7 +312,7 @@ class HandOffTest : public YearEndTest {
 
   // Whatever the hand-off writes, the opening reads back: the file just written is opened in
   // this company made the next year's (2016, no lines of 2015), and month 00 then holds the
-  // file's rows, each account's month-00 columns being its rows in soles and in dollars, and
+  // file's rows (but the empty ones of the opening voucher), each account's month-00 columns being its rows in soles and in dollars, and
   // the month squares in soles. Answers each account's month-00 balance (soles, dollars).
   // Afterwards the company is back on December 2015, without lines or balances.
   std::map<std::string, std::pair<Money, Money>> expectOpensAgain() {
@@ -320,6 +320,7 @@ class HandOffTest : public YearEndTest {
     std::vector<std::string> want;
     std::map<std::string, LineAmounts> sums;
     for (const FileRow& row : handOffRows()) {
+      if (row.t == "00" && row.debe.isZero() && row.haber.isZero()) continue;  // carries nothing: not posted
       want.push_back(row.cuenta + " " + row.moneda + " " + row.debe.toString() + " " + row.haber.toString() + " " +
                      row.tc.toString(7));
       const LineAmounts a = convertLine(row.debe, row.haber, row.tc, row.moneda);
@@ -582,7 +583,8 @@ TEST_F(HandOffTest, AsksWhenDecemberWasNotRevalued) {
 // The balancing row squares the file in dollars too, in a profit or a loss year. When a
 // difference of a cent makes that rate too large for the file's tc field, the row takes the
 // rate of the booked dollar balances (0 for a difference of 0), the year is still handed off
-// and the closing message says what the opening lacks in dollars.
+// and the closing message says what the opening lacks in dollars, after naming the accounts
+// whose dollars the file carries otherwise than booked.
 TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
   struct Case {
     const char* name;
@@ -597,6 +599,13 @@ TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
     return std::string("\n\nLa apertura no cuadrará en dólares por US$ ") + off +
            ": el tipo de cambio que la cuadra (" + squaring + ") no cabe en el archivo de cierre, y la cuenta 5911101 "
            "pasa al tipo de cambio " + written + ".";
+  };
+  // The accounts carried otherwise than booked.
+  auto named = [](const char* accounts) {
+    return std::string("\n\nLa cuenta 5911101 recibe en la apertura la diferencia entre el saldo de estas cuentas y lo "
+                       "que el archivo de cierre lleva de ellas (sus documentos pendientes al tipo de cambio de "
+                       "cierre, o su saldo en soles a su tipo de cambio), para que la apertura cuadre:") +
+           accounts;
   };
   const Case cases[] = {
       {"loss year",
@@ -633,7 +642,9 @@ TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
        m("100.00"),
        Rate(),
        m("0.01"),
-       note("0.01", "10000.0000000", "0.0000000")},
+       named("\n5011101: saldo S/ -1,234,567.94 / US$ -370,370.38, pasa como S/ -1,234,567.94 / US$ -370,370.37 "
+             "(tipo de cambio 3.3333334)") +
+           note("0.01", "10000.0000000", "0.0000000")},
       {"a cent asks for a rate of -10000; the booked dollars give 3.3333333",
        {{"1041102", m("1234667.79"), m("370370.38")},
         {"5011101", m("-1234567.79"), m("-370370.38")},
@@ -642,7 +653,10 @@ TEST_F(HandOffTest, TheBalancingRowSquaresTheFileInDollars) {
        m("100.00"),
        r("3.3333333"),
        m("-30.01"),
-       note("30.01", "-10000.0000000", "3.3333333")},
+       named("\n4011101: saldo S/ 0.00 / US$ 30.00, pasa como S/ 0.00 / US$ 0.00 (su saldo en soles es 0)"
+             "\n5011101: saldo S/ -1,234,567.79 / US$ -370,370.38, pasa como S/ -1,234,567.79 / US$ -370,370.39 "
+             "(tipo de cambio 3.3333329)") +
+           note("30.01", "-10000.0000000", "3.3333333")},
       {"neither the squaring rate nor the booked one fit: rate 0",
        {{"1041102", m("3000.00"), m("1000.00")}, {"4011101", m("-2900.00"), m("-999.99")}},
        Money(),
@@ -749,9 +763,11 @@ TEST_F(HandOffTest, RateLimitOfTheAccountRowsOnly) {
 
 // The opening squares in soles and every balance opens as booked. A dollar-kept account whose
 // soles its dollars and 7-decimal rate cannot give to the cent gets the rest in a soles row
-// at rate 0 (as an exchange difference is posted); open documents that the December rate
-// carries at other soles than their account's balance hand the difference to the balancing
-// row, and the closing message names each such account.
+// at rate 0 (as an exchange difference is posted). What the file carries otherwise than booked
+// goes to the balancing row, and the closing message names each such account in both
+// currencies: open documents that the December rate carries at other soles than their
+// account's balance (worth less or more), and a soles-kept account whose dollars its soles at
+// a 7-decimal rate do not give.
 TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
   struct Opened {
     const char* cuenta;
@@ -760,38 +776,58 @@ TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
   struct Case {
     const char* name;
     std::vector<Balance> balances;
-    bool openDollarDocument;  // US$ 100.00 of November at 3.30, December not revalued
+    const char* dollarDocument;  // US$ 100.00 of November at 3.30 on this account, December not revalued
     std::vector<Opened> opened;
     std::string note;  // said after "Proceso concluido", or empty
   };
+  const std::string differences =
+      "\n\nLa cuenta 5911101 recibe en la apertura la diferencia entre el saldo de estas cuentas y lo que el archivo "
+      "de cierre lleva de ellas (sus documentos pendientes al tipo de cambio de cierre, o su saldo en soles a su tipo "
+      "de cambio), para que la apertura cuadre:";
   const Case cases[] = {
       {"dollars at 3.3950616 give S/ 1,234,567.88 of 1,234,567.89",
        {{"1041102", m("1234567.89"), m("363636.37")}, {"4011101", m("-1000000.00"), m("-290000.00")}},
-       false,
+       nullptr,
        {{"1041102", m("1234567.89"), m("363636.37")}, {"5911101", m("-234567.89"), m("-73636.37")}},
        ""},
       {"a dollar account above the rate limit goes at rate 1",
        {{"1041102", m("500.00"), m("4.00")}},
-       false,
+       nullptr,
        {{"1041102", m("500.00"), m("4.00")}},
        ""},
-      {"a dollar account without dollars", {{"1041102", m("50.00"), Money()}}, false,
+      {"a dollar account without dollars", {{"1041102", m("50.00"), Money()}}, nullptr,
        {{"1041102", m("50.00"), Money()}}, ""},
-      {"an open dollar document that December did not revalue",
+      {"an open dollar payable that December did not revalue: documents worth less",
        {},
-       true,
+       "4212101",
        {{"4212101", m("-341.00"), m("-100.00")}, {"5911101", m("341.00"), m("100.00")}},
-       "\n\nLa cuenta 5911101 recibe en la apertura la diferencia en soles entre el saldo de estas cuentas y sus "
-       "documentos pendientes al tipo de cambio de cierre, para que la apertura cuadre:\n4212101: saldo S/ -330.00, "
-       "documentos S/ -341.00"},
+       differences + "\n4212101: saldo S/ -330.00 / US$ -100.00, documentos S/ -341.00 / US$ -100.00"},
+      {"an open dollar receivable that December did not revalue: documents worth more",
+       {},
+       "1212101",
+       {{"1212101", m("338.00"), m("100.00")}, {"5911101", m("-338.00"), m("-100.00")}},
+       differences + "\n1212101: saldo S/ 330.00 / US$ 100.00, documentos S/ 338.00 / US$ 100.00"},
+      {"soles-kept accounts whose dollars at 3.3333333 end cents apart",
+       {{"1041101", m("25000000.00"), m("7500000.00")}, {"4011101", m("-20000000.00"), m("-6000000.00")}},
+       nullptr,
+       {{"1041101", m("25000000.00"), m("7500000.08")},
+        {"4011101", m("-20000000.00"), m("-6000000.06")},
+        {"5911101", m("-5000000.00"), m("-1500000.02")}},
+       differences +
+           "\n1041101: saldo S/ 25,000,000.00 / US$ 7,500,000.00, pasa como S/ 25,000,000.00 / US$ 7,500,000.08 "
+           "(tipo de cambio 3.3333333)"
+           "\n4011101: saldo S/ -20,000,000.00 / US$ -6,000,000.00, pasa como S/ -20,000,000.00 / US$ -6,000,000.06 "
+           "(tipo de cambio 3.3333333)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     db().execute("DELETE FROM vkt_vou");
     rebuildBalances(db());
     setBalances(c.balances);
-    if (c.openDollarDocument) {
-      IvArgs doc = document("4212101", Money(), m("100.00"), "F001-8");
+    if (c.dollarDocument) {
+      const bool payable = c.dollarDocument[0] == '4';
+      IvArgs doc =
+          document(c.dollarDocument, payable ? Money() : m("100.00"), payable ? m("100.00") : Money(), "F001-8");
       doc.moneda = "D";
       post("11", doc);
       S().W_MMES = "12";
@@ -979,11 +1015,14 @@ TEST_F(OpeningTest, RefusesAFileWithUnreadableValues) {
   }
 }
 
-// The balancing row is the file's last row of the opening voucher (t "00"), whatever the result
-// account of this company: it alone may carry a negative rate. Every account of the file must
-// be in the chart. A refusal names what is wrong and changes nothing.
+// The balancing row is the file's last row of the opening voucher (t "00") that carries
+// something, whatever the result account of this company: it alone may carry a negative rate.
+// A row of that voucher with nothing in it is nothing. Every account of the file must be in
+// the chart, and the rows must square in soles; a difference in dollars is said and the file
+// opens. A refusal names what is wrong and changes nothing.
 TEST_F(OpeningTest, TheBalancingRowIsTheFilesAndEveryAccountIsInTheChart) {
-  // the balancing row as the hand-off writes it when the soles and dollar results differ in sign
+  // the balancing row as the hand-off writes it when the soles and dollar results differ in
+  // sign (at a rate that leaves the file out in dollars)
   {
     auto t = DbfTable::open(handOffFile(), DbfMode::Exclusive);
     ASSERT_TRUE(t->goTo(t->lastRec()));
@@ -991,56 +1030,114 @@ TEST_F(OpeningTest, TheBalancingRowIsTheFilesAndEveryAccountIsInTheChart) {
     t->set("tc", r("-2.7991603"));
   }
   const std::string original = fileText(handOffFile());
-  auto append = [](DbfTable& t, const char* cuenta, const char* debe) {
+  auto append = [](DbfTable& t, const char* cuenta, const char* debe, const char* haber = "0.00") {
     t.appendFast();
     t.set("cuenta", cuenta);
     t.set("moneda", "S");
     t.set("debe", m(debe));
-    t.set("tc", r(debe[0] == '0' ? "0" : "3.4"));
+    t.set("haber", m(haber));
+    t.set("tc", r(m(debe).isZero() && m(haber).isZero() ? "0" : "3.4"));
     t.set("tdnom", kRuc);
     t.set("tonom", "2015");
   };
+  // record `from` copied whole into a new record, or over record `to`
+  auto copy = [](DbfTable& t, long from, long to = 0) {
+    std::map<std::string, std::string> values;
+    ASSERT_TRUE(t.goTo(from));
+    for (const DbfField& f : t.fields()) values[f.name] = t.raw(f.name);
+    if (to) ASSERT_TRUE(t.goTo(to));
+    else t.appendFast();
+    for (const auto& [name, value] : values) t.set(name, value);
+  };
+  const std::string lastRowOfOrigin00 =
+      ", un tipo de cambio negativo: solo lo lleva la fila de cuadre, que debe ser la última fila del origen 00 del "
+      "archivo, en soles. Vuelva a realizar el Cierre Datos en la empresa del año anterior. No se cambió nada";
+  const std::string redo =
+      ". Fue modificado o lo generó otra versión del programa: vuelva a realizar el Cierre Datos en el mes 12 de la "
+      "empresa del año anterior y luego la apertura. No se cambió nada.";
+  // US$ 146.63 + 1,000.00 of debit against 346.04 + 54.55 − 907.41 of credit
+  const std::string dollarsOut =
+      "Proceso concluido\n\nEl mes 00 no cuadra en dólares: el archivo de cierre tiene US$ 1,653.45 más en el Debe "
+      "que en el Haber. Los saldos en soles abren completos.";
   struct Case {
     const char* name;
     std::function<void(DbfTable&)> edit;
-    const char* refusal;            // nullptr: the file opens
+    std::string refusal;            // empty: the file opens
     const char* vaupd = "5911101";  // this company's result account
+    int lines = 5;                  // posted in month 00 when it opens
   };
   const Case cases[] = {
-      {"the program's own file", [](DbfTable&) {}, nullptr},
-      {"opened by a company whose result account is another", [](DbfTable&) {}, nullptr, "5921101"},
-      {"opened by a company without a result account", [](DbfTable&) {}, nullptr, ""},
-      {"a zero row appended after the balancing row", [&](DbfTable& t) { append(t, "4011101", "0.00"); }, nullptr},
+      {"the program's own file", [](DbfTable&) {}, ""},
+      {"opened by a company whose result account is another", [](DbfTable&) {}, "", "5921101"},
+      {"opened by a company without a result account", [](DbfTable&) {}, "", ""},
+      {"a zero row appended after the balancing row", [&](DbfTable& t) { append(t, "4011101", "0.00"); }, "",
+       "5911101", 6},
+      {"an empty row of the opening voucher after the balancing row is nothing",
+       [&](DbfTable& t) {
+         append(t, "4011101", "0.00");
+         t.set("t", "00");
+       },
+       ""},
       {"a row appended and marked deleted, not packed",
        [&](DbfTable& t) {
          append(t, "4011101", "5.00");
          t.deleteRecord();
        },
-       nullptr},
+       ""},
       {"the result account's own balance beside the balancing row",
-       [&](DbfTable& t) { append(t, "5911101", "50.00"); }, nullptr},
+       [&](DbfTable& t) {
+         append(t, "5911101", "50.00");
+         append(t, "4011101", "0.00", "50.00");
+       },
+       "", "5911101", 7},
       {"a negative rate on an account's row before the balancing row",
        [](DbfTable& t) {
          t.goTo(4);
          ASSERT_EQ(t.str("cuenta"), "4011101");
          t.set("tc", "-3.5");
        },
-       "(cuenta 4011101) tiene en el campo tc el valor \"-3.5\""},
-      {"a negative rate on the result account's row when it is not the last",
+       "el registro 4 (cuenta 4011101) tiene en el campo tc el valor \"-3.5\"" + lastRowOfOrigin00},
+      {"the balancing row first",
        [&](DbfTable& t) {
-         t.appendFast();
-         t.set("t", "00");
-         t.set("cuenta", "4011101");
-         t.set("moneda", "S");
-         t.set("tdnom", kRuc);
-         t.set("tonom", "2015");
+         copy(t, 3);
+         copy(t, 5, 3);
+         copy(t, 6, 5);
+         t.goTo(6);
+         t.deleteRecord();
        },
-       "(cuenta 5911101) tiene en el campo tc el valor \"-2.7991603\"", ""},
+       "el registro 3 (cuenta 5911101) tiene en el campo tc el valor \"-2.7991603\"" + lastRowOfOrigin00},
+      {"the balancing row doubled", [&](DbfTable& t) { copy(t, 5); },
+       "el registro 5 (cuenta 5911101) tiene en el campo tc el valor \"-2.7991603\"" + lastRowOfOrigin00},
+      {"the balancing row doubled at its own rate",
+       [&](DbfTable& t) {
+         t.goTo(5);
+         t.set("tc", r("3.4046432"));
+         copy(t, 5);
+       },
+       "El archivo de cierre vkt_v99.dbf no cuadra: tiene S/ 2,540.00 más en el Haber que en el Debe (y US$ "
+       "746.04 más en el Haber que en el Debe)" + redo},
+      {"an account's amount raised by 123.45",
+       [](DbfTable& t) {
+         t.goTo(4);
+         t.set("haber", m("303.45"));
+       },
+       "El archivo de cierre vkt_v99.dbf no cuadra: tiene S/ 123.45 más en el Haber que en el Debe (y US$ "
+       "1,616.04 más en el Debe que en el Haber)" + redo},
+      {"the balancing row made a bank account's at -3.5",
+       [](DbfTable& t) {
+         t.goTo(5);
+         t.set("cuenta", "1041101");
+         t.set("debe", m("100.00"));
+         t.set("haber", Money());
+         t.set("tc", "-3.5");
+       },
+       "El archivo de cierre vkt_v99.dbf no cuadra: tiene S/ 2,640.00 más en el Debe que en el Haber (y US$ "
+       "717.47 más en el Debe que en el Haber)" + redo},
       {"accounts the chart lacks",
        [&](DbfTable& t) {
          append(t, "6011199", "1.00");
          append(t, "1041199", "2.00");
-         append(t, "6011199", "3.00");
+         append(t, "6011199", "0.00", "3.00");
        },
        "Las cuentas 1041199, 6011199 del archivo de cierre vkt_v99.dbf no están en el plan de cuentas de esta "
        "empresa. Créelas en el Plan de Cuentas, o vuelva a importar el plan de la empresa del año anterior, y "
@@ -1056,15 +1153,17 @@ TEST_F(OpeningTest, TheBalancingRowIsTheFilesAndEveryAccountIsInTheChart) {
     prompts.clear();
     prompts.answers = {1};
     S().VAUPD = c.vaupd;
-    EXPECT_EQ(APER2(hooks(), Date(2016, 1, 1)), c.refusal == nullptr);
+    EXPECT_EQ(APER2(hooks(), Date(2016, 1, 1)), c.refusal.empty());
     S().VAUPD = "5911101";
-    if (c.refusal) {
+    if (!c.refusal.empty()) {
       EXPECT_TRUE(prompts.saw(c.refusal)) << (prompts.of(BoxKind::Stop).empty() ? "" : prompts.of(BoxKind::Stop)[0].text);
       EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1);
       EXPECT_EQ(lineCol(manual, "debe"), "7700");
     } else {
       EXPECT_TRUE(prompts.of(BoxKind::Stop).empty()) << prompts.of(BoxKind::Stop)[0].text;
       EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00' AND cuenta = '5911101' AND tc = -27991603"), 1);
+      EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), c.lines);
+      EXPECT_TRUE(prompts.saw(dollarsOut)) << prompts.of(BoxKind::Alert).back().text;
       db().execute("DELETE FROM vkt_vou WHERE mesv = '00'");
       manual = insertManualLine();
     }
