@@ -161,7 +161,7 @@ std::string hostName() {
 }
 
 // The company is whole, and holds exactly the lines reported as posted.
-void expectWholeWith(const fs::path& company, const std::set<std::string>& posted) {
+void expectWholeWith(const fs::path& company, const std::set<std::string>& posted) try {
   SQLite::Database db(company.string(), SQLite::OPEN_READONLY);
   EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
   std::set<std::string> stored;
@@ -171,6 +171,8 @@ void expectWholeWith(const fs::path& company, const std::set<std::string>& poste
   size_t lost = 0;
   for (const std::string& key : posted) lost += stored.count(key) == 0;
   EXPECT_EQ(lost, 0u) << "of " << posted.size() << " lines reported as posted";
+} catch (const SQLite::Exception& e) {
+  ADD_FAILURE() << "the company cannot be read: " << e.what();
 }
 
 class BlindShareTest : public TempFolderTest {
