@@ -780,5 +780,76 @@ TEST_F(VoucherWindowTest, PartyQuestionAcceptsWithEnter) {
   EXPECT_FALSE(open);
 }
 
+// "Iniciar" and "Nueva Línea" by their keys straight from "Número:" or "Origen :", the field
+// not left: each takes the number or origin typed as leaving the field would (the voucher
+// loaded, the origin's number proposed) before it starts or adds the line.
+TEST_F(VoucherWindowTest, HeaderKeysTakeTheNumberOrOriginTypedWithoutLeavingIt) {
+  S().WCFECHA = Date(2015, 5, 12);
+  ASSERT_TRUE(addLine("05", 3, "6011101", M("10.00"), "S", R("3.15")));
+  // A voucher of "02" under the number on screen: "02" typed must not start on it.
+  ASSERT_TRUE(addLine("02", 3, "6011101", M("20.00"), "S", R("3.15")));
+  struct Case {
+    const char* why;
+    const char* origin;  // typed in "Origen :" after "3" in "Número:" (nullptr: the keys stay there)
+    Qt::Key button;      // Alt+I "Iniciar", Alt+N "Nueva Línea"
+    const char* shown;   // the voucher the window is on afterwards: origin, number, lines
+    int64_t number;
+    int lines;
+  } cases[] = {
+      {"a number, then Iniciar", nullptr, Qt::Key_I, "05", 3, 1},
+      {"an origin, then Iniciar", "02", Qt::Key_I, "02", 1, 0},
+      {"a number, then Nueva Línea", nullptr, Qt::Key_N, "05", 3, 2},
+      {"an origin, then Nueva Línea", "02", Qt::Key_N, "02", 2, 1},  // 1 was taken above
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    win.reset();
+    closeVoucherEntry();
+    win = std::make_unique<app::VoucherWindow>();
+    win->show();
+    ASSERT_TRUE(activeNow(win.get()));
+    ASSERT_EQ(focusId(), "179");
+    keys("05");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 8);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusId(), "178");
+    keys("12052015");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusId(), "177");
+    keys("3");
+    if (c.origin) {
+      key(Qt::Key_Backtab, Qt::ShiftModifier);
+      ASSERT_EQ(focusId(), "179");
+      ASSERT_GT(browse()->model()->rowCount(), 0) << "voucher 3 loaded on leaving the number";
+      keys(c.origin);
+    }
+    bool added = false;
+    if (c.button == Qt::Key_N)
+      whenDialog("DATOSVOU2", [&](QWidget* d) {
+        added = true;
+        EXPECT_TRUE(activeNow(d));
+        keys("6011101");
+        key(Qt::Key_Return);
+        keys("100");
+        key(Qt::Key_G, Qt::AltModifier);
+        if (d->isVisible()) {
+          ADD_FAILURE() << "line dialog stayed open at " << focusId();
+          static_cast<QDialog*>(d)->reject();
+        }
+      });
+    key(c.button, Qt::AltModifier);
+    EXPECT_EQ(added, c.button == Qt::Key_N);
+    EXPECT_EQ(win->lineMode(), c.button == Qt::Key_I);
+    EXPECT_EQ(ctl<QComboBox>(win.get(), "179")->currentText().left(2).toStdString(), c.shown);
+    EXPECT_EQ(VV().NCOMP, c.number);
+    EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), c.number);
+    EXPECT_EQ(db().query("SELECT COUNT(*) AS n FROM vkt_vou WHERE t = ? AND vou = ?", {std::string(c.shown), c.number})
+                  ->integer("n"),
+              c.lines);
+    EXPECT_EQ(browse()->model()->rowCount(), c.lines);
+  }
+}
+
 }  // namespace
 }  // namespace talmero::test
