@@ -298,15 +298,11 @@ TEST_F(VoucherWindowTest, BusyCompanyRefusesTheLineInOneMessage) {
   EXPECT_TRUE(!failed || failed->count() == 0) << "a refused line is no failed one";
 }
 
-// A line added by a click on "Nueva Línea": once the dialog closes the keys are on the
-// lines again (not on the button), and Enter edits the line just added.
-TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
-  ASSERT_TRUE(activeNow(win.get()));
-  key(Qt::Key_I, Qt::AltModifier);
-  ASSERT_TRUE(win->lineMode());
-  bool added = false;
-  whenDialog("DATOSVOU2", [&](QWidget* d) {
-    added = true;
+// Answers the next line dialog as typed from its first field: a debit of 100.00 on 6011101,
+// saved by Alt+G. `opened` tells that it came.
+void whenLineDialogTypeADebit(bool& opened) {
+  whenDialog("DATOSVOU2", [&opened](QWidget* d) {
+    opened = true;
     EXPECT_TRUE(activeNow(d));
     keys("6011101");
     key(Qt::Key_Return);
@@ -317,6 +313,16 @@ TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
       static_cast<QDialog*>(d)->reject();
     }
   });
+}
+
+// A line added by a click on "Nueva Línea": once the dialog closes the keys are on the
+// lines again (not on the button), and Enter edits the line just added.
+TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  bool added = false;
+  whenLineDialogTypeADebit(added);
   QTest::mouseClick(ctl<QPushButton>(win.get(), "170"), Qt::LeftButton);
   ASSERT_TRUE(added);
   ASSERT_EQ(storedLines(), 1);
@@ -825,19 +831,7 @@ TEST_F(VoucherWindowTest, HeaderKeysTakeTheNumberOrOriginTypedWithoutLeavingIt) 
       keys(c.origin);
     }
     bool added = false;
-    if (c.button == Qt::Key_N)
-      whenDialog("DATOSVOU2", [&](QWidget* d) {
-        added = true;
-        EXPECT_TRUE(activeNow(d));
-        keys("6011101");
-        key(Qt::Key_Return);
-        keys("100");
-        key(Qt::Key_G, Qt::AltModifier);
-        if (d->isVisible()) {
-          ADD_FAILURE() << "line dialog stayed open at " << focusId();
-          static_cast<QDialog*>(d)->reject();
-        }
-      });
+    if (c.button == Qt::Key_N) whenLineDialogTypeADebit(added);
     key(c.button, Qt::AltModifier);
     EXPECT_EQ(added, c.button == Qt::Key_N);
     EXPECT_EQ(win->lineMode(), c.button == Qt::Key_I);
