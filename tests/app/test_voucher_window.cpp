@@ -45,16 +45,21 @@ class VoucherWindowTest : public VoucherTest {
  protected:
   void SetUp() override {
     VoucherTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    type(win.get(), "178", "10/05/2015");
+  }
+  // A new window with origin "05" chosen by its code and left, which proposes its next
+  // number: the keys are in "Número:".
+  void openWindow() {
+    win.reset();
     closeVoucherEntry();
     win = std::make_unique<app::VoucherWindow>();
     win->show();
-    // Origin "05" chosen by its code; leaving the field proposes its next number.
     ASSERT_TRUE(activeNow(win.get()));
     ASSERT_EQ(focusId(), "179");
     keys("05");
     key(Qt::Key_Tab);
-    key(Qt::Key_Tab, Qt::ShiftModifier);
-    type(win.get(), "178", "10/05/2015");
   }
   void TearDown() override {
     win.reset();
@@ -809,14 +814,7 @@ TEST_F(VoucherWindowTest, HeaderKeysTakeTheNumberOrOriginTypedWithoutLeavingIt) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    win.reset();
-    closeVoucherEntry();
-    win = std::make_unique<app::VoucherWindow>();
-    win->show();
-    ASSERT_TRUE(activeNow(win.get()));
-    ASSERT_EQ(focusId(), "179");
-    keys("05");
-    key(Qt::Key_Tab);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
     ASSERT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 8);
     key(Qt::Key_Tab);
     ASSERT_EQ(focusId(), "178");
