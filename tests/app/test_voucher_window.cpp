@@ -45,16 +45,21 @@ class VoucherWindowTest : public VoucherTest {
  protected:
   void SetUp() override {
     VoucherTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    type(win.get(), "178", "10/05/2015");
+  }
+  // A new window with origin "05" chosen by its code and left, which proposes its next
+  // number: the keys are in "Número:".
+  void openWindow() {
+    win.reset();
     closeVoucherEntry();
     win = std::make_unique<app::VoucherWindow>();
     win->show();
-    // Origin "05" chosen by its code; leaving the field proposes its next number.
     ASSERT_TRUE(activeNow(win.get()));
     ASSERT_EQ(focusId(), "179");
     keys("05");
     key(Qt::Key_Tab);
-    key(Qt::Key_Tab, Qt::ShiftModifier);
-    type(win.get(), "178", "10/05/2015");
   }
   void TearDown() override {
     win.reset();
@@ -298,15 +303,11 @@ TEST_F(VoucherWindowTest, BusyCompanyRefusesTheLineInOneMessage) {
   EXPECT_TRUE(!failed || failed->count() == 0) << "a refused line is no failed one";
 }
 
-// A line added by a click on "Nueva Línea": once the dialog closes the keys are on the
-// lines again (not on the button), and Enter edits the line just added.
-TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
-  ASSERT_TRUE(activeNow(win.get()));
-  key(Qt::Key_I, Qt::AltModifier);
-  ASSERT_TRUE(win->lineMode());
-  bool added = false;
-  whenDialog("DATOSVOU2", [&](QWidget* d) {
-    added = true;
+// Answers the next line dialog as typed from its first field: a debit of 100.00 on 6011101,
+// saved by Alt+G. `opened` tells that it came.
+void whenLineDialogTypeADebit(bool& opened) {
+  whenDialog("DATOSVOU2", [&opened](QWidget* d) {
+    opened = true;
     EXPECT_TRUE(activeNow(d));
     keys("6011101");
     key(Qt::Key_Return);
@@ -317,6 +318,16 @@ TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
       static_cast<QDialog*>(d)->reject();
     }
   });
+}
+
+// A line added by a click on "Nueva Línea": once the dialog closes the keys are on the
+// lines again (not on the button), and Enter edits the line just added.
+TEST_F(VoucherWindowTest, AfterTheLineDialogTheKeysAreOnTheLines) {
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  bool added = false;
+  whenLineDialogTypeADebit(added);
   QTest::mouseClick(ctl<QPushButton>(win.get(), "170"), Qt::LeftButton);
   ASSERT_TRUE(added);
   ASSERT_EQ(storedLines(), 1);
@@ -778,6 +789,58 @@ TEST_F(VoucherWindowTest, PartyQuestionAcceptsWithEnter) {
   PickerSlots sl;
   EXPECT_EQ(app::askParty(win.get(), sl), "20100070970");
   EXPECT_FALSE(open);
+}
+
+// "Iniciar" and "Nueva Línea" by their keys straight from "Número:" or "Origen :", the field
+// not left: each takes the number or origin typed as leaving the field would (the voucher
+// loaded, the origin's number proposed) before it starts or adds the line.
+TEST_F(VoucherWindowTest, HeaderKeysTakeTheNumberOrOriginTypedWithoutLeavingIt) {
+  S().WCFECHA = Date(2015, 5, 12);
+  ASSERT_TRUE(addLine("05", 3, "6011101", M("10.00"), "S", R("3.15")));
+  // A voucher of "02" under the number on screen: "02" typed must not start on it.
+  ASSERT_TRUE(addLine("02", 3, "6011101", M("20.00"), "S", R("3.15")));
+  struct Case {
+    const char* why;
+    const char* origin;  // typed in "Origen :" after "3" in "Número:" (nullptr: the keys stay there)
+    Qt::Key button;      // Alt+I "Iniciar", Alt+N "Nueva Línea"
+    const char* shown;   // the voucher the window is on afterwards: origin, number, lines
+    int64_t number;
+    int lines;
+  } cases[] = {
+      {"a number, then Iniciar", nullptr, Qt::Key_I, "05", 3, 1},
+      {"an origin, then Iniciar", "02", Qt::Key_I, "02", 1, 0},
+      {"a number, then Nueva Línea", nullptr, Qt::Key_N, "05", 3, 2},
+      {"an origin, then Nueva Línea", "02", Qt::Key_N, "02", 2, 1},  // 1 was taken above
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 8);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusId(), "178");
+    keys("12052015");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusId(), "177");
+    keys("3");
+    if (c.origin) {
+      key(Qt::Key_Backtab, Qt::ShiftModifier);
+      ASSERT_EQ(focusId(), "179");
+      ASSERT_GT(browse()->model()->rowCount(), 0) << "voucher 3 loaded on leaving the number";
+      keys(c.origin);
+    }
+    bool added = false;
+    if (c.button == Qt::Key_N) whenLineDialogTypeADebit(added);
+    key(c.button, Qt::AltModifier);
+    EXPECT_EQ(added, c.button == Qt::Key_N);
+    EXPECT_EQ(win->lineMode(), c.button == Qt::Key_I);
+    EXPECT_EQ(ctl<QComboBox>(win.get(), "179")->currentText().left(2).toStdString(), c.shown);
+    EXPECT_EQ(VV().NCOMP, c.number);
+    EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), c.number);
+    EXPECT_EQ(db().query("SELECT COUNT(*) AS n FROM vkt_vou WHERE t = ? AND vou = ?", {std::string(c.shown), c.number})
+                  ->integer("n"),
+              c.lines);
+    EXPECT_EQ(browse()->model()->rowCount(), c.lines);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that leaves the company as it was.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -387,6 +388,94 @@ TEST_F(ImportTest, NewCompanySetUpImportsAndRebuilds) {
   EXPECT_EQ(one(target(), "SELECT COUNT(*) FROM vkt_plan"), 300);
   // The company data dialog shows the imported settings, so that "Grabar" keeps them.
   EXPECT_EQ(p.rucShown.substr(0, 11), "20512345678");
+}
+
+// Sources of their own: a company nobody holds now, in a folder of its own, with a rollback
+// journal (as a shared folder keeps every company) and a document type of its own ("07").
+class ImportSourceTest : public ImportTest {
+ protected:
+  fs::path rollbackSource() {
+    makeCompany("VIEJA.MDB", "D:\\DATOS\\").reset();
+    const fs::path f = mapPath("D:\\DATOS\\VIEJA.MDB");
+    SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+    raw.exec("PRAGMA journal_mode = DELETE");
+    raw.exec("INSERT INTO vkt_td (td, doc) VALUES ('07', 'NOTA DE CREDITO')");
+    return f;
+  }
+};
+
+// A header that says rollback beside a -wal that still holds postings (a copy that ended
+// without closing): SQLite reads the company in WAL, and so does the import. On a local disk
+// it imports the postings of the -wal; through a shared folder, where reading them asks for
+// an index made there, it refuses and says why. Either way the source is left as it was.
+TEST_F(ImportSourceTest, ARollbackHeaderBesideAWalWithPostingsIsReadAsWal) {
+  const fs::path f = rollbackSource();
+  {
+    SQLite::Database raw(f.string(), SQLite::OPEN_READWRITE);
+    raw.exec("PRAGMA journal_mode = WAL");
+    ASSERT_EQ(sqlite3_db_config(raw.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    raw.exec("INSERT INTO vkt_td (td, doc) VALUES ('08', 'NOTA DE DEBITO')");
+  }  // ended without passing its postings to the file
+  ASSERT_GT(fs::file_size(f.string() + "-wal"), 0u);
+  {
+    std::fstream header(f, std::ios::in | std::ios::out | std::ios::binary);
+    header.seekp(18);
+    header.write("\1\1", 2);
+  }
+  ASSERT_FALSE(walFile(f));
+  const auto files = filesIn(f.parent_path());
+  const std::string bytes = fileBytes(f), wal = fileBytes(f.string() + "-wal");
+  struct Case {
+    const char* name;
+    const char* shared;
+    const char* refusal;  // nullptr: imported
+  } cases[] = {
+      {"shared folder", "1", "-wal guarda grabaciones que aún no pasaron a la base de datos"},
+      {"local disk", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv mode("TALMERO_SHARED", c.shared);
+    const auto before = snapshot();
+    prompts.clear();
+    prompts.dialogAnswers = {true};
+    EXPECT_EQ(FIMPO(f), !c.refusal);
+    const auto stops = prompts.of(BoxKind::Stop);
+    if (c.refusal) {
+      ASSERT_EQ(stops.size(), 1u);
+      EXPECT_NE(stops[0].text.find(c.refusal), std::string::npos) << stops[0].text;
+      EXPECT_EQ(snapshot(), before);
+    } else {
+      EXPECT_TRUE(stops.empty()) << stops[0].text;
+      EXPECT_EQ(one(target(), "SELECT COUNT(*) FROM vkt_td WHERE td IN ('07', '08')"), 2);
+    }
+    EXPECT_EQ(filesIn(f.parent_path()), files);
+    EXPECT_EQ(fileBytes(f), bytes);
+    EXPECT_EQ(fileBytes(f.string() + "-wal"), wal);
+  }
+}
+
+// Read alone, a company with a rollback journal (as every company is in a shared folder) is
+// open to another copy while the import reads it: that copy opens it and posts, and nothing
+// it posts is lost.
+TEST_F(ImportSourceTest, AnotherCopyOpensTheSourceAndPostsWhileTheImportReadsIt) {
+  const fs::path f = rollbackSource();
+  struct OtherCopyMeanwhile : ScriptedPrompts {
+    fs::path company;
+    std::string said;
+    void progress(const std::string& t, const std::string& ti) override {
+      ScriptedPrompts::progress(t, ti);
+      if (said.empty()) said = openAndPost(company, "09");
+    }
+  } p;
+  p.company = f;
+  p.dialogAnswers = {true};
+  setUi(&p);
+  const bool imported = FIMPO(f);
+  setUi(&prompts);
+  EXPECT_TRUE(imported) << (p.of(BoxKind::Stop).empty() ? "" : p.of(BoxKind::Stop)[0].text);
+  EXPECT_EQ(p.said, "grabó");
+  EXPECT_EQ(one(*Database::openReadOnly(f), "SELECT COUNT(*) FROM vkt_td WHERE td IN ('07', '09')"), 2);
 }
 
 }  // namespace

@@ -510,22 +510,58 @@ TEST_F(PettyCashTest, AVoucherChangedInVoucherEntryIsRefusedForChange) {
   expectBalancesMatchLines(db());
 }
 
-// A fee read under its former withholding account: the save moves the withholding to the
-// account of now, as the question says, and the receipts that follow withhold there too.
-TEST_F(PettyCashTest, AFeeSavedUnderItsFormerWithholdingAccountMovesToTheAccountOfNow) {
-  db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES ('4017202', 'RENTA DE CUARTA', '3')");
-  ASSERT_EQ(saveDisbursement(*book, fee("2000.00"), std::nullopt), 4);
-  S().VALIH = "4017202";
-  CashDocument shown = openForChange(4);
-  EXPECT_TRUE(prompts.saw("Retención de honorarios: el documento tiene su línea en la cuenta 4017201, y los "
-                          "Parámetros de Cuentas, ahora, la 4017202."));
-  ASSERT_EQ(saveDisbursement(*book, shown, 4), 4);
-  EXPECT_EQ(col(4, "4017202", "haber"), "16000");
-  EXPECT_EQ(col(4, "4017201", "haber"), "<none>");
-  ASSERT_EQ(saveDisbursement(*book, fee("3000.00"), std::nullopt), 5);
-  EXPECT_EQ(voucher(5), (std::vector<Line>{{"6321101", M("3000.00"), Money(), "S", "C"},
-                                           {"4017202", Money(), M("240.00"), "S", "H"},
-                                           {"1011101", Money(), M("2760.00"), "S", "C"}}));
+// A fee read under its former settings accounts (the withholding, the second deduction): the
+// save moves that line to the account of now, as the question says, and the receipts that
+// follow post there too.
+TEST_F(PettyCashTest, AFeeSavedUnderItsFormerSettingsAccountsMovesToTheAccountsOfNow) {
+  db().execute("INSERT INTO vkt_plan (cuenta, nombre, bd) VALUES ('4017202', 'RENTA DE CUARTA', '3'),"
+               " ('4017302', 'AFP INTEGRA', '3')");
+  db().execute("UPDATE vkt_var SET pimp42 = 1000000");  // a second deduction of 10%
+  struct Case {
+    const char* why;
+    std::function<void()> change;  // the settings after the save
+    const char* said;
+    const char *was, *now, *cents;  // the line that moves
+    std::vector<Line> next;         // a receipt of 3000.00 saved afterwards
+  } cases[] = {
+      {"withholding", [] { S().VALIH = "4017202"; },
+       "Retención de honorarios: el documento tiene su línea en la cuenta 4017201, y los Parámetros de Cuentas, "
+       "ahora, la 4017202.",
+       "4017201", "4017202", "16000",
+       {{"6321101", M("3000.00"), Money(), "S", "C"},
+        {"4017202", Money(), M("240.00"), "S", "H"},
+        {"4017301", Money(), M("300.00"), "S", "C"},
+        {"1011101", Money(), M("2460.00"), "S", "C"}}},
+      {"second deduction",
+       [this] {
+         db().execute("UPDATE vkt_var SET cta15 = '4017302'");
+         ASSERT_TRUE(readPettyCashSettings());
+       },
+       "Descuento AFP: el documento tiene su línea en la cuenta 4017301, y los Parámetros de Cuentas, ahora, la "
+       "4017302.",
+       "4017301", "4017302", "20000",
+       {{"6321101", M("3000.00"), Money(), "S", "C"},
+        {"4017201", Money(), M("240.00"), "S", "H"},
+        {"4017302", Money(), M("300.00"), "S", "C"},
+        {"1011101", Money(), M("2460.00"), "S", "C"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    S().VALIH = "4017201";
+    db().execute("UPDATE vkt_var SET cta15 = '4017301'");
+    ASSERT_TRUE(readPettyCashSettings());
+    book = &openPettyCashBook("1011101");
+    const int64_t vou = counter("08") + 1;
+    ASSERT_EQ(saveDisbursement(*book, fee("2000.00"), std::nullopt), vou);
+    c.change();
+    CashDocument shown = openForChange(vou);
+    EXPECT_TRUE(prompts.saw(c.said)) << (prompts.log.empty() ? "" : prompts.log[0].text);
+    ASSERT_EQ(saveDisbursement(*book, shown, vou), vou);
+    EXPECT_EQ(col(vou, c.now, "haber"), c.cents);
+    EXPECT_EQ(col(vou, c.was, "haber"), "<none>");
+    ASSERT_EQ(saveDisbursement(*book, fee("3000.00"), std::nullopt), vou + 1);
+    EXPECT_EQ(voucher(vou + 1), c.next);
+  }
   expectBalancesMatchLines(db());
 }
 
