@@ -82,6 +82,12 @@ inline QString amountText(Money m) { return qs(m.format(true)); }
 // or has more decimals than the amount picture.
 inline std::optional<Money> typedAmount(const QLineEdit* e) { return typedMoney(ss(e->text())); }
 inline Money amountOf(const QLineEdit* e) { return typedAmount(e).value_or(Money()); }
+// The amount a money field takes as typed; nullopt when leaving it refuses the text.
+inline std::optional<Money> acceptedAmount(const QLineEdit* e, bool allowNegative = false) {
+  const std::optional<Money> m = typedAmount(e);
+  if (m && (allowNegative || *m >= Money()) && fitsAmountPicture(*m)) return m;
+  return std::nullopt;
+}
 
 // An amount entry field: right-aligned; leaving it refuses, each with its message, a text
 // that is no amount, more decimals than the amount picture shows, a negative amount unless
@@ -90,8 +96,7 @@ inline Money amountOf(const QLineEdit* e) { return typedAmount(e).value_or(Money
 inline QLineEdit* moneyField(QLineEdit* e, bool allowNegative = false) {
   amountField(e);
   QObject::connect(e, &QLineEdit::editingFinished, e, [e, allowNegative] {
-    const std::optional<Money> m = typedAmount(e);
-    if (m && (allowNegative || *m >= Money()) && fitsAmountPicture(*m)) e->setText(amountText(*m));
+    if (const std::optional<Money> m = acceptedAmount(e, allowNegative)) e->setText(amountText(*m));
   });
   installExitCheck(e, [e, allowNegative] {
     const std::optional<Money> m = typedAmount(e);

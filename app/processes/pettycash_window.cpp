@@ -161,8 +161,7 @@ DisbursementDialog::DisbursementDialog(const CashDocument& doc, std::optional<in
     });
     // An amount its field refuses (and says why) feeds nothing.
     connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] {
-      const std::optional<Money> m = typedAmount(amounts_[i]);
-      if (m && *m >= Money() && fitsAmountPicture(*m)) amountLeft(i);
+      if (acceptedAmount(amounts_[i])) amountLeft(i);
     });
     connect(amounts_[i], &QLineEdit::textChanged, this, [this] { updateEnabled(); });
   }

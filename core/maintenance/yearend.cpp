@@ -448,9 +448,6 @@ bool CIERRE2(const ProcessHooks& dialog) {
     // Soles and dollars of the accounts kept by document: booked, and as their open lines
     // are written.
     std::map<std::string, LineAmounts> bookedDocuments, writtenDocuments;
-    auto add = [](LineAmounts& to, const LineAmounts& a) {
-      to = {to.debe + a.debe, to.haber + a.haber, to.debed + a.debed, to.haberd + a.haberd};
-    };
     // Each account the file carries otherwise than booked, named in the closing message:
     // "cuenta: saldo S/ … / US$ …, <what the file carries>".
     std::string differences;
@@ -462,7 +459,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
       const std::string cuenta = v->str("cuenta");
       const Rate tc = december.of(cuenta);
       t.set("tc", tc);
-      add(writtenDocuments[cuenta], written(v->str("moneda"), v->money("debe"), v->money("haber"), tc));
+      writtenDocuments[cuenta] += written(v->str("moneda"), v->money("debe"), v->money("haber"), tc);
       for (const char* f : {"cuenta", "moneda", "glosa", "numero", "doc", "rut", "cc", "pre", "fe", "tl",
                             "rtdoc", "rnumero", "rdoc", "rcoddes", "rnumdes", "rcodtasa", "rindret"})
         t.set(f, v->str(f));
@@ -500,7 +497,7 @@ bool CIERRE2(const ProcessHooks& dialog) {
             for (const char* f : {"rut", "doc", "numero"}) t.set(f, "-");
             t.set("mpago", "999");
           }
-          add(carried, written(moneda, sides.debit, sides.credit, tc));
+          carried += written(moneda, sides.debit, sides.credit, tc);
         };
         addRow(inDollars ? "D" : "S", inDollars ? ds : ss, rate);
         // The soles that the dollars at a 7-decimal rate (or at 1 or 0) do not give follow in
@@ -705,8 +702,7 @@ HandOff readHandOff() {
     // dollars at a rate of 0 would open at S/ 0.00
     if (moneda == "D" && row.tc.isZero() && !(row.debe.isZero() && row.haber.isZero()))
       unreadable(*t, "tc", "un tipo de cambio válido para un importe en dólares (mayor que 0)");
-    const LineAmounts a = convertLine(row.debe, row.haber, row.tc, moneda);
-    h.total = {h.total.debe + a.debe, h.total.haber + a.haber, h.total.debed + a.debed, h.total.haberd + a.haberd};
+    h.total += convertLine(row.debe, row.haber, row.tc, moneda);
     h.rows.push_back(std::move(row));
   }
   return h;

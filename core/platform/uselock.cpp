@@ -411,13 +411,13 @@ bool UseLock::tryAlone() {
 
 void UseLock::share() { lockByte(fd_, kUseByte, F_RDLCK); }
 
-bool UseLock::othersHold() {
+bool UseLock::othersHold() const {
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
   fl.l_start = kUseByte;
   fl.l_len = 1;
-  return ::fcntl(fd_, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK || unseenHolder().has_value();
+  return ::fcntl(fd_, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
 }
 
 bool UseLock::lockSwitch(int waitMs) {

@@ -67,8 +67,8 @@ class UseLock {
   const std::optional<Station>& unseen() const { return unseen_; }
   // Turns the exclusive lock back into a shared one.
   void share();
-  // Another copy holds the lock at this moment, or is listed live without a lock seen here.
-  bool othersHold();
+  // Another copy holds the lock at this moment.
+  bool othersHold() const;
 
  private:
   UseLock(int fd, std::string path, bool made, bool writable)

@@ -98,6 +98,13 @@ int64_t highestStoredSequence(Database& db, const std::string& mm);
 struct LineAmounts {
   Money debe, haber;    // soles
   Money debed, haberd;  // dollars
+  LineAmounts& operator+=(const LineAmounts& a) {
+    debe += a.debe;
+    haber += a.haber;
+    debed += a.debed;
+    haberd += a.haberd;
+    return *this;
+  }
 };
 LineAmounts convertLine(Money debe, Money haber, Rate tc, const std::string& moneda);
 

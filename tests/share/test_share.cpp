@@ -88,7 +88,7 @@ class Station {
     if (out_ >= 0) ::close(out_);
   }
   // The first line that begins with one of `starts` (every line is kept); "" when the station
-  // ends or says nothing such within the time.
+  // ends or says nothing such within the time (with no `starts`, all it says until it ends).
   std::string until(const std::vector<std::string>& starts, std::chrono::seconds within = std::chrono::seconds(60)) {
     const auto end = Clock::now() + within;
     for (;;) {
@@ -120,7 +120,7 @@ class Station {
   void finish() {
     ::close(in_);
     in_ = -1;
-    until({"\x01"});
+    until({});
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
