@@ -183,11 +183,19 @@ void checkJournalFolder(const std::filesystem::path& file) {
 // The shared use of the company `file`, refused (DbInUseError) while another copy holds it
 // for its use alone. A reader goes on without the lock file where it cannot be made (a
 // read-only share or disk): nothing it does needs the others kept out.
+std::string crowdedMessage(const std::filesystem::path& file, bool reader) {
+  return std::string(reader ? "no se puede leer" : "no se puede usar") + " la base de datos " + file.string() +
+         ": otras estaciones se anotaban a la vez en su archivo de bloqueo " + UseLock::sidecarFor(file).string() +
+         " en el mismo lugar que esta, y la carpeta no transmite los bloqueos de archivo: vuelva a intentarlo en "
+         "unos segundos";
+}
+
 std::unique_ptr<UseLock> sharedUse(const std::filesystem::path& file, bool readOnly) {
   int error = 0;
   auto use = UseLock::acquire(file, UseLock::Kind::Shared, &error);
   if (use) return use;
   if (error == 0) throw DbInUseError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
+  if (error == EBUSY) throw DbInUseError(crowdedMessage(file, readOnly));
   if (readOnly && (error == EACCES || error == EPERM || error == EROFS)) return nullptr;
   const std::string sidecar = UseLock::sidecarFor(file).string();
   struct stat left {};
@@ -212,6 +220,16 @@ std::string unseenMessage(const std::filesystem::path& file, const Station& othe
          "dos estaciones que no se ven dañarían la base de datos. En esa carpeta solo una estación a la vez puede usar "
          "la empresa: ciérrela en la estación " + other.host + " (si se acaba de cerrar, espere unos segundos) y "
          "vuelva a intentarlo, o monte la carpeta de modo que transmita los bloqueos de archivo";
+}
+
+// A copy that another station took for gone (its entry in the lock file cleared or replaced):
+// that station may be using the company, and nothing more is written from here.
+std::string lostMessage(const std::filesystem::path& file) {
+  return "no se grabó nada en la base de datos " + file.string() +
+         ": otra estación dio por cerrada la empresa en esta, porque este equipo estuvo en pausa (suspendido o "
+         "detenido) más de " + std::to_string(UseLock::kStaleMs / 1000) + " segundos sin avisar que la seguía usando, "
+         "y puede haberla usado mientras tanto. Lo grabado antes de la pausa queda guardado, pero desde aquí ya no se "
+         "graba nada más: cierre la empresa y vuelva a abrirla";
 }
 
 // Refuses (DbInUseError) while the lock file lists a live copy whose lock cannot be seen.
@@ -690,6 +708,7 @@ bool Database::openReader() {
   std::optional<Station> unseen;
   useLock_ = UseLock::acquire(file, UseLock::Kind::Exclusive, &error, &unseen);
   if (unseen) throw DbInUseError(unseenMessage(file, *unseen, true));
+  if (error == EBUSY) throw DbInUseError(crowdedMessage(file, true));
   bool alone = useLock_ != nullptr;
   if (!alone) {
     if (error != 0 && error != EACCES && error != EPERM && error != EROFS)
@@ -800,6 +819,7 @@ void Database::removeWhatWasMade() {
   commands_.clear();
   if (db_.use_count() > 1) return;  // a result still reads through the connection
   db_.reset();
+  if (useLock_ && !useLock_->holds()) return;  // taken for gone: another station may use what lies there
   if (useLock_ && useLock_->tryAlone()) {
     for (auto [side, found] : {std::pair{"-wal", &wal_}, std::pair{"-shm", &shm_}}) {
       const std::string at = path_.string() + side;
@@ -864,7 +884,16 @@ void Database::clearLeftJournal() {
     if (auto other = foreignJournal(path_.string())) throw DbError(*other);
 }
 
+void Database::checkHold() {
+  if (!useLock_ || useLock_->holds()) return;
+  // Its close then writes nothing either: the -wal stays as it is.
+  sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  throw DbError(lostMessage(path_));
+}
+
 Database::~Database() {
+  if (db_ && useLock_ && !useLock_->holds())
+    sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   commands_.clear();
   // SQLite's close clears a writer's files; a reader leaves the company as it found it.
   if (readOnly_) removeWhatWasMade();
@@ -889,6 +918,7 @@ bool Database::releaseReaders() {
 
 template <class F>
 auto Database::writing(F&& f) -> decltype(f()) {
+  if (sqlite3_get_autocommit(db_->getHandle())) checkHold();  // a write that opens a transaction
   try {
     return f();
   } catch (const SQLite::Exception& e) {
@@ -977,6 +1007,7 @@ Database::Transaction::Transaction(Database& db) : db_(db) {
 
 void Database::Transaction::commit() {
   if (done_) return;
+  if (savepoint_.empty()) db_.checkHold();  // the machine may have slept since it began
   db_.control(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
   done_ = true;
   if (!savepoint_.empty()) --db_.savepoints_;

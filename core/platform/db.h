@@ -238,6 +238,9 @@ class Database {
   template <class F>
   auto writing(F&& f) -> decltype(f());
   void control(const std::string& sql);  // transaction control, open results untouched
+  // Refuses (DbError) a write once this copy lost its entry in the lock file: another station
+  // took it for gone and may be using the company.
+  void checkHold();
   std::shared_ptr<SQLite::Database> db_;
   std::shared_ptr<ReaderList> readers_;
   int savepoints_ = 0;

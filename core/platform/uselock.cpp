@@ -1,5 +1,6 @@
 #include "platform/uselock.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -16,6 +18,7 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,10 +36,11 @@ constexpr off_t kSwitchByte = 1;
 bool lockByte(int fd, off_t byte, short type) { return tryOfdLock(fd, type, byte, 1) == 1; }
 
 // The list of holders: one slot each after the lock bytes, a line of text padded to the slot:
-// "TALMERO <renewal count, 16 hex digits> <boot id> <pid namespace> <pid> <start> <host> <user>".
+// "TALMERO <renewal count> <mark> <boot id> <pid namespace> <pid> <start> <host> <user>", the
+// count and the mark of the opening (drawn from the system's randomness) in 16 hex digits each.
 // An empty slot holds anything else (zeros once its holder left).
 constexpr off_t kSlotBase = 64;
-constexpr off_t kSlotSize = 128;
+constexpr off_t kSlotSize = 256;
 constexpr int kSlots = 256;
 constexpr char kTag[] = "TALMERO ";
 constexpr size_t kTagSize = sizeof kTag - 1;
@@ -90,7 +94,7 @@ Identity me() {
   id.start = startOf(id.pid);
   char host[256] = {};
   ::gethostname(host, sizeof host - 1);
-  id.host = word(host, 40);
+  id.host = word(host, 64);
   struct passwd entry {}, *found = nullptr;
   char buffer[1024];
   id.user = word(::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found
@@ -100,14 +104,29 @@ Identity me() {
   return id;
 }
 
-std::string countText(uint64_t count) {
+// Random bits from the system: the mark of an opening and where it starts looking for a slot.
+uint64_t randomBits() {
+  uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) == static_cast<ssize_t>(sizeof bits)) return bits;
+  std::random_device device;  // reads the system's source another way
+  return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+// The machine's clock that also runs while it sleeps, in milliseconds.
+int64_t bootMs() {
+  timespec now {};
+  ::clock_gettime(CLOCK_BOOTTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::string hex16(uint64_t value) {
   char text[kCountSize + 1];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(count));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
   return std::string(text, kCountSize);
 }
 
-std::string entryText(const Identity& id, uint64_t count) {
-  std::string line = kTag + countText(count) + " " + id.boot + " " + std::to_string(id.pidns) + " " +
+std::string entryText(const Identity& id, uint64_t mark, uint64_t count) {
+  std::string line = kTag + hex16(count) + " " + hex16(mark) + " " + id.boot + " " + std::to_string(id.pidns) + " " +
                      std::to_string(id.pid) + " " + std::to_string(id.start) + " " + id.host + " " + id.user;
   line.resize(kSlotSize - 1, ' ');
   return line + '\n';
@@ -117,7 +136,10 @@ std::optional<Identity> parseEntry(std::string_view slot) {
   if (slot.size() < kSlotSize || slot.substr(0, kTagSize) != kTag) return std::nullopt;
   std::istringstream in{std::string(slot.substr(kTagSize + kCountSize))};
   Identity id;
-  if (!(in >> id.boot >> id.pidns >> id.pid >> id.start >> id.host >> id.user)) return std::nullopt;
+  std::string mark;
+  if (!(in >> mark >> id.boot >> id.pidns >> id.pid >> id.start)) return std::nullopt;
+  if (!(in >> id.host)) id.host = "?";
+  if (!(in >> id.user)) id.user = "?";
   return id;
 }
 
@@ -131,22 +153,30 @@ bool running(const Identity& e) {
   return ::kill(static_cast<pid_t>(e.pid), 0) == 0 || errno == EPERM;  // /proc hides it
 }
 
-// The slots of the sidecar as a reader opening it now sees them (a network share checks its
-// server on each opening); `fd` when it cannot be opened again.
-std::vector<std::string> readSlots(const std::string& path, int fd) {
+// `size` bytes of the sidecar at `at` as a reader opening it now sees them (a network share
+// checks its server on each opening); through `fd` when it cannot be opened again. Fewer
+// bytes where the file ends.
+std::string readAt(const std::string& path, int fd, off_t at, size_t size) {
   const int fresh = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const int from = fresh >= 0 ? fresh : fd;
-  std::string all(kSlotSize * kSlots, '\0');
+  std::string all(size, '\0');
   ssize_t got = 0;
   while (got < static_cast<ssize_t>(all.size())) {
-    const ssize_t n = ::pread(from, all.data() + got, all.size() - got, kSlotBase + got);
+    const ssize_t n = ::pread(from, all.data() + got, all.size() - got, at + got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += n;
   }
   if (fresh >= 0) ::close(fresh);
+  all.resize(got);
+  return all;
+}
+
+// The slots of the sidecar, read afresh.
+std::vector<std::string> readSlots(const std::string& path, int fd) {
+  const std::string all = readAt(path, fd, kSlotBase, kSlotSize * kSlots);
   std::vector<std::string> slots;
-  for (ssize_t at = 0; at + kSlotSize <= got; at += kSlotSize) slots.push_back(all.substr(at, kSlotSize));
+  for (size_t at = 0; at + kSlotSize <= all.size(); at += kSlotSize) slots.push_back(all.substr(at, kSlotSize));
   return slots;
 }
 
@@ -171,6 +201,48 @@ bool lockSeen(int fd, int slot) {
   return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
+}  // namespace
+
+// A holder's entry in the list: what its slot holds while the entry is its own.
+struct UseLock::Hold {
+  int fd;
+  std::string path;  // the sidecar
+  off_t at;          // the slot
+  bool flush;        // pushed to the share's server after each write
+  Identity id;
+  uint64_t mark;
+  uint64_t count = 0;
+  std::string entry;  // the slot's text as this holder last wrote it
+  std::string tail;   // what follows the count in it: the same in every renewal
+
+  // `slot` is this holder's entry, whatever its count.
+  bool isMine(const std::string& slot) const {
+    return slot.size() == kSlotSize && slot.compare(0, kTagSize, kTag) == 0 &&
+           slot.compare(kTagSize + kCountSize, std::string::npos, tail) == 0;
+  }
+  std::mutex mutex;
+  std::atomic<bool> lost{false};
+  std::atomic<int64_t> good{0};  // bootMs() of the last renewal that found the entry in place
+
+  // Reads the slot and, while it still holds this holder's entry, writes the next count:
+  // false (and lost for good) once it holds anything else. Never writes into an entry that is
+  // not its own. Called with `mutex` held.
+  bool renew() {
+    if (lost) return false;
+    if (readAt(path, fd, at, kSlotSize) != entry) {
+      lost = true;
+      return false;
+    }
+    entry = entryText(id, mark, ++count);
+    writeAt(fd, entry.substr(kTagSize, kCountSize), at + static_cast<off_t>(kTagSize));
+    if (flush) ::fdatasync(fd);
+    good = bootMs();
+    return true;
+  }
+};
+
+namespace {
+
 // The renewal of every entry this process listed, by one thread of its own that runs while
 // there are entries: nothing of it lies on the path of a posting.
 class Renewals {
@@ -190,9 +262,9 @@ class Renewals {
     }();
     return *all;
   }
-  void add(const void* holder, int fd, off_t at, bool flush) {
+  void add(const void* holder, std::shared_ptr<UseLock::Hold> hold) {
     ::pthread_mutex_lock(&mutex_);
-    entries_[holder] = {fd, at, 0, flush};
+    entries_[holder] = std::move(hold);
     if (!running_) {
       pthread_t thread;
       pthread_attr_t attr;
@@ -210,12 +282,6 @@ class Renewals {
   }
 
  private:
-  struct Entry {
-    int fd;
-    off_t at;
-    uint64_t count;
-    bool flush;
-  };
   Renewals() { ::pthread_mutex_init(&mutex_, nullptr); }
   static void* run(void* self) {
     auto& r = *static_cast<Renewals*>(self);
@@ -227,15 +293,16 @@ class Renewals {
         ::pthread_mutex_unlock(&r.mutex_);
         return nullptr;
       }
-      for (auto& [holder, e] : r.entries_) {
-        writeAt(e.fd, countText(++e.count), e.at + static_cast<off_t>(kTagSize));
-        if (e.flush) ::fdatasync(e.fd);
+      for (auto e = r.entries_.begin(); e != r.entries_.end();) {
+        UseLock::Hold& hold = *e->second;
+        std::lock_guard<std::mutex> guard(hold.mutex);
+        e = hold.renew() ? std::next(e) : r.entries_.erase(e);
       }
       ::pthread_mutex_unlock(&r.mutex_);
     }
   }
   pthread_mutex_t mutex_;
-  std::map<const void*, Entry> entries_;
+  std::map<const void*, std::shared_ptr<UseLock::Hold>> entries_;
   bool running_ = false;
 };
 
@@ -292,7 +359,11 @@ std::unique_ptr<UseLock> UseLock::acquire(const std::filesystem::path& database,
     if (locked && named) {
       std::unique_ptr<UseLock> lock(new UseLock(fd, sidecar, made, writable));
       lock->flush_ = onSharedFolder(database);
-      lock->publish();
+      if (!lock->publish()) {
+        if (error) *error = EBUSY;
+        dropMadeSidecar(std::move(lock));
+        return nullptr;
+      }
       if (kind == Kind::Exclusive)
         if (auto other = lock->unseenHolder()) {
           if (unseen) *unseen = other;
@@ -311,61 +382,106 @@ UseLock::~UseLock() {
   ::close(fd_);
 }
 
-void UseLock::publish() {
-  if (!writable_) return;
+bool UseLock::publish() {
+  if (!writable_) return true;
   const Identity id = me();
-  const std::vector<std::string> slots = readSlots(path_, fd_);
-  // Two copies that cannot see each other's locks and list themselves at the same moment
-  // most likely take different slots.
-  std::minstd_rand pick(static_cast<unsigned>(id.pid) ^ static_cast<unsigned>(std::time(nullptr)));
-  const int from = static_cast<int>(pick() % 16);
-  for (int i = 0; i < kSlots; ++i) {
-    const int k = (from + i) % kSlots;
-    if (k < static_cast<int>(slots.size()) && parseEntry(slots[k])) continue;
-    if (!lockByte(fd_, slotAt(k), F_WRLCK)) continue;  // another holder is taking it
-    if (!writeAt(fd_, entryText(id, 0), slotAt(k))) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    // Two copies that cannot see each other's locks and list themselves at the same moment
+    // most likely start from different slots; where they take the same one, the later write
+    // stands and the other copy finds it there when it reads its own entry back.
+    const uint64_t mark = randomBits();
+    const int from = static_cast<int>(randomBits() % kSlots);
+    const int64_t asked = bootMs();
+    const std::vector<std::string> slots = readSlots(path_, fd_);
+    int k = -1;
+    for (int i = 0; i < kSlots && k < 0; ++i) {
+      const int at = (from + i) % kSlots;
+      if (at < static_cast<int>(slots.size()) && parseEntry(slots[at])) continue;
+      if (lockByte(fd_, slotAt(at), F_WRLCK)) k = at;  // else another holder is taking it
+    }
+    if (k < 0) return true;  // a full list: nothing more can be listed
+    const std::string entry = entryText(id, mark, 0);
+    if (!writeAt(fd_, entry, slotAt(k))) {
       lockByte(fd_, slotAt(k), F_UNLCK);
-      return;
+      return true;
     }
     if (flush_) ::fdatasync(fd_);
-    slot_ = k;
-    owner_ = id.pid;
-    Renewals::get().add(this, fd_, slotAt(k), flush_);
-    return;
+    if (settled(k, entry, bootMs() - asked)) {
+      slot_ = k;
+      owner_ = id.pid;
+      hold_ = std::make_shared<Hold>();
+      hold_->fd = fd_;
+      hold_->path = path_;
+      hold_->at = slotAt(k);
+      hold_->flush = flush_;
+      hold_->id = id;
+      hold_->mark = mark;
+      hold_->entry = entry;
+      hold_->tail = entry.substr(kTagSize + kCountSize);
+      hold_->good = bootMs();
+      Renewals::get().add(this, hold_);
+      return true;
+    }
+    // The slot holds another copy's entry (or was cleared): it is not this copy's to write.
+    lockByte(fd_, slotAt(k), F_UNLCK);
   }
+  return false;
+}
+
+bool UseLock::settled(int k, const std::string& entry, int64_t tookMs) {
+  // What another copy wrote in that slot after reading the list shows within the settle time.
+  // A copy whose own read of the list came late may have written over an entry that was
+  // already read back: waiting as long as a renewal takes lets that copy find out and stop
+  // writing before this one goes on.
+  std::this_thread::sleep_for(
+      std::chrono::milliseconds(tookMs < kSettleMs / 2 ? kSettleMs : kSettleMs + 2 * kRenewMs));
+  return readAt(path_, fd_, slotAt(k), kSlotSize) == entry;
 }
 
 void UseLock::unpublish() {
   if (slot_ < 0 || owner_ != ::getpid()) return;
   Renewals::get().remove(this);
-  writeAt(fd_, std::string(kSlotSize, '\0'), slotAt(slot_));
-  if (flush_) ::fdatasync(fd_);
+  {
+    std::lock_guard<std::mutex> guard(hold_->mutex);
+    // An entry cleared or replaced by another station is no longer this holder's to clear.
+    if (!hold_->lost && readAt(path_, fd_, slotAt(slot_), kSlotSize) == hold_->entry) {
+      writeAt(fd_, std::string(kSlotSize, '\0'), slotAt(slot_));
+      if (flush_) ::fdatasync(fd_);
+    } else {
+      hold_->lost = true;
+    }
+  }
   lockByte(fd_, slotAt(slot_), F_UNLCK);
   slot_ = -1;
+}
+
+bool UseLock::holds() {
+  if (!hold_) return true;
+  if (hold_->lost) return false;
+  if (bootMs() - hold_->good <= kHoldMs || owner_ != ::getpid()) return true;
+  // Not renewed for a while (a machine that slept, a stopped process): the slot decides.
+  std::lock_guard<std::mutex> guard(hold_->mutex);
+  return hold_->renew();
 }
 
 std::optional<Station> UseLock::unseenHolder() {
   const Identity self = me();
   const auto station = [](const Identity& e) { return Station{e.host, e.user, e.pid}; };
-  const auto clear = [&](int k, const std::string& was) {
-    if (!writable_) return;
-    const std::vector<std::string> now = readSlots(path_, fd_);
-    if (k < static_cast<int>(now.size()) && now[k] == was) writeAt(fd_, std::string(kSlotSize, '\0'), slotAt(k));
-  };
-  struct Watched {
+  struct Found {
     int slot;
     std::string was;
   };
-  std::vector<Watched> watched;
+  std::vector<Found> watched, gone;
   const std::vector<std::string> slots = readSlots(path_, fd_);
   for (int k = 0; k < static_cast<int>(slots.size()); ++k) {
-    if (k == slot_) continue;
+    // This holder's own slot, while it holds its entry: anything else there is another copy's.
+    if (k == slot_ && hold_ && hold_->isMine(slots[k])) continue;
     const auto e = parseEntry(slots[k]);
     if (!e || lockSeen(fd_, k)) continue;
     if (sameMachine(*e, self)) {
-      if (e->pid == self.pid) continue;  // this process's own
+      if (e->pid == self.pid && k != slot_) continue;  // another holder of this process
       if (running(*e)) return station(*e);
-      clear(k, slots[k]);  // its process is gone
+      gone.push_back({k, slots[k]});  // its process is gone
     } else {
       watched.push_back({k, slots[k]});
     }
@@ -386,14 +502,29 @@ std::optional<Station> UseLock::unseenHolder() {
       w = watched.erase(w);  // it left, or its lock shows now
     }
   }
-  for (const Watched& w : watched) clear(w.slot, w.was);  // not renewed: its copy ended
+  // Entries not renewed (their copy ended, or its machine sleeps) and of processes gone are
+  // cleared, each only while it still holds what was judged: a copy may have just listed
+  // itself in that slot.
+  if (!writable_) return std::nullopt;
+  for (const std::vector<Found>* list : {&gone, &watched})
+    for (const Found& f : *list) {
+      const std::string is = readAt(path_, fd_, slotAt(f.slot), kSlotSize);
+      if (is == f.was) writeAt(fd_, std::string(kSlotSize, '\0'), slotAt(f.slot));
+    }
+  // A copy of another machine that was only paused finds its entry cleared at its next
+  // renewal and writes nothing more: give it that time before this one goes on.
+  if (!watched.empty()) {
+    if (flush_) ::fdatasync(fd_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kRenewMs + kSettleMs));
+  }
   return std::nullopt;
 }
 
 void UseLock::dropMadeSidecar(std::unique_ptr<UseLock> lock) {
   if (!lock) return;
   lock->unpublish();
-  if (!lock->made_ || !lock->writable_) return;
+  // A holder taken for gone leaves everything as it is: another station uses the company.
+  if (!lock->made_ || !lock->writable_ || (lock->hold_ && lock->hold_->lost)) return;
   // Another copy that opened the sidecar since holds its shared lock, or lists itself in it
   // where its lock cannot be seen: the sidecar stays.
   if (!lockByte(lock->fd_, kUseByte, F_WRLCK) || lock->unseenHolder()) return;

@@ -8,7 +8,9 @@
 // Besides the lock, every holder that can write the sidecar lists itself in it (station, user,
 // process), in a slot of its own whose time it renews while it holds the company: a share that
 // does not pass file locks to the machine that serves it still passes the list, so a copy
-// whose lock cannot be seen is still found there.
+// whose lock cannot be seen is still found there. A slot is a copy's own only once it has read
+// its own entry back there after a settle time; a copy whose entry was cleared or replaced
+// (another station took it for gone, as after a pause of its machine) writes nothing more.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -32,11 +34,19 @@ class UseLock {
   // not renewed still counts: a copy that was killed stops counting within that time.
   static constexpr int kRenewMs = 1000;
   static constexpr int kStaleMs = 4000;
+  // How long a copy waits after writing its entry before it reads it back: longer than a
+  // share takes to show one station's write to another.
+  static constexpr int kSettleMs = 400;
+  // A holder whose last good renewal is older than this (by a clock that counts the machine's
+  // sleep) reads its slot again before it writes: well within kStaleMs, after which another
+  // station takes it for gone.
+  static constexpr int kHoldMs = kStaleMs / 2;
   // "c:/x/PX7043.mdb" -> "c:/x/PX7043.ldb".
   static std::filesystem::path sidecarFor(const std::filesystem::path& database);
   // The lock, or nullptr when another holder refuses it (`error` 0) or the sidecar cannot be
-  // made or opened (`error` the system's error number). The exclusive lock is also refused
-  // while the list names a live copy whose lock cannot be seen from here (`unseen` then names it).
+  // made or opened (`error` the system's error number; EBUSY: another copy kept taking the
+  // slot this one wrote itself in). The exclusive lock is also refused while the list names a
+  // live copy whose lock cannot be seen from here (`unseen` then names it).
   static std::unique_ptr<UseLock> acquire(const std::filesystem::path& database, Kind kind, int* error = nullptr,
                                           std::optional<Station>* unseen = nullptr);
   ~UseLock();
@@ -69,13 +79,26 @@ class UseLock {
   void share();
   // Another copy holds the lock at this moment.
   bool othersHold() const;
+  // This copy still holds its entry in the list, checked before every write: false for good
+  // once the entry was found cleared or replaced (another station took this copy for gone and
+  // may be using the company), and then nothing more may be written to the company, its close
+  // included. A holder not renewed for kHoldMs reads its slot again first. True for a holder
+  // that could not list itself (a lock file it may only read).
+  bool holds();
+
+  struct Hold;  // a listed entry and its renewal
 
  private:
   UseLock(int fd, std::string path, bool made, bool writable)
       : fd_(fd), path_(std::move(path)), made_(made), writable_(writable) {}
-  // Lists this holder in a free slot of the sidecar (nothing when it cannot be written).
-  void publish();
-  // Takes this holder's entry out of the list.
+  // Lists this holder in a free slot of the sidecar and reads its entry back there after the
+  // settle time (nothing when the sidecar cannot be written): false when other copies kept
+  // writing over it.
+  bool publish();
+  // After the settle time, slot `k` still holds `entry`, which this holder wrote there
+  // `tookMs` after it began reading the list.
+  bool settled(int k, const std::string& entry, int64_t tookMs);
+  // Takes this holder's entry out of the list, if it is still its own.
   void unpublish();
   int fd_;
   std::string path_;  // the sidecar
@@ -84,6 +107,7 @@ class UseLock {
   bool flush_ = false;  // the sidecar lies on a network share: writes are pushed to its server
   int slot_ = -1;  // this holder's entry, -1 for none
   long owner_ = 0;  // the process that listed it (a forked child never takes it out)
+  std::shared_ptr<Hold> hold_;  // while listed
   std::optional<Station> unseen_;
 };
 

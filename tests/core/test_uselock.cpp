@@ -1,4 +1,7 @@
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,29 +127,66 @@ TEST_F(UseLockTest, ARefusedOpenerKeepsTheLockFileAnotherCopyHolds) {
 namespace {
 
 // An entry of the lock file's list, as a copy of the program writes it in its slot.
+constexpr int kSlotSize = 256;
 std::string entry(uint64_t renewals, const std::string& boot, unsigned long long pidns, long pid,
                   unsigned long long start, const std::string& host, const std::string& user) {
   char count[17];
   std::snprintf(count, sizeof count, "%016llx", static_cast<unsigned long long>(renewals));
-  std::string line = std::string("TALMERO ") + count + " " + boot + " " + std::to_string(pidns) + " " +
-                     std::to_string(pid) + " " + std::to_string(start) + " " + host + " " + user;
-  line.resize(127, ' ');
+  std::string line = std::string("TALMERO ") + count + " 00000000c0ffee00 " + boot + " " + std::to_string(pidns) +
+                     " " + std::to_string(pid) + " " + std::to_string(start) + " " + host + " " + user;
+  line.resize(kSlotSize - 1, ' ');
   return line + '\n';
 }
 
 void writeSlot(const fs::path& sidecar, int slot, const std::string& text) {
   std::fstream f(sidecar, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(64 + slot * 128);
+  f.seekp(64 + slot * kSlotSize);
   f.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 std::string readSlot(const fs::path& sidecar, int slot) {
   std::ifstream f(sidecar, std::ios::binary);
-  f.seekg(64 + slot * 128);
-  std::string text(128, '\0');
-  f.read(text.data(), 128);
+  f.seekg(64 + slot * kSlotSize);
+  std::string text(kSlotSize, '\0');
+  f.read(text.data(), kSlotSize);
   return text;
 }
+
+// The slot where a holder of this process listed itself, or -1.
+int slotOfThisProcess(const fs::path& sidecar) {
+  const std::string mine = " " + std::to_string(::getpid()) + " ";
+  for (int k = 0; k < 256; ++k) {
+    const std::string text = readSlot(sidecar, k);
+    if (text.rfind("TALMERO ", 0) == 0 && text.find(mine) != std::string::npos) return k;
+  }
+  return -1;
+}
+
+// Another machine's entry in `slot`, renewed as its holder does while the object lives.
+class OtherMachine {
+ public:
+  OtherMachine(fs::path sidecar, int slot) : sidecar_(std::move(sidecar)), slot_(slot) {
+    writeSlot(sidecar_, slot_, text(0));
+    thread_ = std::thread([this] {
+      for (uint64_t n = 1; renewing_; ++n) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kRenewMs));
+        if (renewing_) writeSlot(sidecar_, slot_, text(n));
+      }
+    });
+  }
+  ~OtherMachine() { stop(); }
+  void stop() {
+    renewing_ = false;
+    if (thread_.joinable()) thread_.join();
+  }
+  static std::string text(uint64_t n) { return entry(n, "otra-maquina", 1, 4242, 1, "ESTACION2", "maria"); }
+
+ private:
+  fs::path sidecar_;
+  int slot_;
+  std::atomic<bool> renewing_ = true;
+  std::thread thread_;
+};
 
 std::string firstLineOf(const char* file) {
   std::ifstream in(file);
@@ -170,24 +210,31 @@ TEST_F(UseLockTest, AListedCopyWhoseLockIsNotSeenKeepsOutWorkThatNeedsTheCompany
   const pid_t gone = fork();
   if (gone == 0) _exit(0);
   waitpid(gone, nullptr, 0);
+  // A live process that took the number of a copy that was killed: it started at another moment.
+  const pid_t reused = fork();
+  if (reused == 0) {
+    ::pause();
+    _exit(0);
+  }
   const int slot = 40;  // far from the slots of this test's own holders
-  {
-    SCOPED_TRACE("this machine, its process gone");
+  for (const pid_t pid : {gone, reused}) {
+    SCOPED_TRACE(pid == gone ? "this machine, its process gone" : "this machine, its number taken by another process");
     auto own = UseLock::acquire(f, UseLock::Kind::Shared);
     ASSERT_NE(own, nullptr);
-    writeSlot(sidecar, slot, entry(7, boot, ns.st_ino, gone, 1, "ESTA", "ana"));
+    writeSlot(sidecar, slot, entry(7, boot, ns.st_ino, pid, 1, "ESTA", "ana"));
     EXPECT_TRUE(own->tryAlone());
-    EXPECT_EQ(readSlot(sidecar, slot), std::string(128, '\0')) << "the dead entry is cleared";
+    EXPECT_EQ(readSlot(sidecar, slot), std::string(kSlotSize, '\0')) << "the dead entry is cleared";
   }
-  // Another machine's entry, renewed as its holder does.
-  std::atomic<bool> renewing = true;
-  writeSlot(sidecar, slot, entry(0, "otra-maquina", 1, 4242, 1, "ESTACION2", "maria"));
-  std::thread holder([&] {
-    for (uint64_t n = 1; renewing; ++n) {
-      writeSlot(sidecar, slot, entry(n, "otra-maquina", 1, 4242, 1, "ESTACION2", "maria"));
-      std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kRenewMs));
-    }
-  });
+  ::kill(reused, SIGKILL);
+  waitpid(reused, nullptr, 0);
+  // Another machine's entry, renewed as its holder does. The copy that made the lock file
+  // leaves it while that entry stands: a copy listed in a removed file is listed nowhere.
+  fs::remove(sidecar);
+  auto made = UseLock::acquire(f, UseLock::Kind::Shared);
+  ASSERT_NE(made, nullptr);
+  std::optional<OtherMachine> holder(std::in_place, sidecar, slot);
+  UseLock::dropMadeSidecar(std::move(made));
+  EXPECT_TRUE(fs::exists(sidecar)) << "the copy that made the lock file removed it under a listed copy";
   std::optional<Station> unseen;
   EXPECT_EQ(UseLock::acquire(f, UseLock::Kind::Exclusive, nullptr, &unseen), nullptr);
   ASSERT_TRUE(unseen);
@@ -203,10 +250,105 @@ TEST_F(UseLockTest, AListedCopyWhoseLockIsNotSeenKeepsOutWorkThatNeedsTheCompany
   UseLock::dropMadeSidecar(std::move(own));
   EXPECT_TRUE(fs::exists(sidecar)) << "the lock file stays while a live entry stands in it";
   // Once its holder stops renewing, the entry stops counting within the stated time.
-  renewing = false;
-  holder.join();
+  holder.reset();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_NE(UseLock::acquire(f, UseLock::Kind::Exclusive), nullptr);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(UseLock::kStaleMs + 1000));
-  EXPECT_EQ(readSlot(sidecar, slot), std::string(128, '\0'));
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(UseLock::kStaleMs + UseLock::kRenewMs + 3 * UseLock::kSettleMs + 1000));
+  EXPECT_EQ(readSlot(sidecar, slot), std::string(kSlotSize, '\0'));
+}
+
+// An entry judged gone is cleared only while it still holds what was judged: a copy that
+// listed itself in that slot meanwhile stays listed.
+TEST_F(UseLockTest, ClearingAGoneEntrySparesTheCopyThatListedItselfThereMeanwhile) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  struct stat ns {};
+  ASSERT_EQ(::stat("/proc/self/ns/pid", &ns), 0);
+  const std::string boot = firstLineOf("/proc/sys/kernel/random/boot_id");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  auto own = UseLock::acquire(f, UseLock::Kind::Shared);
+  ASSERT_NE(own, nullptr);
+  // A dead copy of this machine, and another machine's copy that no longer renews: the check
+  // watches the latter for a while before it clears both.
+  writeSlot(sidecar, 40, entry(7, boot, ns.st_ino, gone, 1, "ESTA", "ana"));
+  writeSlot(sidecar, 41, OtherMachine::text(3));
+  std::thread check([&] { EXPECT_TRUE(own->tryAlone()); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kStaleMs / 2));
+  const std::string newcomer = entry(0, "otra-maquina-3", 1, 77, 1, "ESTACION3", "jose");
+  writeSlot(sidecar, 40, std::string(kSlotSize, '\0'));
+  writeSlot(sidecar, 40, newcomer);
+  check.join();
+  EXPECT_EQ(readSlot(sidecar, 40), newcomer) << "the entry of the copy listed meanwhile was wiped";
+  EXPECT_EQ(readSlot(sidecar, 41), std::string(kSlotSize, '\0'));
+}
+
+// A copy counts its slot as its own only after reading its entry back there: where another
+// copy wrote over it meanwhile (a copy that cannot see its lock), it lists itself again, and
+// the other copy's entry keeps it out.
+TEST_F(UseLockTest, ACopyWhoseEntryWasWrittenOverBeforeItReadItBackDoesNotGoOn) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  std::optional<OtherMachine> other;
+  std::atomic<bool> opening = true;
+  std::thread overwrite([&] {
+    while (opening) {
+      if (const int k = slotOfThisProcess(sidecar); k >= 0) {
+        other.emplace(sidecar, k);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  std::string said;
+  try {
+    Database db(f);
+    said = "abrió";
+  } catch (const DbError& e) {
+    said = e.what();
+  }
+  opening = false;
+  overwrite.join();
+  ASSERT_TRUE(other) << said;
+  EXPECT_NE(said.find("la estación ESTACION2 (usuario maria, proceso 4242)"), std::string::npos) << said;
+}
+
+// A copy whose entry another station cleared or replaced (it took the copy for gone) never
+// writes into that slot again, refuses every write from then on, and its close writes
+// nothing: what it committed before stays.
+TEST_F(UseLockTest, ACopyTakenForGoneWritesNothingMore) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  auto db = std::make_unique<Database>(f);
+  {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    tx.commit();
+  }
+  const int k = slotOfThisProcess(sidecar);
+  ASSERT_GE(k, 0);
+  const std::string replaced = OtherMachine::text(9);
+  writeSlot(sidecar, k, replaced);
+  std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kRenewMs * 3 / 2));
+  EXPECT_EQ(readSlot(sidecar, k), replaced) << "the copy wrote into an entry not its own";
+  try {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')");
+    tx.commit();
+    ADD_FAILURE() << "a copy taken for gone posted";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("otra estación dio por cerrada la empresa en esta"), std::string::npos)
+        << e.what();
+  }
+  const bool wal = fs::exists(f.string() + "-wal");
+  db.reset();
+  EXPECT_EQ(readSlot(sidecar, k), replaced) << "its close cleared another copy's entry";
+  EXPECT_TRUE(fs::exists(sidecar));
+  if (wal) {
+    EXPECT_TRUE(fs::exists(f.string() + "-wal")) << "its close folded its -wal into the file";
+  }
+  SQLite::Database after(f.string(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(after.execAndGet("SELECT group_concat(td) FROM vkt_td").getString(), "01");
 }

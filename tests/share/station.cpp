@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -20,7 +21,12 @@ namespace {
 void post(Database& db, int lines) {
   for (int i = 0; i < lines; ++i) {
     static int n = 0;
-    const std::string key = "E" + std::to_string(::getpid()) + "-" + std::to_string(++n);
+    // Process numbers repeat across machines (1 in every container): the start's microsecond too.
+    static const std::string station =
+        std::to_string(::getpid()) + "." +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::system_clock::now().time_since_epoch()).count() % 1000000);
+    const std::string key = "E" + station + "-" + std::to_string(++n);
     Database::Transaction tx(db);
     db.execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe, moneda, tc, glosa) "
                "VALUES (?, '05', '02', 1, '1041101', 100, 'S', 0, ?)",

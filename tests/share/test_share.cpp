@@ -49,6 +49,8 @@ class Station {
     Side side = Side::Disk;
     std::optional<uid_t> uid;
     bool ownMachine = false;  // in a process namespace of its own: another machine to the others
+    int lateMs = 0;           // its first read of the lock file's list answers this late
+    std::string random;       // the number its system's randomness always gives, when set
   };
   Station(const fs::path& company, int lines, const Options& o) {
     int in[2], out[2];
@@ -59,11 +61,15 @@ class Station {
       ::dup2(out[1], 1);
       ::dup2(out[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+      ::setpgid(0, 0);  // stopped and woken as one, with what unshare starts
       ::unsetenv("LD_PRELOAD");
+      if (o.side == Side::Blind || o.lateMs > 0 || !o.random.empty()) ::setenv("LD_PRELOAD", TALMERO_LOCKBLIND, 1);
       if (o.side == Side::Blind) {
-        ::setenv("LD_PRELOAD", TALMERO_LOCKBLIND, 1);
+        ::setenv("LOCKBLIND", "1", 1);
         ::setenv("TALMERO_SHARED", "1", 1);  // a share is seen as one
       }
+      if (o.lateMs > 0) ::setenv("LOCKBLIND_LATE_MS", std::to_string(o.lateMs).c_str(), 1);
+      if (!o.random.empty()) ::setenv("LOCKBLIND_RANDOM", o.random.c_str(), 1);
       std::vector<std::string> args;
       if (o.ownMachine) args = {"unshare", "--pid", "--fork", "--kill-child=SIGKILL"};
       args.insert(args.end(), {TALMERO_STATION, company.string(), std::to_string(lines)});
@@ -124,6 +130,9 @@ class Station {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // Pauses the station as a machine that sleeps, and wakes it.
+  void pause() { ::kill(-pid_, SIGSTOP); }
+  void wake() { ::kill(-pid_, SIGCONT); }
   void kill9() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
@@ -257,6 +266,82 @@ class BlindShareTest : public TempFolderTest {
     }
   }
 
+  // Stations in process namespaces of their own, each another machine to the others.
+  static bool ownMachines() { return ::geteuid() == 0 && commandWorks("unshare --pid --fork --kill-child=SIGKILL true"); }
+
+  // A station through the share whose first read of the lock file answers late, and one on
+  // the disk that lists itself meanwhile, both with process number 1 (as in containers) and
+  // drawing the same numbers, so that both write their entries in one slot: at most one of
+  // them goes on, and nothing committed is lost.
+  void oneSlotHoldsOneStation(Side blind) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const fs::path folder = dir / ("a-la-vez" + std::to_string(round));
+      fs::create_directories(folder);
+      const fs::path company = folder / "empresa.mdb";
+      fs::copy_file(templatePath(), company);
+      const fs::path shared = through(blind, folder);
+      ASSERT_FALSE(shared.empty()) << "bindfs did not mount";
+      Station::Options late, disk;
+      late.side = blind;
+      late.lateMs = 300;
+      late.ownMachine = disk.ownMachine = true;
+      late.random = disk.random = "4660";
+      Station two(shared / "empresa.mdb", 40, late);
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      Station one(company, 40, disk);
+      const std::string first = one.opening(), second = two.opening();
+      EXPECT_FALSE(first == "abrió" && second == "abrió") << "both stations went on";
+      for (Station* s : {&one, &two}) {
+        if (s == &one ? first == "abrió" : second == "abrió") {
+          EXPECT_EQ(s->done(), "listo") << s->said();
+        }
+        s->finish();
+      }
+      std::set<std::string> posted = one.posted();
+      for (const std::string& key : two.posted()) posted.insert(key);
+      expectWholeWith(company, posted);
+    }
+  }
+
+  // A station on the disk of another machine pauses (a machine that sleeps) longer than its
+  // entry counts; a station through the share then takes it for gone and posts. The paused one
+  // wakes: its next posting is refused, its close writes nothing, and a third station finds
+  // every line the others committed.
+  void aStationTakenForGoneWritesNothingMore(Side blind) {
+    const fs::path folder = dir / "dormida";
+    fs::create_directories(folder);
+    const fs::path company = folder / "empresa.mdb";
+    fs::copy_file(templatePath(), company);
+    const fs::path shared = through(blind, folder);
+    ASSERT_FALSE(shared.empty()) << "bindfs did not mount";
+    Station::Options sleeper, viaShare;
+    sleeper.ownMachine = true;
+    viaShare.side = blind;
+    Station one(company, 10, sleeper);
+    ASSERT_EQ(one.done(), "listo") << one.said();
+    one.pause();
+    Station two(shared / "empresa.mdb", 20, viaShare);
+    EXPECT_EQ(two.opening(), "abrió") << two.said();
+    EXPECT_EQ(two.done(), "listo") << two.said();
+    two.finish();
+    one.wake();
+    one.post(2);
+    const std::string refused = one.done();
+    EXPECT_EQ(refused.rfind("falló: ", 0), 0u) << one.said();
+    EXPECT_NE(refused.find("dio por cerrada"), std::string::npos) << refused;
+    one.finish();
+    EXPECT_EQ(one.posted().size(), 10u) << one.said();
+    Station three(company, 2, {});
+    EXPECT_EQ(three.done(), "listo") << three.said();
+    three.finish();
+    std::set<std::string> posted = one.posted();
+    for (const Station* s : {&two, &three})
+      for (const std::string& key : s->posted()) posted.insert(key);
+    EXPECT_EQ(posted.size(), 32u);
+    expectWholeWith(company, posted);
+  }
+
  private:
   std::vector<fs::path> mounts_;
 };
@@ -266,6 +351,28 @@ TEST_F(BlindShareTest, AStationBlindToLocksIsRefused) { refusesTheSecondStation(
 TEST_F(BlindShareTest, AStationThroughAMountWithoutLockForwardingIsRefused) {
   if (auto why = noBindfs()) GTEST_SKIP() << *why;
   refusesTheSecondStation(Side::Mount);
+}
+
+TEST_F(BlindShareTest, TwoStationsListedInOneSlotAtOnceNeverBothGoOn) {
+  if (!ownMachines()) GTEST_SKIP() << "unshare of a process namespace needs root";
+  oneSlotHoldsOneStation(Side::Blind);
+}
+
+TEST_F(BlindShareTest, TwoStationsListedInOneSlotAtOnceThroughAMountNeverBothGoOn) {
+  if (!ownMachines()) GTEST_SKIP() << "unshare of a process namespace needs root";
+  if (auto why = noBindfs()) GTEST_SKIP() << *why;
+  oneSlotHoldsOneStation(Side::Mount);
+}
+
+TEST_F(BlindShareTest, AStationTakenForGoneWritesNothingMore) {
+  if (!ownMachines()) GTEST_SKIP() << "unshare of a process namespace needs root";
+  aStationTakenForGoneWritesNothingMore(Side::Blind);
+}
+
+TEST_F(BlindShareTest, AStationTakenForGoneThroughAMountWritesNothingMore) {
+  if (!ownMachines()) GTEST_SKIP() << "unshare of a process namespace needs root";
+  if (auto why = noBindfs()) GTEST_SKIP() << *why;
+  aStationTakenForGoneWritesNothingMore(Side::Mount);
 }
 
 // A station killed with kill -9 stops counting: on its own machine at once (its process is
