@@ -195,7 +195,6 @@ std::unique_ptr<UseLock> sharedUse(const std::filesystem::path& file, bool readO
   auto use = UseLock::acquire(file, UseLock::Kind::Shared, &error);
   if (use) return use;
   if (error == 0) throw DbInUseError("la base de datos " + file.string() + " está en uso exclusivo por otro usuario");
-  if (error == EBUSY) throw DbInUseError(crowdedMessage(file, readOnly));
   if (readOnly && (error == EACCES || error == EPERM || error == EROFS)) return nullptr;
   const std::string sidecar = UseLock::sidecarFor(file).string();
   struct stat left {};
@@ -677,7 +676,12 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
         // back or folded under it.
         refuseUnseen(file, useLock_.get(), false);
         clearForeignSideFiles();
-        if (shared_ && runsWal(file)) leaveWal(file, useLock_.get());
+        if (shared_ && runsWal(file)) {
+          confirmUse();
+          leaveWal(file, useLock_.get());
+        }
+        // A journal left beside the file is rolled back as the schema is read.
+        if (std::filesystem::exists(file.string() + "-journal")) confirmUse();
       }
       settle(create, readOnly);
     } catch (const SQLite::Exception& e) {
@@ -716,6 +720,7 @@ bool Database::openReader() {
                     systemReason(error) + ")");
     useLock_ = sharedUse(file, true);
     refuseUnseen(file, useLock_.get(), true);
+    confirmUse();
     // A lock file this user cannot write (or make, on a read-only share or disk): nobody
     // holding it now is all that can be known.
     alone = error != 0 && (!useLock_ || !useLock_->othersHold());
@@ -766,6 +771,7 @@ void Database::clearForeignSideFiles() {
     blocked.push_back({at, st.st_uid, writable});
   }
   if (blocked.empty()) return;
+  confirmUse();
   const bool alone = useLock_ && useLock_->tryAlone();
   if (useLock_ && useLock_->unseen()) throw DbInUseError(unseenMessage(path_, *useLock_->unseen(), false));
   // With nobody else in the company the index is made again from the -wal, and a -wal
@@ -884,7 +890,16 @@ void Database::clearLeftJournal() {
     if (auto other = foreignJournal(path_.string())) throw DbError(*other);
 }
 
+void Database::confirmUse() {
+  if (confirmed_ || !useLock_) return;
+  if (!useLock_->confirm()) throw DbInUseError(crowdedMessage(path_, readOnly_));
+  // A copy that listed itself at the same moment shows by now.
+  refuseUnseen(path_, useLock_.get(), readOnly_);
+  confirmed_ = true;
+}
+
 void Database::checkHold() {
+  confirmUse();
   if (!useLock_ || useLock_->holds()) return;
   // Its close then writes nothing either: the -wal stays as it is.
   sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);

@@ -238,9 +238,14 @@ class Database {
   template <class F>
   auto writing(F&& f) -> decltype(f());
   void control(const std::string& sql);  // transaction control, open results untouched
+  // Waits until this copy's entry in the lock file was read back after the settle time, and
+  // refuses (DbInUseError) where another copy that listed itself meanwhile cannot be seen.
+  // Runs before the first write, and before anything folds or clears a side file.
+  void confirmUse();
   // Refuses (DbError) a write once this copy lost its entry in the lock file: another station
   // took it for gone and may be using the company.
   void checkHold();
+  bool confirmed_ = false;
   std::shared_ptr<SQLite::Database> db_;
   std::shared_ptr<ReaderList> readers_;
   int savepoints_ = 0;

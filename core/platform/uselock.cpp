@@ -222,13 +222,26 @@ struct UseLock::Hold {
   }
   std::mutex mutex;
   std::atomic<bool> lost{false};
+  // Written, and not read back yet: the slot is not this holder's own until then.
+  std::atomic<bool> pending{true};
   std::atomic<int64_t> good{0};  // bootMs() of the last renewal that found the entry in place
+  int64_t due = 0;               // bootMs() of its next read-back or renewal
 
   // Reads the slot and, while it still holds this holder's entry, writes the next count:
   // false (and lost for good) once it holds anything else. Never writes into an entry that is
   // not its own. Called with `mutex` held.
   bool renew() {
     if (lost) return false;
+    if (pending) {
+      // What another copy wrote in that slot after reading the list shows by now.
+      if (readAt(path, fd, at, kSlotSize) != entry) {
+        lost = true;
+        return false;
+      }
+      good = bootMs();
+      pending = false;
+      return true;
+    }
     if (readAt(path, fd, at, kSlotSize) != entry) {
       lost = true;
       return false;
@@ -286,21 +299,30 @@ class Renewals {
   static void* run(void* self) {
     auto& r = *static_cast<Renewals*>(self);
     for (;;) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kRenewMs));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
       ::pthread_mutex_lock(&r.mutex_);
       if (r.entries_.empty()) {
         r.running_ = false;
         ::pthread_mutex_unlock(&r.mutex_);
         return nullptr;
       }
+      const int64_t now = bootMs();
       for (auto e = r.entries_.begin(); e != r.entries_.end();) {
         UseLock::Hold& hold = *e->second;
         std::lock_guard<std::mutex> guard(hold.mutex);
-        e = hold.renew() ? std::next(e) : r.entries_.erase(e);
+        if (now < hold.due) {
+          ++e;
+        } else if (hold.renew()) {
+          hold.due = now + UseLock::kRenewMs;
+          ++e;
+        } else {
+          e = r.entries_.erase(e);
+        }
       }
       ::pthread_mutex_unlock(&r.mutex_);
     }
   }
+  static constexpr int kTickMs = 20;
   pthread_mutex_t mutex_;
   std::map<const void*, std::shared_ptr<UseLock::Hold>> entries_;
   bool running_ = false;
@@ -359,16 +381,18 @@ std::unique_ptr<UseLock> UseLock::acquire(const std::filesystem::path& database,
     if (locked && named) {
       std::unique_ptr<UseLock> lock(new UseLock(fd, sidecar, made, writable));
       lock->flush_ = onSharedFolder(database);
-      if (!lock->publish()) {
-        if (error) *error = EBUSY;
-        dropMadeSidecar(std::move(lock));
-        return nullptr;
-      }
-      if (kind == Kind::Exclusive)
+      lock->publish();
+      if (kind == Kind::Exclusive) {
+        if (!lock->confirm()) {
+          if (error) *error = EBUSY;
+          dropMadeSidecar(std::move(lock));
+          return nullptr;
+        }
         if (auto other = lock->unseenHolder()) {
           if (unseen) *unseen = other;
           return nullptr;
         }
+      }
       return lock;
     }
     ::close(fd);
@@ -382,60 +406,62 @@ UseLock::~UseLock() {
   ::close(fd_);
 }
 
-bool UseLock::publish() {
-  if (!writable_) return true;
+void UseLock::publish() {
+  if (!writable_) return;
   const Identity id = me();
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    // Two copies that cannot see each other's locks and list themselves at the same moment
-    // most likely start from different slots; where they take the same one, the later write
-    // stands and the other copy finds it there when it reads its own entry back.
-    const uint64_t mark = randomBits();
-    const int from = static_cast<int>(randomBits() % kSlots);
-    const int64_t asked = bootMs();
-    const std::vector<std::string> slots = readSlots(path_, fd_);
-    int k = -1;
-    for (int i = 0; i < kSlots && k < 0; ++i) {
-      const int at = (from + i) % kSlots;
-      if (at < static_cast<int>(slots.size()) && parseEntry(slots[at])) continue;
-      if (lockByte(fd_, slotAt(at), F_WRLCK)) k = at;  // else another holder is taking it
-    }
-    if (k < 0) return true;  // a full list: nothing more can be listed
-    const std::string entry = entryText(id, mark, 0);
-    if (!writeAt(fd_, entry, slotAt(k))) {
-      lockByte(fd_, slotAt(k), F_UNLCK);
-      return true;
-    }
-    if (flush_) ::fdatasync(fd_);
-    if (settled(k, entry, bootMs() - asked)) {
-      slot_ = k;
-      owner_ = id.pid;
-      hold_ = std::make_shared<Hold>();
-      hold_->fd = fd_;
-      hold_->path = path_;
-      hold_->at = slotAt(k);
-      hold_->flush = flush_;
-      hold_->id = id;
-      hold_->mark = mark;
-      hold_->entry = entry;
-      hold_->tail = entry.substr(kTagSize + kCountSize);
-      hold_->good = bootMs();
-      Renewals::get().add(this, hold_);
-      return true;
-    }
-    // The slot holds another copy's entry (or was cleared): it is not this copy's to write.
-    lockByte(fd_, slotAt(k), F_UNLCK);
+  // Two copies that cannot see each other's locks and list themselves at the same moment
+  // most likely start from different slots; where they take the same one, the later write
+  // stands and the other copy finds it there when it reads its own entry back.
+  const uint64_t mark = randomBits();
+  const int from = static_cast<int>(randomBits() % kSlots);
+  const int64_t asked = bootMs();
+  const std::vector<std::string> slots = readSlots(path_, fd_);
+  int k = -1;
+  for (int i = 0; i < kSlots && k < 0; ++i) {
+    const int at = (from + i) % kSlots;
+    if (at < static_cast<int>(slots.size()) && parseEntry(slots[at])) continue;
+    if (lockByte(fd_, slotAt(at), F_WRLCK)) k = at;  // else another holder is taking it
   }
-  return false;
+  if (k < 0) return;  // a full list: nothing more can be listed
+  const std::string entry = entryText(id, mark, 0);
+  if (!writeAt(fd_, entry, slotAt(k))) {
+    lockByte(fd_, slotAt(k), F_UNLCK);
+    return;
+  }
+  if (flush_) ::fdatasync(fd_);
+  slot_ = k;
+  owner_ = id.pid;
+  hold_ = std::make_shared<Hold>();
+  hold_->fd = fd_;
+  hold_->path = path_;
+  hold_->at = slotAt(k);
+  hold_->flush = flush_;
+  hold_->id = id;
+  hold_->mark = mark;
+  hold_->entry = entry;
+  hold_->tail = entry.substr(kTagSize + kCountSize);
+  // The entry is read back after the settle time, while the opening reads. A copy whose own
+  // read of the list came late may have written over an entry that was already read back:
+  // waiting as long as a renewal takes lets that copy find out and stop writing first.
+  const int64_t now = bootMs();
+  hold_->good = now;
+  hold_->due = now + (now - asked < kSettleMs / 2 ? kSettleMs : kSettleMs + 2 * kRenewMs);
+  Renewals::get().add(this, hold_);
 }
 
-bool UseLock::settled(int k, const std::string& entry, int64_t tookMs) {
-  // What another copy wrote in that slot after reading the list shows within the settle time.
-  // A copy whose own read of the list came late may have written over an entry that was
-  // already read back: waiting as long as a renewal takes lets that copy find out and stop
-  // writing before this one goes on.
-  std::this_thread::sleep_for(
-      std::chrono::milliseconds(tookMs < kSettleMs / 2 ? kSettleMs : kSettleMs + 2 * kRenewMs));
-  return readAt(path_, fd_, slotAt(k), kSlotSize) == entry;
+bool UseLock::confirm() {
+  for (int attempt = 0;; ++attempt) {
+    if (!hold_) return true;  // not listed: a lock file it may only read, or a full list
+    while (hold_->pending && !hold_->lost) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!hold_->lost || !hold_->pending) return true;  // held (or taken for gone since: holds() says so)
+    if (attempt == 2) return false;
+    // The slot holds another copy's entry (or was cleared): it is not this copy's to write.
+    Renewals::get().remove(this);
+    lockByte(fd_, slotAt(slot_), F_UNLCK);
+    slot_ = -1;
+    hold_.reset();
+    publish();
+  }
 }
 
 void UseLock::unpublish() {

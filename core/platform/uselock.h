@@ -44,8 +44,8 @@ class UseLock {
   // "c:/x/PX7043.mdb" -> "c:/x/PX7043.ldb".
   static std::filesystem::path sidecarFor(const std::filesystem::path& database);
   // The lock, or nullptr when another holder refuses it (`error` 0) or the sidecar cannot be
-  // made or opened (`error` the system's error number; EBUSY: another copy kept taking the
-  // slot this one wrote itself in). The exclusive lock is also refused while the list names a
+  // made or opened (`error` the system's error number; EBUSY for the exclusive lock: other
+  // copies kept writing over the slot this one wrote itself in). The exclusive lock is also refused while the list names a
   // live copy whose lock cannot be seen from here (`unseen` then names it).
   static std::unique_ptr<UseLock> acquire(const std::filesystem::path& database, Kind kind, int* error = nullptr,
                                           std::optional<Station>* unseen = nullptr);
@@ -79,6 +79,11 @@ class UseLock {
   void share();
   // Another copy holds the lock at this moment.
   bool othersHold() const;
+  // Waits until this holder's entry was read back in its slot after the settle time (listing
+  // it again where another copy wrote over it): false when that could not be had. Nothing
+  // that needs the company alone, folds, truncates or clears a side file, and no write
+  // happens before. The exclusive lock is confirmed when acquired.
+  bool confirm();
   // This copy still holds its entry in the list, checked before every write: false for good
   // once the entry was found cleared or replaced (another station took this copy for gone and
   // may be using the company), and then nothing more may be written to the company, its close
@@ -91,13 +96,9 @@ class UseLock {
  private:
   UseLock(int fd, std::string path, bool made, bool writable)
       : fd_(fd), path_(std::move(path)), made_(made), writable_(writable) {}
-  // Lists this holder in a free slot of the sidecar and reads its entry back there after the
-  // settle time (nothing when the sidecar cannot be written): false when other copies kept
-  // writing over it.
-  bool publish();
-  // After the settle time, slot `k` still holds `entry`, which this holder wrote there
-  // `tookMs` after it began reading the list.
-  bool settled(int k, const std::string& entry, int64_t tookMs);
+  // Lists this holder in a free slot of the sidecar (nothing when it cannot be written); the
+  // renewal reads the entry back after the settle time.
+  void publish();
   // Takes this holder's entry out of the list, if it is still its own.
   void unpublish();
   int fd_;

@@ -287,7 +287,7 @@ TEST_F(UseLockTest, ClearingAGoneEntrySparesTheCopyThatListedItselfThereMeanwhil
 
 // A copy counts its slot as its own only after reading its entry back there: where another
 // copy wrote over it meanwhile (a copy that cannot see its lock), it lists itself again, and
-// the other copy's entry keeps it out.
+// the other copy's entry keeps it from writing.
 TEST_F(UseLockTest, ACopyWhoseEntryWasWrittenOverBeforeItReadItBackDoesNotGoOn) {
   const fs::path f = copyTemplate();
   const fs::path sidecar = UseLock::sidecarFor(f);
@@ -302,10 +302,15 @@ TEST_F(UseLockTest, ACopyWhoseEntryWasWrittenOverBeforeItReadItBackDoesNotGoOn) 
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
+  // The settle time runs while the opening reads: the refusal comes at the latest before
+  // the first write.
   std::string said;
   try {
     Database db(f);
-    said = "abrió";
+    Database::Transaction tx(db);
+    db.execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    tx.commit();
+    said = "grabó";
   } catch (const DbError& e) {
     said = e.what();
   }
