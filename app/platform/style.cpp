@@ -63,8 +63,9 @@ QWidget* shownBefore(quint64 at, const QWidget* self) {
 // A window that closes gives the keyboard to the window it opened, if it opened one (shown
 // while it was up, or right after it closed, before the event loop goes on); when it opened
 // none and the desktop leaves no window active, to the window it was opened over: a dialog's
-// parent, or for a window of its own (a list window) the one shown last before it. Each
-// window is stamped as it shows, so that the order of showing tells which came after which.
+// parent, or for a window of its own (a list window) or a dialog without a parent on screen
+// the one shown last before it. Each window is stamped as it shows, so that the order of
+// showing tells which came after which.
 class KeyboardBack : public QObject {
  public:
   using QObject::QObject;
@@ -79,7 +80,10 @@ class KeyboardBack : public QObject {
     const quint64 since = w->property(kShownAt).toULongLong();
     QPointer<QWidget> back;
     if (auto* d = qobject_cast<QDialog*>(w)) {
-      back = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+      // A box raised while no window was active has no parent: it gives the keyboard to the
+      // window shown last before it that is still on screen.
+      QWidget* over = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+      back = over && over->isVisible() ? over : shownBefore(since, w);
     } else {
       // Not a window minimised, nor one the program never showed, nor the program ending.
       if (e->spontaneous() || !since || !ownWindow(w) || QApplication::closingDown()) return false;

@@ -21,7 +21,8 @@ int openingHeight(const QWidget& w);
 void installProgramStyle();
 // A window that closes (a dialog, a list window) brings the window it opened to the front
 // with the keyboard; when it opened none, it gives the keyboard back to the window it was
-// opened over if no window is left active.
+// opened over if no window is left active (for a box raised while no window was active, to
+// the window shown last before it that is still on screen).
 void installKeyboardBack();
 // How many times a window of the program has shown so far (with installKeyboardBack).
 quint64 windowShows();

@@ -17,6 +17,7 @@
 #include "posting/voucher.h"
 #include "posting/voucherline.h"
 #include "session/dbfmodel.h"
+#include "session/dialog_buttons.h"
 #include "session/qt_pickers.h"
 #include "session/workareas.h"
 
@@ -44,6 +45,7 @@ LineDialog::LineDialog(bool newLine, QWidget* parent) : QDialog(parent), newLine
   dollars_->setObjectName("182");
   cl->addWidget(local_);
   cl->addWidget(dollars_);
+  radioKeys({local_, dollars_});  // Tab stops at the line's currency
   g->addWidget(currency, 2, 0, 1, 2);
 
   rate_ = rateField(addField(g, "183", "Tipo de Cambio", 2, 2), 2, 7);
@@ -178,6 +180,7 @@ void LineDialog::pendingDocuments() {
   const std::string rut = askParty(this, sl);
   if (rut.empty()) {
     toScreen();
+    focusSelected(rate_);
     return;
   }
   fillPendingDocuments(VV().L.W_PLAN, rut);

@@ -160,9 +160,14 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
       if (!acc->isEnabled()) return true;
       return HELPPLAN(acc, name, "2", slot, WZ().sl);
     });
-    connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] { guarded("calcular el documento", [this, i] { amountLeft(i); }); });
+    // An amount its field refuses (and says why) feeds nothing.
+    connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] {
+      if (acceptedAmount(amounts_[i], true)) guarded("calcular el documento", [this, i] { amountLeft(i); });
+    });
   }
-  connect(register_[0], &QLineEdit::editingFinished, this, [this] { guarded("calcular el impuesto", [this] { baseLeft(); }); });
+  connect(register_[0], &QLineEdit::editingFinished, this, [this] {
+    if (acceptedAmount(register_[0], true)) guarded("calcular el impuesto", [this] { baseLeft(); });
+  });
   connect(price, &QPushButton::clicked, this, [this] { guarded("calcular el precio con IGV", [this] { priceWithIgv(); }); });
   connect(helpTc, &QPushButton::clicked, this, [this] {
     WZ().NTC = HELPTC(rateOf(rate_));

@@ -1,9 +1,11 @@
 #include "processes/monthend_dialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/qt_prompts.h"
 #include "platform/text.h"
@@ -26,6 +28,9 @@ MonthEndDialog::MonthEndDialog(const QString& title, const QString& notice, QWid
   f.setBold(true);
   heading->setFont(f);
   heading->setAlignment(Qt::AlignCenter);
+  // The accent of a capital ("Ó") reaches above the font's ascent: room for it over the line.
+  const QFontMetrics fm(f);
+  heading->setContentsMargins(0, std::max(0, -fm.tightBoundingRect(heading->text()).top() - fm.ascent()), 0, 0);
   body->addWidget(heading);
   auto* text = new QLabel(notice, this);
   text->setWordWrap(true);

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace talmero::app {
 
@@ -86,10 +87,56 @@ class EnterKeys : public QObject {
   QPointer<QAbstractButton> save_;
 };
 
+// The arrows of a group of radio buttons: Left and Up choose the one before, Right and Down
+// the one after, round the group; the choice takes the focus.
+class RadioArrows : public QObject {
+ public:
+  RadioArrows(QList<QRadioButton*> group, QObject* parent) : QObject(parent), group_(std::move(group)) {}
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    int step = 0;
+    if (k->key() == Qt::Key_Left || k->key() == Qt::Key_Up) step = -1;
+    else if (k->key() == Qt::Key_Right || k->key() == Qt::Key_Down) step = 1;
+    const int at = group_.indexOf(qobject_cast<QRadioButton*>(o));
+    if (!step || at < 0) return false;
+    const int n = static_cast<int>(group_.size());
+    for (int i = 1; i < n; ++i) {
+      QRadioButton* b = group_[((at + step * i) % n + n) % n];
+      if (b->isEnabled() && b->isVisibleTo(b->window())) {
+        b->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        b->click();
+        break;
+      }
+    }
+    return true;
+  }
+
+ private:
+  QList<QRadioButton*> group_;
+};
+
 }  // namespace
 
 void enterMovesThenSaves(QDialog* dialog, QAbstractButton* save) {
   dialog->installEventFilter(new EnterKeys(dialog, save));
+}
+
+void radioKeys(const QList<QRadioButton*>& group) {
+  if (group.isEmpty()) return;
+  auto fix = [group] {
+    const bool any = std::any_of(group.begin(), group.end(), [](const QRadioButton* b) { return b->isChecked(); });
+    for (QRadioButton* b : group) b->setFocusPolicy(!any || b->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+  };
+  auto* arrows = new RadioArrows(group, group.front());
+  for (QRadioButton* b : group) {
+    QObject::connect(b, &QAbstractButton::toggled, b, fix);
+    b->installEventFilter(arrows);
+  }
+  fix();
 }
 
 }  // namespace talmero::app

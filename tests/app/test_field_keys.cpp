@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <functional>
 #include <memory>
@@ -104,6 +105,40 @@ TEST_F(FieldKeysTest, OneEnterLeavesTheAccountAfterAnAmount) {
     ASSERT_EQ(focusId(), "185");
     key(Qt::Key_Return);
     EXPECT_EQ(focusId(), "180");
+  }
+}
+
+// An amount or a base that its wizard field refuses, with its message, works nothing out:
+// the base and the IGV stay what the amounts before it gave.
+TEST_F(FieldKeysTest, AWizardAmountItsFieldRefusesWorksNothingOut) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"178", "99999999999"}, {"178", "10.005"},  // Monto 2
+      {"198", "99999999999"}, {"198", "10.005"},  // Base Imp.
+  };
+  for (const auto& [id, typed] : cases) {
+    SCOPED_TRACE(std::string(id) + " <- " + typed);
+    std::unique_ptr<QDialog> w(wizard());
+    showOn(w.get(), "179");
+    for (const char* k : {"1000", "6011101", "500", "6011101"}) {
+      key(Qt::Key_A, Qt::ControlModifier);
+      keys(k);
+      key(Qt::Key_Tab);
+    }
+    ASSERT_EQ(ctl(w.get(), "198")->text().toStdString(), "1,500.00");
+    ASSERT_EQ(ctl(w.get(), "192")->text().toStdString(), "270.00");
+    prompts.clear();
+    QTest::mouseClick(ctl(w.get(), id), Qt::LeftButton);
+    ASSERT_EQ(focusId(), id);
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys(typed);
+    key(Qt::Key_Tab);
+    QTest::qWait(20);  // the field's check runs once the focus has left
+    EXPECT_EQ(focusId(), id);
+    EXPECT_EQ(prompts.of(BoxKind::Warning).size(), 1u);
+    if (std::string(id) != "198") {
+      EXPECT_EQ(ctl(w.get(), "198")->text().toStdString(), "1,500.00");
+    }
+    EXPECT_EQ(ctl(w.get(), "192")->text().toStdString(), "270.00");
   }
 }
 
@@ -247,8 +282,9 @@ struct RealBoxes {
   Prompts& after_;
 };
 
-// The rate field gets the focus as the box of "Help TC" or the list of F3 closes: its text
-// shows selected all the same, and what is typed replaces the rate.
+// The rate field gets the focus after "Help TC", "T.C. Cuadre" and F3 (its list taken or
+// its party cancelled): its text shows selected all the same, and what is typed replaces
+// the rate.
 TEST_F(FieldKeysTest, TypingReplacesTheRateAfterHelpTcAndF3) {
   // A pending invoice of the party, for F3 to list.
   ASSERT_TRUE(newLine("4212101", Money(), M("100"), 1, R("3.15"), "20100070970", "01", "F001-1"));
@@ -256,19 +292,39 @@ TEST_F(FieldKeysTest, TypingReplacesTheRateAfterHelpTcAndF3) {
   struct Case {
     const char* name;
     const char* from;  // the control the person stands on
-    Qt::Key press;
+    std::function<void(QDialog*)> press;
     std::function<void()> answer;  // answers what opens
   };
+  auto pressing = [](Qt::Key k) { return [k](QDialog*) { key(k); }; };
   std::string answered;  // the boxes and lists answered
   const std::vector<Case> cases = {
-      {"Help TC", "187", Qt::Key_Return,
+      {"Help TC", "187", pressing(Qt::Key_Return),
        [&answered] {
          whenDialog("ALERT", [&answered](QWidget* d) {
            answered += d->objectName().toStdString() + " ";
            key(Qt::Key_Return);  // venta
          });
        }},
-      {"F3", "183", Qt::Key_F3,
+      {"T.C. Cuadre", "500", pressing(Qt::Key_Return), [] {}},
+      // Clicked from the rate field while another window is active: the desktop brings the
+      // dialog forward only after the click, the focus already back in the rate field.
+      {"T.C. Cuadre, clicked as the dialog comes forward", "183",
+       [](QDialog* d) {
+         QWidget other;
+         other.show();
+         ASSERT_TRUE(activeNow(&other));
+         QTest::mouseClick(ctl<QPushButton>(d, "500"), Qt::LeftButton);
+         ASSERT_TRUE(activeNow(d));
+       },
+       [] {}},
+      {"F3, the party cancelled", "4036", pressing(Qt::Key_F3),
+       [&answered] {
+         whenDialog("DATORUT", [&answered](QWidget* d) {
+           answered += d->objectName().toStdString() + " ";
+           key(Qt::Key_Escape);
+         });
+       }},
+      {"F3", "183", pressing(Qt::Key_F3),
        [&answered] {
          whenDialog("DATORUT", [&answered](QWidget* d) {
            answered += d->objectName().toStdString() + " ";
@@ -291,7 +347,7 @@ TEST_F(FieldKeysTest, TypingReplacesTheRateAfterHelpTcAndF3) {
     ASSERT_TRUE(activeNow(&d));
     ASSERT_EQ(focusId(), c.from);
     c.answer();
-    key(c.press);
+    c.press(&d);
     QWidget* at = focused();  // once the line dialog is back
     ASSERT_NE(at, nullptr);
     ASSERT_EQ(at->objectName().toStdString(), "183");
@@ -299,8 +355,44 @@ TEST_F(FieldKeysTest, TypingReplacesTheRateAfterHelpTcAndF3) {
     EXPECT_EQ(ctl(&d, "183")->text().toStdString(), "3.39");
     d.reject();
   }
-  EXPECT_EQ(answered, "ALERT DATORUT CANCELA ");
+  EXPECT_EQ(answered, "ALERT DATORUT DATORUT CANCELA ");
   EXPECT_EQ(VV().L.CNUMERO, "F001-1");  // the invoice was taken
+}
+
+// The line dialog's currency: Tab enters the pair at the currency the line carries, and the
+// arrows change it (round the pair); Shift+Tab comes back to the one chosen.
+TEST_F(FieldKeysTest, TabEntersTheCurrencyAtItsChoiceAndTheArrowsChangeIt) {
+  struct Case {
+    const char* what;
+    int carried;  // CMONEDA
+    std::vector<Qt::Key> press;
+    const char* focus;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"Dólares carried: Tab", 2, {Qt::Key_Tab}, "182", 2},
+      {"Local carried: Tab", 1, {Qt::Key_Tab}, "181", 1},
+      {"Dólares carried: Tab, Left", 2, {Qt::Key_Tab, Qt::Key_Left}, "181", 1},
+      {"Dólares carried: Tab, Up", 2, {Qt::Key_Tab, Qt::Key_Up}, "181", 1},
+      {"Local carried: Tab, Right", 1, {Qt::Key_Tab, Qt::Key_Right}, "182", 2},
+      {"Local carried: Tab, Down", 1, {Qt::Key_Tab, Qt::Key_Down}, "182", 2},
+      {"Local carried: Tab, Left round the pair", 1, {Qt::Key_Tab, Qt::Key_Left}, "182", 2},
+      {"Dólares carried: Tab, Left, Tab", 2, {Qt::Key_Tab, Qt::Key_Left, Qt::Key_Tab}, "183", 1},
+      {"Dólares carried: Tab, Left, Tab, Shift+Tab", 2,
+       {Qt::Key_Tab, Qt::Key_Left, Qt::Key_Tab, Qt::Key_Backtab}, "181", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(beginLine(true));
+    VV().L.CMONEDA = c.carried;
+    app::LineDialog d(true);
+    showOn(&d, "179");
+    for (Qt::Key k : c.press) key(k);
+    EXPECT_EQ(focusId(), c.focus);
+    EXPECT_EQ(ctl<QRadioButton>(&d, "182")->isChecked(), c.chosen == 2);
+    EXPECT_EQ(ctl<QRadioButton>(&d, "181")->isChecked(), c.chosen == 1);
+    d.reject();
+  }
 }
 
 // The one-value prompt ("Buscar por", "Ruta o archivo") has the Alt letters of every dialog:

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 #include "company_fixture.h"
 #include "modal.h"
@@ -99,6 +103,35 @@ TEST_F(MonthEndDialogTest, ClosedMonthsShowNoDialog) {
     EXPECT_TRUE(prompts.log.empty());
   }
   EXPECT_EQ(counter(), 0);
+}
+
+// The dialog's heading shows the accent over the capital whole ("ACTUALIZACIÓN"): its
+// label draws as much ink as the same text drawn with room all round.
+TEST_F(MonthEndDialogTest, TheHeadingShowsItsAccentWhole) {
+  app::MonthEndDialog d("Actualización de Moneda Extranjera", "Se generarán los vouchers.");
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  QLabel* heading = nullptr;
+  for (QLabel* l : d.findChildren<QLabel*>())
+    if (l->text() == "ACTUALIZACIÓN DE MONEDA EXTRANJERA") heading = l;
+  ASSERT_NE(heading, nullptr);
+  const QImage shown = heading->grab().toImage();
+  QImage roomy(shown.width(), shown.height() * 3, QImage::Format_RGB32);
+  roomy.fill(heading->palette().color(heading->backgroundRole()));
+  {
+    QPainter p(&roomy);
+    p.setFont(heading->font());
+    p.setPen(heading->palette().color(heading->foregroundRole()));
+    p.drawText(QRect(0, 0, roomy.width(), roomy.height()), Qt::AlignCenter, heading->text());
+  }
+  auto ink = [](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 128;
+    return n;
+  };
+  EXPECT_GT(ink(roomy), 0);
+  EXPECT_EQ(ink(shown), ink(roomy));
 }
 
 }  // namespace

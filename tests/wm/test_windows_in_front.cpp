@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QToolButton>
 #include <QEventLoop>
 #include <QTimer>
 #include <QtGui/qguiapplication_platform.h>
@@ -23,8 +24,11 @@
 #include "desktop.h"
 #include "platform/qt_prompts.h"
 #include "posting/voucher.h"
+#include "session/caches.h"
+#include "session/companies.h"
 #include "session/listwindow.h"
 #include "session/mainwindow.h"
+#include "session/registry.h"
 
 namespace talmero::test {
 namespace {
@@ -188,6 +192,52 @@ class WindowsInFrontTest : public CashAndBankTest {
     t.join();
   }
 
+  // A list that closes gives the keys to the window right below it that is still on screen,
+  // not to the first one shown. A box raised while no window is active (the company list has
+  // closed before another copy's work folder stops the opening) has no window behind it: as
+  // it closes it gives the keys to the window shown last that is still on screen.
+  void keysGoToTheLatestWindowStillOnScreen() {
+    ASSERT_GT(addCompany("ACME", "C:\\KR520\\", "ACME.MDB"), 0);
+    openRegistry();
+    const std::string journal = "LIBRO DIARIO SOLES DEL MES DE MAYO";
+    // The company list opens from the main window's bar, a button for the mouse.
+    auto companies = [this] {
+      onProgram([this] {
+        main->findChild<QToolButton*>("BTN_chimenea")->click();
+        return true;
+      });
+    };
+    std::unique_ptr<DbfTable> held;
+    asAPerson([&](Person& p) {
+      ASSERT_TRUE(p.sees(kMain));
+      p.keys({"alt+i", "Return"});
+      ASSERT_TRUE(p.sees("SELECCION LIBRO DIARIO", kMain));
+      p.keys({"Return", "Return", "Return"});
+      ASSERT_TRUE(p.sees(journal, kMain));
+      companies();
+      ASSERT_TRUE(p.sees("EMPRESAS", journal));
+      p.keys({"Escape"});
+      ASSERT_TRUE(p.sees(journal, kMain));
+      companies();
+      ASSERT_TRUE(p.sees("EMPRESAS", journal));
+      onProgram([&held] {
+        held = openWorkTable("vkt_td");  // as another copy of the program would
+        return true;
+      });
+      p.keys({"Return"});  // opens the company: the list closes, then the box
+      ASSERT_TRUE(p.sees("Stop"));
+      p.keys({"Return"});
+      ASSERT_TRUE(p.sees(journal, kMain));
+      p.keys({"Escape"});
+      ASSERT_TRUE(p.sees(kMain));
+      p.keys({"alt+u", "a"});
+      ASSERT_TRUE(p.sees("170.427.17", kMain));
+      p.keys({"Return"});
+      ASSERT_TRUE(p.sees(kMain));
+    });
+    held.reset();
+  }
+
   app::QtPrompts boxes;
   app::MainWindow* main = nullptr;
 };
@@ -296,6 +346,10 @@ TEST_F(WithoutAWindowManagerTest, AListWindowThatClosesGivesTheKeysBack) {
     }
   });
 }
+
+TEST_F(WindowsInFrontTest, TheKeysGoToTheLatestWindowStillOnScreen) { keysGoToTheLatestWindowStillOnScreen(); }
+
+TEST_F(WithoutAWindowManagerTest, TheKeysGoToTheLatestWindowStillOnScreen) { keysGoToTheLatestWindowStillOnScreen(); }
 
 }  // namespace
 }  // namespace talmero::test
