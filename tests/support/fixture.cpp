@@ -35,6 +35,9 @@ void TempFolderTest::SetUp() {
   oldCwd = fs::current_path();
   fs::current_path(dir);
   setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
+  fs::create_directories(dir / "home");
+  home = std::make_unique<ScopedEnv>("HOME", (dir / "home").c_str());
+  xdgConfig = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir / "home" / ".config").c_str());
   resetSession();
   setUi(&prompts);
   offerImportToNewCompanies();
@@ -46,6 +49,8 @@ void TempFolderTest::TearDown() {
   setUi(nullptr);
   resetSession();
   fs::current_path(oldCwd);
+  xdgConfig.reset();
+  home.reset();
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/prompts.h"
@@ -39,6 +40,9 @@ class TempFolderTest : public ::testing::Test {
   std::filesystem::path dir;       // the temporary folder (current folder)
   std::filesystem::path oldCwd;
   ScriptedPrompts prompts;
+  // The person's home folder is dir/home (without a documents folder), with its own XDG
+  // settings: what a test saves where the person keeps files stays in the temporary folder.
+  std::unique_ptr<ScopedEnv> home, xdgConfig;
 };
 
 }  // namespace talmero::test
