@@ -264,7 +264,6 @@ TEST_F(ListWindowTest, EmptyBrowseMakesNoReportAndNoWorkbook) {
 // The workbook goes where the person keeps files: the documents folder the desktop names,
 // or the home folder when there is none; never the temporary folder, which may be emptied.
 TEST_F(ListWindowTest, ExcelWritesTheVisibleColumnsWithHeadersAndValues) {
-  const fs::path home = dir / "home";
   w = ListWindow::open(config());
   {
     SCOPED_TRACE("no documents folder: the home folder");

@@ -35,9 +35,10 @@ void TempFolderTest::SetUp() {
   oldCwd = fs::current_path();
   fs::current_path(dir);
   setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
-  fs::create_directories(dir / "home");
-  home = std::make_unique<ScopedEnv>("HOME", (dir / "home").c_str());
-  xdgConfig = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (dir / "home" / ".config").c_str());
+  home = dir.string() + "-home";
+  fs::create_directories(home);
+  homeEnv = std::make_unique<ScopedEnv>("HOME", home.c_str());
+  xdgConfigEnv = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (home / ".config").c_str());
   resetSession();
   setUi(&prompts);
   offerImportToNewCompanies();
@@ -49,10 +50,11 @@ void TempFolderTest::TearDown() {
   setUi(nullptr);
   resetSession();
   fs::current_path(oldCwd);
-  xdgConfig.reset();
-  home.reset();
+  xdgConfigEnv.reset();
+  homeEnv.reset();
   std::error_code ec;
   fs::remove_all(dir, ec);
+  fs::remove_all(home, ec);
 }
 
 }  // namespace talmero::test

@@ -40,9 +40,11 @@ class TempFolderTest : public ::testing::Test {
   std::filesystem::path dir;       // the temporary folder (current folder)
   std::filesystem::path oldCwd;
   ScriptedPrompts prompts;
-  // The person's home folder is dir/home (without a documents folder), with its own XDG
-  // settings: what a test saves where the person keeps files stays in the temporary folder.
-  std::unique_ptr<ScopedEnv> home, xdgConfig;
+  // The person's home folder, beside the temporary folder and removed with it (without a
+  // documents folder), with its own XDG settings: what a test saves where the person keeps
+  // files never reaches the real home.
+  std::filesystem::path home;
+  std::unique_ptr<ScopedEnv> homeEnv, xdgConfigEnv;
 };
 
 }  // namespace talmero::test
