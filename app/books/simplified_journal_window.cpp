@@ -15,7 +15,7 @@ namespace talmero::app {
 std::filesystem::path R_LDS2() {
   const QString stamp = QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
   const std::filesystem::path file =
-      QDir(QDir::tempPath())
+      QDir(QString::fromStdString(documentsFolder().string()))
           .filePath(QString("Libro diario simplificado %1 %2.xlsx")
                         .arg(QString::fromStdString(trim(S().MES)), stamp))
           .toStdString();

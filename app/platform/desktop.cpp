@@ -1,7 +1,10 @@
 #include "platform/desktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include "platform/paths.h"
@@ -41,6 +44,12 @@ void tellWhere(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::filesystem::path documentsFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+  return folder.toStdString();
+}
 
 bool openWithDesktop(const std::filesystem::path& file) {
   if (launch(setting("TALMERO_OPEN_COMMAND", "xdg-open"), file.string())) return true;

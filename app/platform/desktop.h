@@ -8,6 +8,9 @@
 
 namespace talmero::app {
 
+// The folder where the person keeps files, where exported workbooks go: the desktop's
+// documents folder (XDG), or the home folder when there is none.
+std::filesystem::path documentsFolder();
 // Opens the file with the desktop's default application; when none opens it, tells the
 // person where the file is. Answers whether it was opened.
 bool openWithDesktop(const std::filesystem::path& file);

@@ -123,8 +123,8 @@ class ListWindow : public QMainWindow {
   void printSimple(QPrinter* printer);
   // "Reporte ": remember the record, first record, printer, back to the record.
   void runPrinter();
-  // Excel: writes the visible columns to an .xlsx and opens it. Answers the file written
-  // (empty when the browse is empty or writing failed).
+  // Excel: writes the visible columns to an .xlsx in the documents folder and opens it.
+  // Answers the file written (empty when the browse is empty or writing failed).
   QString exportExcel();
   // Writes the .xlsx to a given file; false (with `error`) when it could not.
   bool writeExcel(const QString& file, std::string* error = nullptr);

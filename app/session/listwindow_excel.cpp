@@ -76,7 +76,7 @@ QString ListWindow::exportExcel() {
   for (QChar& ch : base)
     if (!ch.isLetterOrNumber()) ch = '_';
   if (base.isEmpty()) base = "lista";
-  QString file = QDir(QDir::tempPath()).filePath(
+  QString file = QDir(QString::fromStdString(documentsFolder().string())).filePath(
       QString("%1 %2.xlsx").arg(base, QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss")));
   std::string error;
   if (!writeExcel(file, &error)) {

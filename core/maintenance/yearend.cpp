@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "maintenance/exclusive.h"
@@ -517,7 +518,10 @@ bool CIERRE2(const ProcessHooks& dialog) {
     for (const auto& [cuenta, booked] : bookedDocuments) {
       const auto w = writtenDocuments.find(cuenta);
       const LineAmounts carried = w == writtenDocuments.end() ? LineAmounts{} : w->second;
-      if (carried.debe - carried.haber != booked.debe - booked.haber)
+      // Named when either currency differs: soles-kept documents at the December rate give
+      // other dollars than booked, though their soles agree (also a soles balance of 0).
+      if (carried.debe - carried.haber != booked.debe - booked.haber ||
+          carried.debed - carried.haberd != booked.debed - booked.haberd)
         differences += "\n" + cuenta + ": saldo " + both(booked.debe - booked.haber, booked.debed - booked.haberd) +
                        ", documentos " + both(carried.debe - carried.haber, carried.debed - carried.haberd);
     }
@@ -691,6 +695,13 @@ HandOff readHandOff() {
                    t->str("glosa"), t->str("pre"), t->str("fe"), amountOf(*t, "debe"), amountOf(*t, "haber"),
                    rateOf(*t, "tc"), dateOf(*t, "fechad"), dateOf(*t, "fechav")};
     if (empty) continue;
+    // The rows of the opening voucher carry each balance on its side, positive; an open
+    // document's line is copied as it was posted (a negative amount included).
+    if (t->str("t") == "00")
+      for (const auto& [field, amount] : {std::pair{"debe", row.debe}, std::pair{"haber", row.haber}})
+        if (amount < Money())
+          unreadable(*t, field,
+                     "un importe válido: las filas del asiento de apertura llevan cada saldo en su lado, en positivo");
     // The rate of the balancing row has the sign of the year's dollar result against the
     // soles one; on any other row a negative rate turns soles into dollars of the other side.
     if (row.tc < Rate() && !balancingRow)

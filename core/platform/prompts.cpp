@@ -67,4 +67,11 @@ bool ScriptedPrompts::saw(const std::string& part) const {
   return false;
 }
 
+std::string ScriptedPrompts::texts() const {
+  if (log.empty()) return "(ninguno)";
+  std::string all;
+  for (const auto& e : log) all += (all.empty() ? "" : "\n") + e.text;
+  return all;
+}
+
 }  // namespace talmero

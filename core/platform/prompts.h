@@ -78,6 +78,9 @@ class ScriptedPrompts : public Prompts {
   // Messages of one kind, in order.
   std::vector<Entry> of(BoxKind k) const;
   bool saw(const std::string& textPart) const;
+  // Every text recorded, one per line ("(ninguno)" when none): for failure messages, which
+  // must read nothing that may be empty.
+  std::string texts() const;
   void clear() { log.clear(); }
 
  private:

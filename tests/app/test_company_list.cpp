@@ -146,6 +146,7 @@ TEST_F(CompanyListTest, SearchFindsTheFirstRowBeginningWithTheUpperCasedInput) {
   prompts.values.push_back(std::nullopt);  // cancelled: nothing moves
   app::SEEKEMP(*list);
   EXPECT_EQ(current(), "ABD");
+  ASSERT_FALSE(prompts.log.empty());
   EXPECT_EQ(prompts.log.back().title, "Buscar por");
 }
 

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 
 #include "fixture.h"
 #include "keyboard.h"
@@ -260,9 +261,31 @@ TEST_F(ListWindowTest, EmptyBrowseMakesNoReportAndNoWorkbook) {
   EXPECT_TRUE(prompts.log.empty());
 }
 
+// The workbook goes where the person keeps files: the documents folder the desktop names,
+// or the home folder when there is none; never the temporary folder, which may be emptied.
 TEST_F(ListWindowTest, ExcelWritesTheVisibleColumnsWithHeadersAndValues) {
-  setenv("TALMERO_OPEN_COMMAND", "true", 1);
   w = ListWindow::open(config());
+  {
+    SCOPED_TRACE("no documents folder: the home folder");
+    test::ScopedEnv opener("TALMERO_OPEN_COMMAND", "true");
+    const fs::path xlsx = w->exportExcel().toStdString();
+    EXPECT_EQ(xlsx.parent_path(), home);
+    EXPECT_TRUE(fs::exists(xlsx));
+    EXPECT_TRUE(prompts.log.empty()) << prompts.texts();
+  }
+  fs::create_directories(home / ".config");
+  fs::create_directories(home / "Documentos");
+  std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n";
+  {
+    SCOPED_TRACE("nothing opens it: the notice names the file, in the documents folder");
+    test::ScopedEnv opener("TALMERO_OPEN_COMMAND", "false");
+    const fs::path xlsx = w->exportExcel().toStdString();
+    EXPECT_EQ(xlsx.parent_path(), home / "Documentos");
+    EXPECT_TRUE(fs::exists(xlsx));
+    EXPECT_TRUE(prompts.saw("El archivo se encuentra en:\n" + xlsx.string())) << prompts.texts();
+  }
+  prompts.clear();
+  setenv("TALMERO_OPEN_COMMAND", "true", 1);
   w->browse()->setColumnHidden(1, true);  // a hidden column is not exported
   QString file = w->exportExcel();
   unsetenv("TALMERO_OPEN_COMMAND");

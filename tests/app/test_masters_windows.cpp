@@ -188,6 +188,7 @@ TEST_F(MastersWindowTest, ChartWindowRefusesToDeleteAnAccountWithMovement) {
 
   win->seekValue("12");
   app::DELPLAN(*win);
+  ASSERT_FALSE(prompts.of(BoxKind::YesNo).empty());
   EXPECT_EQ(prompts.of(BoxKind::YesNo).back().text,
             "Atención:\n¿ Está seguro de querer borrar esta cuenta ?\n\n12 CLIENTES");
   EXPECT_EQ(col("vkt_plan", "cuenta", "12", "nombre"), "<none>");

@@ -229,6 +229,8 @@ TEST_F(PartiesWindowTest, SearchByNameListsByNameAndPrintsInThatOrder) {
   prompts.values = {std::string("ande")};
   app::SEEKPC(*w);
   EXPECT_TRUE(S().softSeek);
+  ASSERT_FALSE(prompts.of(BoxKind::Value).empty());
+  ASSERT_FALSE(prompts.of(BoxKind::YesNo).empty());
   EXPECT_EQ(prompts.of(BoxKind::YesNo)[0].text, "Por Código");
   EXPECT_EQ(prompts.of(BoxKind::YesNo)[0].title, "Orden de Busqueda");
   EXPECT_EQ(prompts.of(BoxKind::Value)[0].text, "R.Social");

@@ -284,7 +284,7 @@ TEST_F(VoucherWindowTest, BusyCompanyRefusesTheLineInOneMessage) {
     prompts.clear();
     key(Qt::Key_G, Qt::AltModifier);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(prompts.log.size(), 1u) << prompts.log.back().text;
+    EXPECT_EQ(prompts.log.size(), 1u) << prompts.texts();
     EXPECT_TRUE(prompts.saw("ocupada por otra estación"));
     EXPECT_EQ(ctl(d, "177")->text().toStdString(), "100.00");
     other.raw().exec("ROLLBACK");

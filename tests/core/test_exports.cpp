@@ -195,6 +195,7 @@ TEST_F(ExportsTest, DriverByMonth) {
     EXPECT_EQ(S().MA, 1);
     EXPECT_EQ(prompts.of(BoxKind::Choice).size(), c.asks ? 1u : 0u) << c.month;
     if (c.asks) {
+      ASSERT_FALSE(prompts.of(BoxKind::Choice).empty()) << c.month;
       EXPECT_EQ(prompts.of(BoxKind::Choice)[0].text, "Tipo de regimen");
       EXPECT_EQ(prompts.of(BoxKind::Choice)[0].title, "Seleccionar");
       EXPECT_EQ(S().WW, 2);
@@ -246,6 +247,7 @@ TEST_F(ExportsTest, DriverGoesOnAfterABookFailsAndNamesIt) {
   LIBROE520();
   held->close();
   EXPECT_FALSE(prompts.saw("Archivos Generados"));
+  ASSERT_FALSE(prompts.of(BoxKind::Stop).empty());
   const std::string last = prompts.of(BoxKind::Stop).back().text;
   EXPECT_NE(last.find("140100001111.txt"), std::string::npos) << last;
   EXPECT_NE(last.find("140200001111.txt"), std::string::npos) << last;
@@ -620,6 +622,7 @@ TEST_F(ExportsTest, FeesFilesGolden) {
   EXPECT_EQ(r, line512("06|10400000001|N| |00123|1782.00|02/03/2015|01/01/1970|1|||") +
                    line512("06|10400000001|R|E001|123|1500.00|10/03/2015|12/03/2015|1|||"));
   EXPECT_EQ(p, line512("01||||ANA|1|0|") + line512("06|10400000001|P\xC9REZ|G\xD3MEZ|JUAN CARLOS|1|0|"));
+  ASSERT_FALSE(prompts.of(BoxKind::Alert).empty());
   EXPECT_EQ(prompts.of(BoxKind::Alert).back().text,
             "Proceso Terminado\nArchivos Generados en " + mapPath(S().RUTATXT).string());
 }
@@ -657,6 +660,7 @@ TEST_F(ExportsTest, FeesNotWrittenAreNotAnnounced) {
       EXPECT_NE(stops[0].text.find(name + c.blocked), std::string::npos) << stops[0].text;
       EXPECT_TRUE(fs::is_regular_file(exported(name + c.written)));
     }
+    ASSERT_FALSE(prompts.of(BoxKind::Alert).empty());
     EXPECT_EQ(prompts.of(BoxKind::Alert).back().text, "Proceso Terminado");
   }
 }

@@ -141,6 +141,7 @@ TEST_F(ImportTest, CopiesTheMastersWithTotalsCountersAndBalancesAtZero) {
   // then the rebuild dialog and the notice
   ASSERT_EQ(prompts.of(BoxKind::Dialog).size(), 1u);
   EXPECT_EQ(prompts.of(BoxKind::Dialog)[0].text, kMaintenanceDialog);
+  ASSERT_FALSE(prompts.of(BoxKind::Alert).empty());
   EXPECT_EQ(prompts.of(BoxKind::Alert).back().text, " Salir y reingresar para que los cambios se validen");
   EXPECT_FALSE(S().OCON2) << "the second connection is closed";
 }

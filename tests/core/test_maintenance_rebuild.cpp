@@ -135,6 +135,7 @@ TEST_F(RebuildTest, GivesBackWhatPostingKept) {
   expectBalancesMatchLines(db());
   EXPECT_TRUE(prompts.saw(" Limpiando Saldos"));
   EXPECT_TRUE(prompts.saw(" Proceso concluido."));
+  ASSERT_FALSE(prompts.of(BoxKind::Progress).empty());
   EXPECT_EQ(prompts.of(BoxKind::Progress).back().seconds, 4) << "the closing note stays four seconds";
 }
 
@@ -288,7 +289,7 @@ TEST_F(RebuildTest, ADamagedCompanyIsReportedInSpanish) {
     file << std::string(page, '\xff');  // the chart's index
   }
   EXPECT_FALSE(MANT3());
-  EXPECT_TRUE(prompts.saw("está dañada")) << prompts.log.front().text;
+  EXPECT_TRUE(prompts.saw("está dañada")) << prompts.texts();
   EXPECT_FALSE(prompts.saw("malformed"));
 }
 

@@ -712,6 +712,7 @@ TEST_F(PettyCashTest, DeletionHonoursTheMonthLockAndUnpostsTheVoucher) {
   prompts.answers = {1};
   prompts.clear();
   EXPECT_TRUE(deleteDisbursement(*book));
+  ASSERT_FALSE(prompts.log.empty());
   EXPECT_EQ(prompts.log[0].text,
             "Atención:\n¿ Está seguro de querer borrar esta documento ?\n\nUTILES DE OFICINA 01 F001-100.00");
   EXPECT_TRUE(voucher(4).empty());

@@ -160,7 +160,7 @@ TEST_F(PostingConcurrency, SharedPostingWaitsForAReadAndGivesUpCleanly) {
   S().WMTV = " ";
   EXPECT_FALSE(IV(line("4011101", Money(), Money::fromUnits(50))));
   EXPECT_TRUE(prompts.saw("ocupada por otra estación de trabajo"));
-  EXPECT_EQ(prompts.log.size(), 1u) << prompts.log.back().text;  // one message, no box of the row
+  EXPECT_EQ(prompts.log.size(), 1u) << prompts.texts();  // one message, no box of the row
   DbfTable* failed = area("nopaso");
   EXPECT_TRUE(!failed || failed->count() == 0) << "a refused line is no failed one";
   EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 3);

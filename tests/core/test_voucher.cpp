@@ -77,6 +77,7 @@ TEST_F(VoucherTest, TwoCurrencyVoucherBalancesReloadsAndDeletes) {
 
   EXPECT_FALSE(finishVoucher());
   EXPECT_TRUE(prompts.saw("El Voucher se Encuentra Descuadrado en S/"));
+  ASSERT_FALSE(prompts.log.empty());
   EXPECT_EQ(prompts.log.back().title, "Alerta");
   EXPECT_FALSE(VV().WDATO);
 
@@ -159,6 +160,7 @@ TEST_F(VoucherTest, RateOfADateAndRateChoice) {
   prompts.answers = {2, 0};
   EXPECT_EQ(HELPTC(R("3.2")), R("3.10"));
   EXPECT_EQ(HELPTC(R("3.2")), R("3.2"));
+  ASSERT_FALSE(prompts.log.empty());
   EXPECT_EQ(prompts.log[0].title, "Tipo de Cambio");
   EXPECT_EQ(prompts.log[0].text, "    VENTA        COMPRA ");
 }

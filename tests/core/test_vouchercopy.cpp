@@ -173,6 +173,7 @@ TEST_F(RangeDeletionTest, DeletesTheRangeAndKeepsTheCounter) {
   prompts.answers = {1};
   EXPECT_EQ(PBORRA(S().CTO, 5, 6), 4);
   EXPECT_TRUE(prompts.saw(kProcessFinished));
+  ASSERT_FALSE(prompts.log.empty());
   EXPECT_EQ(prompts.log.front().title, " ");
   EXPECT_EQ(linesOf(5), 0);
   EXPECT_EQ(linesOf(6), 0);

@@ -765,13 +765,20 @@ TEST_F(HandOffTest, RateLimitOfTheAccountRowsOnly) {
 // soles its dollars and 7-decimal rate cannot give to the cent gets the rest in a soles row
 // at rate 0 (as an exchange difference is posted). What the file carries otherwise than booked
 // goes to the balancing row, and the closing message names each such account in both
-// currencies: open documents that the December rate carries at other soles than their
-// account's balance (worth less or more), and a soles-kept account whose dollars its soles at
-// a 7-decimal rate do not give.
+// currencies: open documents that the December rate carries at other soles or other dollars
+// than their account's balance (worth less or more; a balance of S/ 0 too), and a soles-kept
+// account whose dollars its soles at a 7-decimal rate do not give. An open line is carried
+// as posted, a negative amount included.
 TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
   struct Opened {
     const char* cuenta;
     Money soles, dollars;
+  };
+  struct SolesLine {  // of the account's document F001-9
+    const char* mm;
+    const char* cuenta;
+    Money debe, haber;
+    const char* tc;
   };
   struct Case {
     const char* name;
@@ -779,6 +786,7 @@ TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
     const char* dollarDocument;  // US$ 100.00 of November at 3.30 on this account, December not revalued
     std::vector<Opened> opened;
     std::string note;  // said after "Proceso concluido", or empty
+    std::vector<SolesLine> solesLines = {};
   };
   const std::string differences =
       "\n\nLa cuenta 5911101 recibe en la apertura la diferencia entre el saldo de estas cuentas y lo que el archivo "
@@ -797,6 +805,11 @@ TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
        ""},
       {"a dollar account without dollars", {{"1041102", m("50.00"), Money()}}, nullptr,
        {{"1041102", m("50.00"), Money()}}, ""},
+      {"a dollar account whose soles balance is 0 opens at 0 / 0, named",
+       {{"1041102", Money(), m("5.00")}, {"1041101", m("100.00"), m("30.00")}},
+       nullptr,
+       {{"1041102", Money(), Money()}},
+       differences + "\n1041102: saldo S/ 0.00 / US$ 5.00, pasa como S/ 0.00 / US$ 0.00 (su saldo en soles es 0)"},
       {"an open dollar payable that December did not revalue: documents worth less",
        {},
        "4212101",
@@ -818,6 +831,27 @@ TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
            "(tipo de cambio 3.3333333)"
            "\n4011101: saldo S/ -20,000,000.00 / US$ -6,000,000.00, pasa como S/ -20,000,000.00 / US$ -6,000,000.06 "
            "(tipo de cambio 3.3333333)"},
+      {"open soles documents: their soles agree, their dollars at the December rate do not",
+       {},
+       nullptr,
+       {{"1212101", m("1234.56"), m("365.25")},
+        {"4212101", m("-1180.00"), m("-346.04")},
+        {"5911101", m("-54.56"), m("-19.21")}},
+       differences + "\n1212101: saldo S/ 1,234.56 / US$ 374.11, documentos S/ 1,234.56 / US$ 365.25"
+                     "\n4212101: saldo S/ -1,180.00 / US$ -357.58, documentos S/ -1,180.00 / US$ -346.04",
+       {{"11", "1212101", m("1234.56"), Money(), "3.3"}, {"11", "4212101", Money(), m("1180.00"), "3.3"}}},
+      {"a soles invoice paid in December at another rate: soles 0, dollars not",
+       {{"1041102", m("340.00"), m("100.00")}},
+       nullptr,
+       {{"4212101", Money(), Money()}, {"1041102", m("340.00"), m("100.00")}},
+       differences + "\n4212101: saldo S/ 0.00 / US$ -10.52, documentos S/ 0.00 / US$ 0.00",
+       {{"11", "4212101", Money(), m("1180.00"), "3.3"}, {"12", "4212101", m("1180.00"), Money(), "3.4"}}},
+      {"a credit note keyed with a negative amount opens as posted",
+       {},
+       nullptr,
+       {{"4212101", m("100.00"), m("29.33")}, {"5911101", m("-100.00"), m("-29.33")}},
+       differences + "\n4212101: saldo S/ 100.00 / US$ 30.30, documentos S/ 100.00 / US$ 29.33",
+       {{"11", "4212101", Money(), m("-100.00"), "3.3"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -830,6 +864,12 @@ TEST_F(HandOffTest, TheOpeningSquaresInSolesAndCarriesEachBalance) {
           document(c.dollarDocument, payable ? Money() : m("100.00"), payable ? m("100.00") : Money(), "F001-8");
       doc.moneda = "D";
       post("11", doc);
+      S().W_MMES = "12";
+    }
+    for (const SolesLine& l : c.solesLines) {
+      IvArgs doc = document(l.cuenta, l.debe, l.haber, "F001-9");
+      doc.tc = r(l.tc);
+      post(l.mm, doc);
       S().W_MMES = "12";
     }
     prompts.clear();
@@ -987,7 +1027,8 @@ TEST_F(OpeningTest, RefusesAFileWithUnreadableValues) {
                         {"fechad", "2015AB01"}, {"debe", "12.345"},     {"haber", "1,000.00"},
                         {"moneda", "X"},        {"moneda", ""},         {"tc", "-3.5"},
                         {"tc", "3,4"},          {"tc", "1,000"},        {"tc", "3.40000005"},
-                        {"tc", "0.0000000"},    {"tc", ""}};
+                        {"tc", "0.0000000"},    {"tc", ""},           {"debe", "-1000.00"},
+                        {"haber", "-5.00"}};
   const std::string original = fileText(handOffFile());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + c.value);
@@ -1163,7 +1204,7 @@ TEST_F(OpeningTest, TheBalancingRowIsTheFilesAndEveryAccountIsInTheChart) {
       EXPECT_TRUE(prompts.of(BoxKind::Stop).empty()) << prompts.of(BoxKind::Stop)[0].text;
       EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00' AND cuenta = '5911101' AND tc = -27991603"), 1);
       EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), c.lines);
-      EXPECT_TRUE(prompts.saw(dollarsOut)) << prompts.of(BoxKind::Alert).back().text;
+      EXPECT_TRUE(prompts.saw(dollarsOut)) << prompts.texts();
       db().execute("DELETE FROM vkt_vou WHERE mesv = '00'");
       manual = insertManualLine();
     }
@@ -1190,7 +1231,7 @@ TEST_F(OpeningTest, StatusTextEveryFiveHundredRows) {
   std::vector<std::string> notes;
   for (const auto& s : statuses)
     if (s.rfind("Faltan", 0) == 0) notes.push_back(s);
-  EXPECT_EQ(notes, (std::vector<std::string>{openingRemainingNote(700), openingRemainingNote(200)}));
+  ASSERT_EQ(notes, (std::vector<std::string>{openingRemainingNote(700), openingRemainingNote(200)}));
   EXPECT_EQ(notes[0], "Faltan        700 registros ");
   EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesv = '00'"), 1200);
 }

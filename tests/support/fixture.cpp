@@ -35,6 +35,10 @@ void TempFolderTest::SetUp() {
   oldCwd = fs::current_path();
   fs::current_path(dir);
   setenv("TALMERO_DRIVES", (dir / "drives").c_str(), 1);
+  home = dir.string() + "-home";
+  fs::create_directories(home);
+  homeEnv = std::make_unique<ScopedEnv>("HOME", home.c_str());
+  xdgConfigEnv = std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (home / ".config").c_str());
   resetSession();
   setUi(&prompts);
   offerImportToNewCompanies();
@@ -46,8 +50,11 @@ void TempFolderTest::TearDown() {
   setUi(nullptr);
   resetSession();
   fs::current_path(oldCwd);
+  xdgConfigEnv.reset();
+  homeEnv.reset();
   std::error_code ec;
   fs::remove_all(dir, ec);
+  fs::remove_all(home, ec);
 }
 
 }  // namespace talmero::test

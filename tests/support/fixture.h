@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/prompts.h"
@@ -39,6 +40,11 @@ class TempFolderTest : public ::testing::Test {
   std::filesystem::path dir;       // the temporary folder (current folder)
   std::filesystem::path oldCwd;
   ScriptedPrompts prompts;
+  // The person's home folder, beside the temporary folder and removed with it (without a
+  // documents folder), with its own XDG settings: what a test saves where the person keeps
+  // files never reaches the real home.
+  std::filesystem::path home;
+  std::unique_ptr<ScopedEnv> homeEnv, xdgConfigEnv;
 };
 
 }  // namespace talmero::test
