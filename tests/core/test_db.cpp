@@ -1004,7 +1004,7 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
   using test::kOwner;
   const struct passwd* pw = ::getpwuid(kOther);
   const std::string other = "del usuario " + (pw ? std::string(pw->pw_name) : "con número " + std::to_string(kOther));
-  enum class Folder { Sticky, Open, Hers };
+  enum class Folder { Sticky, Open, Hers, HersSticky };
   struct Left {
     const char* side;
     uid_t uid;
@@ -1018,6 +1018,7 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
     std::vector<Left> left;
     bool inUse;  // another user's copy holds the company meanwhile
     std::vector<std::string> said;  // "grabó", or parts of the refusal
+    bool sharedFolder = false;      // opened as through a network share
   };
   const fs::perms r = fs::perms(0444), rw = fs::perms(0644), rwAll = fs::perms(0666), own = fs::perms(0600);
   const Case cases[] = {
@@ -1042,6 +1043,9 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
        {{"-journal", kOwner, rw, 0}}, false, {"grabó"}},
       {"another user's journal, sticky folder", false, Folder::Sticky, {{"-journal", kOther, rw, 0}}, false,
        {"rehusó", "empresa.mdb-journal", "debe abrir la empresa una vez"}},
+      // The folder's owner may remove what another user left in it: nothing keeps her out.
+      {"another user's empty -wal and -shm in her own sticky shared folder while his copy uses it", false,
+       Folder::HersSticky, {{"-wal", kOther, rwAll, 0}, {"-shm", kOther, rwAll, 32768}}, true, {"grabó"}, true},
   };
   test::ScopedEnv local("TALMERO_SHARED", nullptr);
   int k = 0;
@@ -1053,9 +1057,11 @@ TEST_F(DbOpenTest, ACompanyOpensOnlyWhereItCanPost) {
     const fs::path ldb = UseLock::sidecarFor(f);
     ASSERT_EQ(::chown(f.c_str(), kOwner, kOwner), 0);
     fs::permissions(f, rwAll);
-    if (c.folder == Folder::Hers) {
+    std::optional<test::ScopedEnv> mode;
+    if (c.sharedFolder) mode.emplace("TALMERO_SHARED", "1");
+    if (c.folder == Folder::Hers || c.folder == Folder::HersSticky) {
       ASSERT_EQ(::chown(folder.c_str(), kOwner, kOwner), 0);
-      fs::permissions(folder, fs::perms(0755));
+      fs::permissions(folder, c.folder == Folder::Hers ? fs::perms(0755) : fs::perms::all | fs::perms::sticky_bit);
     } else {
       fs::permissions(folder, c.folder == Folder::Sticky ? fs::perms::all | fs::perms::sticky_bit : fs::perms::all);
     }

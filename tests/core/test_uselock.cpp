@@ -195,6 +195,20 @@ std::string firstLineOf(const char* file) {
   return line;
 }
 
+// This machine's process namespace, as a copy of the program lists it.
+unsigned long long pidNamespace() {
+  struct stat ns {};
+  return ::stat("/proc/self/ns/pid", &ns) == 0 ? ns.st_ino : 0;
+}
+
+// The number of a process of this machine that has ended.
+pid_t endedProcess() {
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  return gone;
+}
+
 }  // namespace
 
 // A copy listed in the lock file whose lock cannot be be seen here (through a share that does
@@ -204,12 +218,9 @@ std::string firstLineOf(const char* file) {
 TEST_F(UseLockTest, AListedCopyWhoseLockIsNotSeenKeepsOutWorkThatNeedsTheCompanyAlone) {
   const fs::path f = copyTemplate();
   const fs::path sidecar = UseLock::sidecarFor(f);
-  struct stat ns {};
-  ASSERT_EQ(::stat("/proc/self/ns/pid", &ns), 0);
   const std::string boot = firstLineOf("/proc/sys/kernel/random/boot_id");
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
+  const unsigned long long pidns = pidNamespace();
+  const pid_t gone = endedProcess();
   // A live process that took the number of a copy that was killed: it started at another moment.
   const pid_t reused = fork();
   if (reused == 0) {
@@ -221,7 +232,7 @@ TEST_F(UseLockTest, AListedCopyWhoseLockIsNotSeenKeepsOutWorkThatNeedsTheCompany
     SCOPED_TRACE(pid == gone ? "this machine, its process gone" : "this machine, its number taken by another process");
     auto own = UseLock::acquire(f, UseLock::Kind::Shared);
     ASSERT_NE(own, nullptr);
-    writeSlot(sidecar, slot, entry(7, boot, ns.st_ino, pid, 1, "ESTA", "ana"));
+    writeSlot(sidecar, slot, entry(7, boot, pidns, pid, 1, "ESTA", "ana"));
     EXPECT_TRUE(own->tryAlone());
     EXPECT_EQ(readSlot(sidecar, slot), std::string(kSlotSize, '\0')) << "the dead entry is cleared";
   }
@@ -263,17 +274,14 @@ TEST_F(UseLockTest, AListedCopyWhoseLockIsNotSeenKeepsOutWorkThatNeedsTheCompany
 TEST_F(UseLockTest, ClearingAGoneEntrySparesTheCopyThatListedItselfThereMeanwhile) {
   const fs::path f = copyTemplate();
   const fs::path sidecar = UseLock::sidecarFor(f);
-  struct stat ns {};
-  ASSERT_EQ(::stat("/proc/self/ns/pid", &ns), 0);
   const std::string boot = firstLineOf("/proc/sys/kernel/random/boot_id");
-  const pid_t gone = fork();
-  if (gone == 0) _exit(0);
-  waitpid(gone, nullptr, 0);
+  const unsigned long long pidns = pidNamespace();
+  const pid_t gone = endedProcess();
   auto own = UseLock::acquire(f, UseLock::Kind::Shared);
   ASSERT_NE(own, nullptr);
   // A dead copy of this machine, and another machine's copy that no longer renews: the check
   // watches the latter for a while before it clears both.
-  writeSlot(sidecar, 40, entry(7, boot, ns.st_ino, gone, 1, "ESTA", "ana"));
+  writeSlot(sidecar, 40, entry(7, boot, pidns, gone, 1, "ESTA", "ana"));
   writeSlot(sidecar, 41, OtherMachine::text(3));
   std::thread check([&] { EXPECT_TRUE(own->tryAlone()); });
   std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kStaleMs / 2));
