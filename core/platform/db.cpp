@@ -180,9 +180,7 @@ void checkJournalFolder(const std::filesystem::path& file) {
   }
 }
 
-// The shared use of the company `file`, refused (DbInUseError) while another copy holds it
-// for its use alone. A reader goes on without the lock file where it cannot be made (a
-// read-only share or disk): nothing it does needs the others kept out.
+// Other copies kept writing over the slot this one listed itself in (a share without locks).
 std::string crowdedMessage(const std::filesystem::path& file, bool reader) {
   return std::string(reader ? "no se puede leer" : "no se puede usar") + " la base de datos " + file.string() +
          ": otras estaciones se anotaban a la vez en su archivo de bloqueo " + UseLock::sidecarFor(file).string() +
@@ -190,6 +188,9 @@ std::string crowdedMessage(const std::filesystem::path& file, bool reader) {
          "unos segundos";
 }
 
+// The shared use of the company `file`, refused (DbInUseError) while another copy holds it
+// for its use alone. A reader goes on without the lock file where it cannot be made (a
+// read-only share or disk): nothing it does needs the others kept out.
 std::unique_ptr<UseLock> sharedUse(const std::filesystem::path& file, bool readOnly) {
   int error = 0;
   auto use = UseLock::acquire(file, UseLock::Kind::Shared, &error);
@@ -681,7 +682,8 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
           leaveWal(file, useLock_.get());
         }
         // A journal left beside the file is rolled back as the schema is read.
-        if (std::filesystem::exists(file.string() + "-journal")) confirmUse();
+        struct stat journal {};
+        if (::lstat((file.string() + "-journal").c_str(), &journal) == 0) confirmUse();
       }
       settle(create, readOnly);
     } catch (const SQLite::Exception& e) {
@@ -719,7 +721,6 @@ bool Database::openReader() {
       throw DbError("no se pudo crear el archivo de bloqueo " + UseLock::sidecarFor(file).string() + " (" +
                     systemReason(error) + ")");
     useLock_ = sharedUse(file, true);
-    refuseUnseen(file, useLock_.get(), true);
     confirmUse();
     // A lock file this user cannot write (or make, on a read-only share or disk): nobody
     // holding it now is all that can be known.

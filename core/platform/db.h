@@ -226,6 +226,7 @@ class Database {
   };
   Found wal_, shm_;
   bool readOnly_ = false;
+  bool confirmed_ = false;  // this copy's entry in the lock file was read back (confirmUse)
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
   // Prepared commands of execute() and queryValue(), reused by their text.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
@@ -245,7 +246,6 @@ class Database {
   // Refuses (DbError) a write once this copy lost its entry in the lock file: another station
   // took it for gone and may be using the company.
   void checkHold();
-  bool confirmed_ = false;
   std::shared_ptr<SQLite::Database> db_;
   std::shared_ptr<ReaderList> readers_;
   int savepoints_ = 0;

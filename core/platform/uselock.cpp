@@ -209,8 +209,6 @@ struct UseLock::Hold {
   std::string path;  // the sidecar
   off_t at;          // the slot
   bool flush;        // pushed to the share's server after each write
-  Identity id;
-  uint64_t mark;
   uint64_t count = 0;
   std::string entry;  // the slot's text as this holder last wrote it
   std::string tail;   // what follows the count in it: the same in every renewal
@@ -232,23 +230,17 @@ struct UseLock::Hold {
   // not its own. Called with `mutex` held.
   bool renew() {
     if (lost) return false;
-    if (pending) {
-      // What another copy wrote in that slot after reading the list shows by now.
-      if (readAt(path, fd, at, kSlotSize) != entry) {
-        lost = true;
-        return false;
-      }
-      good = bootMs();
-      pending = false;
-      return true;
-    }
     if (readAt(path, fd, at, kSlotSize) != entry) {
       lost = true;
       return false;
     }
-    entry = entryText(id, mark, ++count);
-    writeAt(fd, entry.substr(kTagSize, kCountSize), at + static_cast<off_t>(kTagSize));
-    if (flush) ::fdatasync(fd);
+    if (pending) {
+      pending = false;  // what another copy wrote in that slot after reading the list shows by now
+    } else {
+      entry.replace(kTagSize, kCountSize, hex16(++count));
+      writeAt(fd, entry.substr(kTagSize, kCountSize), at + static_cast<off_t>(kTagSize));
+      if (flush) ::fdatasync(fd);
+    }
     good = bootMs();
     return true;
   }
@@ -436,8 +428,6 @@ void UseLock::publish() {
   hold_->path = path_;
   hold_->at = slotAt(k);
   hold_->flush = flush_;
-  hold_->id = id;
-  hold_->mark = mark;
   hold_->entry = entry;
   hold_->tail = entry.substr(kTagSize + kCountSize);
   // The entry is read back after the settle time, while the opening reads. A copy whose own
