@@ -317,6 +317,13 @@ int main(int argc, char** argv) {
     ratios.push_back(baseRates.back() > 0 ? engineRates.back() / baseRates.back() : 0);
   }
   const bool shared = s.OCON->shared();
+  // The -wal stays small as the engine folds it after its commits, as SQLite does for the baseline.
+  const auto walBytes = [](const fs::path& file) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(file.string() + "-wal", ec);
+    return ec ? 0.0 : size / 1048576.0;
+  };
+  const double engineWal = walBytes(path), baseWal = walBytes(basePath);
   s.ODBF.reset();
   s.OCON.reset();
 
@@ -327,6 +334,8 @@ int main(int argc, char** argv) {
   std::printf("straight SQLite baseline:      %10.0f lines/s median, %10.0f overall\n",
               median(baseRates), lines.size() / baseSecs);
   std::printf("ratio IV / baseline:           %10.2f median (goal >= 0.50)\n", median(ratios));
+  if (journal == "wal")
+    std::printf("-wal after the last posting:   %10.2f MB (baseline %.2f MB)\n", engineWal, baseWal);
   const std::string fe = fingerprint(path), fb = fingerprint(basePath);
   std::printf("balances agree with the baseline: %s\n", fe == fb ? "yes" : "NO");
   if (fe != fb) std::printf("  IV:       %s\n  baseline: %s\n", fe.c_str(), fb.c_str());

@@ -21,9 +21,11 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/writegate.h"
 
 namespace talmero {
 
@@ -232,6 +234,16 @@ std::string lostMessage(const std::filesystem::path& file) {
          "graba nada más: cierre la empresa y vuelva a abrirla";
 }
 
+// A copy found taken for gone once its commit ended: that station may have emptied the -wal or
+// written the file while this copy was paused inside its commit.
+std::string lostAfterCommitMessage(const std::filesystem::path& file) {
+  return "puede que no se haya grabado lo último en la base de datos " + file.string() +
+         ": otra estación dio por cerrada la empresa en esta mientras grababa, porque este equipo estuvo en pausa "
+         "(suspendido o detenido) más de " + std::to_string(UseLock::kStaleMs / 1000) + " segundos sin avisar que "
+         "la seguía usando. Desde aquí ya no se graba nada más: cierre la empresa, vuelva a abrirla y revise allí "
+         "el comprobante";
+}
+
 // Refuses (DbInUseError) while the lock file lists a live copy whose lock cannot be seen.
 void refuseUnseen(const std::filesystem::path& file, UseLock* use, bool reader) {
   if (!use) return;
@@ -419,6 +431,7 @@ void leaveWal(const std::filesystem::path& file, UseLock* use) {
 
 struct ReaderList {
   std::vector<std::weak_ptr<Recordset>> list;
+  Database* owner = nullptr;  // while it lives
 };
 
 const std::vector<std::string>& companyTables() {
@@ -465,9 +478,14 @@ Recordset::Recordset(std::shared_ptr<SQLite::Database> db, std::shared_ptr<Reade
 
 Recordset::~Recordset() = default;
 
+void Recordset::failed(const SQLite::Exception& e) {
+  if (auto r = readers_.lock(); r && r->owner) r->owner->failed(e);
+  throwDbError(e, db_->getFilename(), db_->getHandle());
+}
+
 bool Recordset::fetchOne() {
   if (!running_) return false;
-  return guardedOn(*db_, [&] {
+  try {
     if (!st_->executeStep()) {
       st_->reset();  // ends the statement's read of the database
       running_ = false;
@@ -488,7 +506,9 @@ bool Recordset::fetchOne() {
       }
     }
     return true;
-  });
+  } catch (const SQLite::Exception& e) {
+    failed(e);
+  }
 }
 
 void Recordset::start() {
@@ -525,7 +545,11 @@ void Recordset::next() {
 }
 
 void Recordset::first() {
-  guardedOn(*db_, [&] { st_->tryReset(); });
+  try {
+    st_->tryReset();
+  } catch (const SQLite::Exception& e) {
+    failed(e);
+  }
   start();
   enlist();
 }
@@ -653,6 +677,7 @@ void startWal(const std::filesystem::path& file) {
 
 Database::Database(const std::filesystem::path& file, bool create, bool readOnly)
     : readOnly_(readOnly), path_(file), readers_(std::make_shared<ReaderList>()), shared_(onSharedFolder(file)) {
+  readers_->owner = this;
   if (!create && !std::filesystem::exists(file))
     throw DbError("no existe la base de datos " + file.string());
   for (auto [side, found] : {std::pair{"-wal", &wal_}, std::pair{"-shm", &shm_}}) {
@@ -672,6 +697,7 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
         connect(false, false);
         checkJournalFolder(file);
         useLock_ = sharedUse(file, false);
+        gate_->holder = useLock_.get();
         // Before SQLite reads a page, and before the -wal is folded or side files cleared: a
         // journal or -wal of a copy that cannot be seen would look left over, and be rolled
         // back or folded under it.
@@ -748,8 +774,12 @@ void Database::connect(bool create, bool readOnly, bool immutable) {
                     : create   ? (SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
                                : SQLite::OPEN_READWRITE;
   // Opening reads no page: nothing is made beside the file yet.
+  const bool work = !create && !readOnly;
+  if (work) gate_ = std::make_shared<WriteGate>();
+  const OpeningGate gate(gate_);
   db_ = std::make_shared<SQLite::Database>(immutable ? immutableUri(path_) : path_.string(), flags,
-                                           shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs);
+                                           shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs,
+                                           std::string(work ? gatedFileSystem() : ""));
   if (!readOnly && sqlite3_db_readonly(db_->getHandle(), "main") == 1)
     throw DbError("no se puede escribir en la base de datos " + path_.string() +
                   ": el archivo no permite escribir (es de solo lectura o no hay permiso de escritura)");
@@ -838,6 +868,7 @@ void Database::removeWhatWasMade() {
       ::unlink(at.c_str());
     }
   }
+  if (gate_) gate_->holder = nullptr;
   UseLock::dropMadeSidecar(std::move(useLock_));
 }
 
@@ -866,6 +897,17 @@ void Database::settle(bool create, bool readOnly) {
   // to a temporary file: a process posts each of its lines under a savepoint.
   db_->exec("PRAGMA temp_store = MEMORY");
   if (!shared_) db_->exec("PRAGMA mmap_size = 1073741824");  // read pages in place, without copies
+  // A company opened for work folds its -wal itself after a commit, only while it still holds
+  // the company (SQLite's own checkpoint would fold it also after another station took this
+  // copy for gone and emptied the -wal under it): the hook counts the frames instead.
+  if (useLock_)
+    sqlite3_wal_hook(
+        db_->getHandle(),
+        [](void* self, sqlite3*, const char*, int frames) {
+          static_cast<Database*>(self)->walFrames_ = frames;
+          return SQLITE_OK;
+        },
+        this);
 }
 
 void Database::clearLeftJournal() {
@@ -899,24 +941,82 @@ void Database::confirmUse() {
   confirmed_ = true;
 }
 
+namespace {
+
+// Frames of the -wal after which a copy folds it into the file (SQLite's own default).
+constexpr int kCheckpointFrames = 1000;
+
+// Its close then writes nothing either: the -wal stays as it is.
+void keepWalOnClose(SQLite::Database& db) {
+  sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+}  // namespace
+
 void Database::checkHold() {
   confirmUse();
   if (!useLock_ || useLock_->holds()) return;
-  // Its close then writes nothing either: the -wal stays as it is.
-  sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  keepWalOnClose(*db_);
   throw DbError(lostMessage(path_));
 }
 
+bool Database::lostHold() {
+  if (!useLock_ || useLock_->holdsNow()) return false;
+  keepWalOnClose(*db_);
+  return true;
+}
+
+void Database::failed(const SQLite::Exception& e) {
+  if (!readOnly_ && useLock_) {
+    // What the disk or the share answers may come of another station that took this copy for
+    // gone (a side file emptied or removed, a lock it holds now): the lock file is read afresh.
+    // A statement's own error reads it only where the last renewal is old.
+    const int code = e.getErrorCode() & 0xff;
+    const bool ofTheFile = code == SQLITE_IOERR || code == SQLITE_BUSY || code == SQLITE_LOCKED ||
+                           code == SQLITE_CANTOPEN || code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
+                           code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_PROTOCOL ||
+                           code == SQLITE_FULL;
+    if (ofTheFile ? !useLock_->holdsNow() : !useLock_->holds()) {
+      keepWalOnClose(*db_);
+      throw DbError(lostMessage(path_));
+    }
+  }
+  throwDbError(e, db_->getFilename(), db_->getHandle());
+}
+
+template <class F>
+auto Database::on(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const SQLite::Exception& e) {
+    failed(e);
+  }
+}
+
+void Database::afterCommit() {
+  if (!useLock_) return;
+  if (!useLock_->holds()) {
+    keepWalOnClose(*db_);
+    throw DbError(lostAfterCommitMessage(path_));
+  }
+  if (walFrames_ < kCheckpointFrames) return;
+  walFrames_ = 0;
+  // Read afresh: a copy paused since its commit would fold a -wal that another station emptied.
+  if (lostHold()) return;  // what it committed was in the -wal while it held the company
+  sqlite3_wal_checkpoint_v2(db_->getHandle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
 Database::~Database() {
-  if (db_ && useLock_ && !useLock_->holds())
-    sqlite3_db_config(db_->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // A result still reading keeps the connection open after its lock file entry is gone.
+  if (db_ && useLock_ && (db_.use_count() > 1 || lostHold())) keepWalOnClose(*db_);
+  if (gate_ && db_.use_count() > 1) gate_->holder = nullptr;
   commands_.clear();
   // SQLite's close clears a writer's files; a reader leaves the company as it found it.
   if (readOnly_) removeWhatWasMade();
 }
 
 std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
-  auto st = guardedOn(*db_, [&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
+  auto st = on([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
   bindAll(*st, params);
   std::shared_ptr<Recordset> rs(new Recordset(db_, readers_, std::move(st)));
   rs->enlist();
@@ -934,15 +1034,30 @@ bool Database::releaseReaders() {
 
 template <class F>
 auto Database::writing(F&& f) -> decltype(f()) {
-  if (sqlite3_get_autocommit(db_->getHandle())) checkHold();  // a write that opens a transaction
-  try {
-    return f();
-  } catch (const SQLite::Exception& e) {
-    // Refused because an open result holds an older snapshot than another connection's
-    // commit (WAL), or holds the read lock that another connection's commit waits for
-    // (rollback journal): let the reads go and write again.
-    if (busy(e) && releaseReaders()) return guardedOn(*db_, f);
-    throwDbError(e, db_->getFilename(), db_->getHandle());
+  const bool opens = sqlite3_get_autocommit(db_->getHandle());
+  if (opens) checkHold();  // a write that opens a transaction
+  // A statement that committed by itself (outside BEGIN ... COMMIT).
+  const auto committed = [&] {
+    if (opens && sqlite3_get_autocommit(db_->getHandle())) afterCommit();
+  };
+  const auto run = [&]() -> decltype(f()) {
+    try {
+      return f();
+    } catch (const SQLite::Exception& e) {
+      // Refused because an open result holds an older snapshot than another connection's
+      // commit (WAL), or holds the read lock that another connection's commit waits for
+      // (rollback journal): let the reads go and write again.
+      if (busy(e) && releaseReaders()) return on(f);
+      failed(e);
+    }
+  };
+  if constexpr (std::is_void_v<decltype(f())>) {
+    run();
+    committed();
+  } else {
+    auto result = run();
+    committed();
+    return result;
   }
 }
 
@@ -954,7 +1069,7 @@ SQLite::Statement& Database::prepared(std::string_view sql) {
     return *it->second;
   }
   if (commands_.size() > 256) commands_.clear();  // texts built per call: keep the cache bounded
-  auto st = guardedOn(*db_, [&] { return std::make_unique<SQLite::Statement>(*db_, text); });
+  auto st = on([&] { return std::make_unique<SQLite::Statement>(*db_, text); });
   return *commands_.emplace(text, std::move(st)).first->second;
 }
 
@@ -975,7 +1090,7 @@ int Database::execute(std::string_view sql, const SqlParams& params) {
 std::optional<std::string> Database::queryValue(std::string_view sql, const SqlParams& params) {
   SQLite::Statement& st = prepared(sql);
   bindAll(st, params);
-  return guardedOn(*db_, [&] {
+  return on([&] {
     std::optional<std::string> value;
     if (st.executeStep() && !st.getColumn(0).isNull()) value = st.getColumn(0).getString();
     st.tryReset();  // ends the read at once
@@ -988,7 +1103,7 @@ void Database::exec(std::string_view script) {
 }
 
 bool Database::tableExists(std::string_view table) {
-  return guardedOn(*db_, [&] { return db_->tableExists(std::string(table)); });
+  return on([&] { return db_->tableExists(std::string(table)); });
 }
 
 std::vector<std::string> Database::columns(std::string_view table) {
@@ -1001,16 +1116,21 @@ std::vector<std::string> Database::columns(std::string_view table) {
 int64_t Database::lastInsertRowid() const { return db_->getLastInsertRowid(); }
 
 void Database::control(const std::string& sql) {
-  guardedOn(*db_, [&] { db_->exec(sql); });
+  on([&] { db_->exec(sql); });
 }
 
 std::string Database::errorMessage(const SQLite::Exception& e) const {
   return dbMessage(e, db_->getFilename(), sqlite3_system_errno(db_->getHandle()));
 }
 
-void Database::fail(const SQLite::Exception& e) const { throwDbError(e, db_->getFilename(), db_->getHandle()); }
+void Database::fail(const SQLite::Exception& e) { failed(e); }
 
-void Database::checkpoint() { exec("PRAGMA wal_checkpoint(TRUNCATE)"); }
+void Database::checkpoint() {
+  checkHold();
+  if (lostHold()) throw DbError(lostMessage(path_));
+  walFrames_ = 0;
+  exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
 
 Database::Transaction::Transaction(Database& db) : db_(db) {
   if (sqlite3_get_autocommit(db_.db_->getHandle())) {
@@ -1027,6 +1147,7 @@ void Database::Transaction::commit() {
   db_.control(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
   done_ = true;
   if (!savepoint_.empty()) --db_.savepoints_;
+  else db_.afterCommit();  // it may have slept inside its COMMIT
 }
 
 Database::Transaction::~Transaction() {

@@ -72,6 +72,7 @@ using SqlParams = std::vector<SqlValue>;
 // remaining rows into memory, lets the snapshot go, and the write runs again.
 // A recordset keeps its connection open for as long as it lives.
 struct ReaderList;
+struct WriteGate;
 
 class Recordset : public std::enable_shared_from_this<Recordset> {
  public:
@@ -119,6 +120,8 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
   void start();      // first row of a fresh run
   void step();
   void detach();     // reads the remaining rows and ends the read
+  // SQLite's error of the statement, as its database says it while it lives.
+  [[noreturn]] void failed(const SQLite::Exception& e);
   std::shared_ptr<SQLite::Database> db_;  // kept alive while the statement lives
   std::weak_ptr<ReaderList> readers_;     // the connection's results still reading
   std::unique_ptr<SQLite::Statement> st_;
@@ -168,7 +171,8 @@ class Database {
   // Column names of a table in their order (empty when the table does not exist).
   std::vector<std::string> columns(std::string_view table);
   int64_t lastInsertRowid() const;
-  // Writes the WAL journal back into the database file (before copying the file).
+  // Writes the WAL journal back into the database file (before copying the file), after a
+  // fresh read of the lock file finds this copy's entry there.
   void checkpoint();
   // In a shared folder, results still being walked read their remaining rows into memory
   // and let their read of the file go (outside a transaction): with a rollback journal an
@@ -182,7 +186,7 @@ class Database {
   // An error of a statement run through raw(), in Spanish as every DbError says it; and the
   // same thrown as DbError (DbBusyError, DbNotCompanyError).
   std::string errorMessage(const SQLite::Exception& e) const;
-  [[noreturn]] void fail(const SQLite::Exception& e) const;
+  [[noreturn]] void fail(const SQLite::Exception& e);
 
   // BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit(). Inside another
   // transaction of the same connection it becomes a savepoint of that transaction.
@@ -200,6 +204,7 @@ class Database {
   };
 
  private:
+  friend class Recordset;
   Database(const std::filesystem::path& file, bool create, bool readOnly);
   // The connection, before any page is read; a writer's read-only file is refused. An
   // immutable reader takes no lock and reads the file alone. SQLite's exceptions pass.
@@ -228,6 +233,8 @@ class Database {
   bool readOnly_ = false;
   bool confirmed_ = false;  // this copy's entry in the lock file was read back (confirmUse)
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
+  // The writes of a company opened for work into its file, each while this copy holds it.
+  std::shared_ptr<WriteGate> gate_;
   // Prepared commands of execute() and queryValue(), reused by their text.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
   // The kept statement of `sql`, reset and unbound; prepared on first use. Throws DbError.
@@ -246,6 +253,19 @@ class Database {
   // Refuses (DbError) a write once this copy lost its entry in the lock file: another station
   // took it for gone and may be using the company.
   void checkHold();
+  // After a commit: refuses (DbError) where this copy was taken for gone meanwhile (what it
+  // committed may not be in the file), and folds the -wal into the file once it has grown,
+  // after a fresh read of the lock file finds this copy's entry there.
+  void afterCommit();
+  // This copy lost its entry in the lock file (read afresh): its close then writes nothing.
+  bool lostHold();
+  // SQLite's error as DbError; a copy that lost its entry in the lock file says that instead.
+  [[noreturn]] void failed(const SQLite::Exception& e);
+  // Runs `f` on the connection, its SQLite errors as failed() says them.
+  template <class F>
+  auto on(F&& f) -> decltype(f());
+  // Frames the -wal gained since it was last folded into the file (counted at each commit).
+  int walFrames_ = 0;
   std::shared_ptr<SQLite::Database> db_;
   std::shared_ptr<ReaderList> readers_;
   int savepoints_ = 0;

@@ -480,6 +480,15 @@ bool UseLock::holds() {
   return hold_->renew();
 }
 
+bool UseLock::holdsNow() {
+  if (!hold_) return true;
+  if (hold_->lost) return false;
+  if (owner_ != ::getpid()) return true;
+  std::lock_guard<std::mutex> guard(hold_->mutex);
+  if (hold_->pending) return true;  // not read back yet: confirm() decides
+  return hold_->renew();
+}
+
 std::optional<Station> UseLock::unseenHolder() {
   const Identity self = me();
   const auto station = [](const Identity& e) { return Station{e.host, e.user, e.pid}; };

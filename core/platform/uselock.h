@@ -90,6 +90,10 @@ class UseLock {
   // included. A holder not renewed for kHoldMs reads its slot again first. True for a holder
   // that could not list itself (a lock file it may only read).
   bool holds();
+  // The same after a fresh read of the slot, whenever the last renewal was: checked before
+  // this copy folds its -wal into the file, or closes, and before a failure is shown. The
+  // read renews the entry, so that no other station takes it for gone for a while after.
+  bool holdsNow();
 
   struct Hold;  // a listed entry and its renewal
 

@@ -365,3 +365,28 @@ TEST_F(UseLockTest, ACopyTakenForGoneWritesNothingMore) {
   SQLite::Database after(f.string(), SQLite::OPEN_READONLY);
   EXPECT_EQ(after.execAndGet("SELECT group_concat(td) FROM vkt_td").getString(), "01");
 }
+
+// A copy taken for gone a moment ago (its entry just cleared, its last renewal still recent)
+// that only closes: what its -wal holds stays there, and the file is left byte for byte.
+TEST_F(UseLockTest, ACopyTakenForGoneThatOnlyClosesLeavesTheFileAsItWas) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  auto db = std::make_unique<Database>(f);
+  {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    tx.commit();
+  }
+  if (!fs::exists(f.string() + "-wal")) GTEST_SKIP() << "a rollback journal writes the file at its commit";
+  const auto bytes = [&] {
+    std::ifstream in(f, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  const int k = slotOfThisProcess(sidecar);
+  ASSERT_GE(k, 0);
+  writeSlot(sidecar, k, std::string(kSlotSize, '\0'));
+  db.reset();
+  EXPECT_TRUE(bytes() == before) << "its close folded its -wal into the file";
+  EXPECT_GT(fs::file_size(f.string() + "-wal"), 0u);
+}

@@ -5,7 +5,11 @@
 //   LOCKBLIND_LATE_MS=n  the first read of the lock file's list answers n ms late, with what
 //                        the file held when it was asked (a share's slow round trip);
 //   LOCKBLIND_RANDOM=n   the system's randomness gives n every time (two stations that draw
-//                        the same numbers).
+//                        the same numbers);
+//   LOCKBLIND_STOP=file  the first sync of a rollback journal once `file` exists renames it to
+//                        `file`-hecho and waits there until `file`-sigue exists: the test stops
+//                        the process meanwhile, as a machine that sleeps in the middle of a
+//                        commit (a process stops itself in vain as the first of its namespace).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -93,3 +97,33 @@ ssize_t getrandom(void* buf, size_t size, unsigned int flags) {
   for (size_t i = 0; i < size; ++i) ((unsigned char*)buf)[i] = (unsigned char)(n >> (8 * (i % 8)));
   return (ssize_t)size;
 }
+
+typedef int (*sync_fn)(int);
+
+static int endsWith(int fd, const char* suffix) {
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  const size_t k = strlen(suffix);
+  if (n < (ssize_t)k) return 0;
+  path[n] = 0;
+  return strcmp(path + n - k, suffix) == 0;
+}
+
+static int synced(const char* name, int fd) {
+  const char* marker = getenv("LOCKBLIND_STOP");
+  if (marker && *marker && endsWith(fd, "-journal")) {
+    char done[4096];
+    snprintf(done, sizeof done, "%s-hecho", marker);
+    if (rename(marker, done) == 0) {
+      char go[4096];
+      snprintf(go, sizeof go, "%s-sigue", marker);
+      const struct timespec wait = {0, 5000000L};
+      while (access(go, F_OK) != 0) nanosleep(&wait, NULL);
+    }
+  }
+  return ((sync_fn)dlsym(RTLD_NEXT, name))(fd);
+}
+
+int fsync(int fd) { return synced("fsync", fd); }
+int fdatasync(int fd) { return synced("fdatasync", fd); }

@@ -1,16 +1,22 @@
 // One station of a shared company, run as a process of its own by the shared-folder tests:
 //   station <company> <lines> [uid]
 // opens the company (lines < 0: reads it, as the import does), says "abrió" or "rehusó: …",
-// posts each line in a transaction of its own and says "grabó <key>" once it is committed,
-// says "listo", then keeps the company open until its standard input ends (a line "3" there
-// posts three lines more first). With a uid (as root) it runs as that user.
+// posts each line in a transaction of its own and says "grabó <key> <begin> <end>" once it is
+// committed (the times in milliseconds of the machine's monotonic clock: when its transaction
+// began, and when its commit ended), says "listo", then keeps the company open until its
+// standard input ends. A line there posts more first: "3" three lines, each in a transaction of
+// its own; "v 3" one voucher of three lines in one transaction, saying "confirma" as it
+// commits; "w 3" the same, waiting for one more line of its input before it commits. With a
+// uid (as root) it runs as that user.
 #include <grp.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db.h"
 
@@ -18,22 +24,52 @@ using namespace talmero;
 
 namespace {
 
-void post(Database& db, int lines) {
+long long nowMs() {
+  timespec t {};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+std::string nextKey() {
+  static int n = 0;
+  // Process numbers repeat across machines (1 in every container): the start's microsecond too.
+  static const std::string station =
+      std::to_string(::getpid()) + "." +
+      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count() % 1000000);
+  return "E" + station + "-" + std::to_string(++n);
+}
+
+// `lines` lines in one transaction; `wait` asks for a line of input before the commit.
+void voucher(Database& db, int lines, bool say, bool wait) {
+  const long long begun = nowMs();
+  std::vector<std::string> keys;
+  Database::Transaction tx(db);
   for (int i = 0; i < lines; ++i) {
-    static int n = 0;
-    // Process numbers repeat across machines (1 in every container): the start's microsecond too.
-    static const std::string station =
-        std::to_string(::getpid()) + "." +
-        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                           std::chrono::system_clock::now().time_since_epoch()).count() % 1000000);
-    const std::string key = "E" + station + "-" + std::to_string(++n);
-    Database::Transaction tx(db);
+    keys.push_back(nextKey());
     db.execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe, moneda, tc, glosa) "
                "VALUES (?, '05', '02', 1, '1041101', 100, 'S', 0, ?)",
-               {key, std::string(200, 'x')});
-    tx.commit();
-    std::cout << "grabó " << key << std::endl;
+               {keys.back(), std::string(200, 'x')});
   }
+  if (wait) {
+    std::cout << "espera" << std::endl;
+    std::string go;
+    std::getline(std::cin, go);
+  }
+  if (say) std::cout << "confirma" << std::endl;
+  tx.commit();
+  const std::string span = " " + std::to_string(begun) + " " + std::to_string(nowMs());
+  std::string out;
+  for (const std::string& key : keys) out += "grabó " + key + span + "\n";
+  std::cout << out << std::flush;
+}
+
+void post(Database& db, const std::string& order) {
+  if (order.size() > 2 && (order[0] == 'v' || order[0] == 'w')) {
+    voucher(db, std::stoi(order.substr(2)), true, order[0] == 'w');
+    return;
+  }
+  for (int i = std::stoi(order); i > 0; --i) voucher(db, 1, false, false);
 }
 
 }  // namespace
@@ -58,12 +94,12 @@ int main(int argc, char** argv) {
       auto q = db->query("SELECT COUNT(*) AS n FROM vkt_vou");
       std::cout << "leyó " << q->integer("n") << std::endl;
     } else {
-      post(*db, lines);
+      post(*db, argv[2]);
     }
     std::cout << "listo" << std::endl;
     for (std::string more; std::getline(std::cin, more);)
       if (lines >= 0 && !more.empty()) {
-        post(*db, std::stoi(more));
+        post(*db, more);
         std::cout << "listo" << std::endl;
       }
   } catch (const std::exception& e) {

@@ -17,8 +17,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +46,8 @@ enum class Side {
 bool commandWorks(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 // One station process: what it says, line by line, and a line of its own to send it.
+std::vector<std::string> words(const std::string& line);
+
 class Station {
  public:
   struct Options {
@@ -51,6 +56,7 @@ class Station {
     bool ownMachine = false;  // in a process namespace of its own: another machine to the others
     int lateMs = 0;           // its first read of the lock file's list answers this late
     std::string random;       // the number its system's randomness always gives, when set
+    std::string stopAt;       // it stops at the first sync of a journal once this file exists
   };
   Station(const fs::path& company, int lines, const Options& o) {
     int in[2], out[2];
@@ -63,7 +69,9 @@ class Station {
       for (int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
       ::setpgid(0, 0);  // stopped and woken as one, with what unshare starts
       ::unsetenv("LD_PRELOAD");
-      if (o.side == Side::Blind || o.lateMs > 0 || !o.random.empty()) ::setenv("LD_PRELOAD", TALMERO_LOCKBLIND, 1);
+      if (o.side == Side::Blind || o.lateMs > 0 || !o.random.empty() || !o.stopAt.empty())
+        ::setenv("LD_PRELOAD", TALMERO_LOCKBLIND, 1);
+      if (!o.stopAt.empty()) ::setenv("LOCKBLIND_STOP", o.stopAt.c_str(), 1);
       if (o.side == Side::Blind) {
         ::setenv("LOCKBLIND", "1", 1);
         ::setenv("TALMERO_SHARED", "1", 1);  // a share is seen as one
@@ -118,8 +126,10 @@ class Station {
   }
   std::string opening() { return until({"abrió", "rehusó", "falló"}); }
   std::string done() { return until({"listo", "rehusó", "falló"}); }
-  void post(int lines) {
-    const std::string line = std::to_string(lines) + "\n";
+  void post(int lines) { post(std::to_string(lines)); }
+  // A line of its input ("v 3", "w 3": see the station).
+  void post(const std::string& order) {
+    const std::string line = order + "\n";
     ASSERT_EQ(::write(in_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
   }
   // Closes the company and ends.
@@ -138,11 +148,26 @@ class Station {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // What it reported as committed: "grabó <key> <begin> <end>".
   std::set<std::string> posted() const {
     std::set<std::string> keys;
     for (const std::string& l : said_)
-      if (l.rfind("grabó ", 0) == 0) keys.insert(l.substr(std::string("grabó ").size()));
+      if (l.rfind("grabó ", 0) == 0) keys.insert(std::string(words(l).at(1)));
     return keys;
+  }
+  // From the beginning of its first committed transaction to the end of its last commit, by
+  // the machine's monotonic clock; nothing when it committed nothing.
+  std::optional<std::pair<long long, long long>> span() const {
+    std::optional<std::pair<long long, long long>> all;
+    for (const std::string& l : said_) {
+      if (l.rfind("grabó ", 0) != 0) continue;
+      const std::vector<std::string> w = words(l);
+      const long long begun = std::stoll(w.at(2)), ended = std::stoll(w.at(3));
+      if (!all) all = std::pair{begun, ended};
+      all->first = std::min(all->first, begun);
+      all->second = std::max(all->second, ended);
+    }
+    return all;
   }
   std::string said() const {
     std::string all;
@@ -158,6 +183,13 @@ class Station {
   std::vector<std::string> said_;
 };
 
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
 std::string userNamed(uid_t uid) {
   const passwd* p = ::getpwuid(uid);
   return p ? p->pw_name : "uid" + std::to_string(uid);
@@ -169,19 +201,27 @@ std::string hostName() {
   return host;
 }
 
-// The company is whole, and holds exactly the lines reported as posted.
-void expectWholeWith(const fs::path& company, const std::set<std::string>& posted) try {
+// The company is whole, and holds exactly the lines reported as posted; besides them, lines
+// whose key begins with `maybe` (a station told that its last voucher may not have been saved).
+void expectWholeWith(const fs::path& company, const std::set<std::string>& posted, const std::string& maybe = {}) try {
   SQLite::Database db(company.string(), SQLite::OPEN_READONLY);
   EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
   std::set<std::string> stored;
   SQLite::Statement q(db, "SELECT mtv FROM vkt_vou");
   while (q.executeStep()) stored.insert(q.getColumn(0).getString());
-  EXPECT_EQ(stored.size(), posted.size());
-  size_t lost = 0;
+  size_t lost = 0, unreported = 0;
   for (const std::string& key : posted) lost += stored.count(key) == 0;
+  for (const std::string& key : stored)
+    unreported += !posted.count(key) && (maybe.empty() || key.rfind(maybe, 0) != 0);
   EXPECT_EQ(lost, 0u) << "of " << posted.size() << " lines reported as posted";
+  EXPECT_EQ(unreported, 0u) << "lines in the file never reported as posted";
 } catch (const SQLite::Exception& e) {
   ADD_FAILURE() << "the company cannot be read: " << e.what();
+}
+
+std::string fileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class BlindShareTest : public TempFolderTest {
@@ -295,7 +335,10 @@ class BlindShareTest : public TempFolderTest {
       two.done();
       one.finish();
       two.finish();
-      EXPECT_FALSE(!one.posted().empty() && !two.posted().empty()) << "both stations posted";
+      // One may post after the other stopped (its entry written over, it writes nothing more).
+      const auto a = one.span(), b = two.span();
+      EXPECT_FALSE(a && b && std::max(a->first, b->first) < std::min(a->second, b->second))
+          << "both stations posted at once";
       std::cout << "[ round   ] on the disk " << one.posted().size() << ": " << one.said() << "[ round   ] through the share " << two.posted().size() << ": " << two.said();
       std::set<std::string> posted = one.posted();
       for (const std::string& key : two.posted()) posted.insert(key);
@@ -304,41 +347,90 @@ class BlindShareTest : public TempFolderTest {
   }
 
   // A station on the disk of another machine pauses (a machine that sleeps) longer than its
-  // entry counts; a station through the share then takes it for gone and posts. The paused one
-  // wakes: its next posting is refused, its close writes nothing, and a third station finds
-  // every line the others committed.
-  void aStationTakenForGoneWritesNothingMore(Side blind) {
-    const fs::path folder = dir / "dormida";
-    fs::create_directories(folder);
-    const fs::path company = folder / "empresa.mdb";
-    fs::copy_file(templatePath(), company);
-    const fs::path shared = through(blind, folder);
-    ASSERT_FALSE(shared.empty()) << "bindfs did not mount";
-    Station::Options sleeper, viaShare;
-    sleeper.ownMachine = true;
-    viaShare.side = blind;
-    Station one(company, 10, sleeper);
-    ASSERT_EQ(one.done(), "listo") << one.said();
-    one.pause();
-    Station two(shared / "empresa.mdb", 20, viaShare);
-    EXPECT_EQ(two.opening(), "abrió") << two.said();
-    EXPECT_EQ(two.done(), "listo") << two.said();
-    two.finish();
-    one.wake();
-    one.post(2);
-    const std::string refused = one.done();
-    EXPECT_EQ(refused.rfind("falló: ", 0), 0u) << one.said();
-    EXPECT_NE(refused.find("dio por cerrada"), std::string::npos) << refused;
-    one.finish();
-    EXPECT_EQ(one.posted().size(), 10u) << one.said();
-    Station three(company, 2, {});
-    EXPECT_EQ(three.done(), "listo") << three.said();
-    three.finish();
-    std::set<std::string> posted = one.posted();
-    for (const Station* s : {&two, &three})
-      for (const std::string& key : s->posted()) posted.insert(key);
-    EXPECT_EQ(posted.size(), 32u);
-    expectWholeWith(company, posted);
+  // entry counts, idle or in the middle of a posting; a station through the share then takes
+  // it for gone and posts. The paused one wakes: it says that it was taken for gone, whatever
+  // it was doing, writes nothing more (its close included), and a third station finds every
+  // line reported as committed, in a whole file.
+  void aStationTakenForGone(Side blind) {
+    enum class Then { Posts, Closes, PausedBeforeCommit, PausedInsideCommit, PausedAtJournalSync };
+    struct Case {
+      const char* name;
+      Then then;
+    };
+    const Case cases[] = {
+        {"idle, then posts", Then::Posts},
+        {"idle, then only closes", Then::Closes},
+        {"between the beginning and the commit of a voucher", Then::PausedBeforeCommit},
+        {"inside the commit of a voucher of 60,000 lines", Then::PausedInsideCommit},
+        {"in its commit, after its journal and before the file", Then::PausedAtJournalSync},
+    };
+    // Only a rollback journal (a shared folder) is synced before the commit writes the file.
+    const bool journal = std::getenv("TALMERO_SHARED") && std::string(std::getenv("TALMERO_SHARED")) == "1";
+    std::minstd_rand draw(std::random_device{}());
+    int k = 0;
+    for (const Case& c : cases) {
+      if (c.then == Then::PausedAtJournalSync && !journal) continue;
+      SCOPED_TRACE(c.name);
+      const fs::path folder = dir / ("dormida" + std::to_string(k++));
+      fs::create_directories(folder);
+      const fs::path company = folder / "empresa.mdb";
+      fs::copy_file(templatePath(), company);
+      const fs::path shared = through(blind, folder);
+      ASSERT_FALSE(shared.empty()) << "bindfs did not mount";
+      Station::Options sleeper, viaShare;
+      sleeper.ownMachine = true;
+      sleeper.stopAt = (folder / "parar").string();
+      viaShare.side = blind;
+      Station one(company, 10, sleeper);
+      ASSERT_EQ(one.done(), "listo") << one.said();
+      const std::string mine = one.posted().begin()->substr(0, one.posted().begin()->rfind('-') + 1);
+      if (c.then == Then::PausedBeforeCommit) {
+        one.post("w 3");
+        ASSERT_EQ(one.until({"espera", "falló"}), "espera") << one.said();
+      } else if (c.then == Then::PausedInsideCommit) {
+        one.post("v 60000");
+        ASSERT_EQ(one.until({"confirma", "falló"}, std::chrono::seconds(120)), "confirma") << one.said();
+        std::this_thread::sleep_for(std::chrono::milliseconds(draw() % 30));
+      } else if (c.then == Then::PausedAtJournalSync) {
+        std::ofstream(sleeper.stopAt).put('\n');
+        one.post("v 3");
+        const auto until = Clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(sleeper.stopAt + "-hecho") && Clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(fs::exists(sleeper.stopAt + "-hecho")) << one.said();
+      }
+      one.pause();
+      if (c.then == Then::PausedAtJournalSync) std::ofstream(sleeper.stopAt + "-sigue").put('\n');
+      Station two(shared / "empresa.mdb", 20, viaShare);
+      EXPECT_EQ(two.opening(), "abrió") << two.said();
+      EXPECT_EQ(two.done(), "listo") << two.said();
+      two.finish();
+      const std::string before = fileBytes(company);
+      one.wake();
+      if (c.then == Then::Posts) one.post(2);
+      if (c.then == Then::PausedBeforeCommit) one.post("sigue");
+      if (c.then != Then::Closes) {
+        const std::string refused = one.done();
+        EXPECT_EQ(refused.rfind("falló: ", 0), 0u) << one.said();
+        EXPECT_NE(refused.find("dio por cerrada"), std::string::npos) << refused;
+      }
+      one.finish();
+      if (c.then == Then::Closes) {
+        EXPECT_TRUE(fileBytes(company) == before) << "its close changed the file";
+      }
+      EXPECT_EQ(one.posted().size(), 10u) << one.said();
+      Station three(company, 2, {});
+      EXPECT_EQ(three.done(), "listo") << three.said();
+      three.finish();
+      std::set<std::string> posted = one.posted();
+      for (const Station* s : {&two, &three})
+        for (const std::string& key : s->posted()) posted.insert(key);
+      EXPECT_EQ(posted.size(), 32u);
+      // A voucher whose commit the pause cut may have reached the -wal before the other station
+      // folded it: the station says so.
+      const bool maybe = one.said().find("puede que no se haya grabado") != std::string::npos;
+      expectWholeWith(company, posted, maybe ? mine : std::string());
+    }
   }
 
  private:
@@ -365,13 +457,13 @@ TEST_F(BlindShareTest, TwoStationsListedInOneSlotAtOnceThroughAMountNeverBothGoO
 
 TEST_F(BlindShareTest, AStationTakenForGoneWritesNothingMore) {
   if (!ownMachines()) GTEST_SKIP() << "unshare of a process namespace needs root";
-  aStationTakenForGoneWritesNothingMore(Side::Blind);
+  aStationTakenForGone(Side::Blind);
 }
 
 TEST_F(BlindShareTest, AStationTakenForGoneThroughAMountWritesNothingMore) {
   if (!ownMachines()) GTEST_SKIP() << "unshare of a process namespace needs root";
   if (auto why = noBindfs()) GTEST_SKIP() << *why;
-  aStationTakenForGoneWritesNothingMore(Side::Mount);
+  aStationTakenForGone(Side::Mount);
 }
 
 // A station killed with kill -9 stops counting: on its own machine at once (its process is
