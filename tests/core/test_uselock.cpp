@@ -450,3 +450,70 @@ TEST_F(UseLockTest, ACopyWhoseReadOfTheListCameLateWaitsOutTheRenewalOfTheEntryI
   EXPECT_GE(confirmed - otherListed, std::chrono::milliseconds(UseLock::kSettleMs + UseLock::kRenewMs))
       << "the late copy counted the slot as its own before the other copy's next renewal";
 }
+
+// A copy not renewed for longer than kHoldMs (its machine slept, or its renewals wait on
+// another company's share that does not answer) reads its slot again before it writes: one
+// cleared meanwhile by a station that took it for gone refuses the write, though no renewal
+// has looked yet.
+TEST_F(UseLockTest, ACopyNotRenewedForAWhileReadsItsSlotBeforeItWrites) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  const fs::path g = dir / "OTRA.mdb";
+  fs::copy_file(test::templatePath(), g);
+  auto db = std::make_unique<Database>(f);
+  {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    tx.commit();
+  }
+  auto elsewhere = UseLock::acquire(g, UseLock::Kind::Shared);
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_TRUE(elsewhere->confirm());
+  // The renewal of the other company's entry hangs on its share until answered.
+  struct Hang {
+    std::mutex m;
+    std::condition_variable cv;
+    bool stuck = false, answered = false;
+  };
+  const auto hang = std::make_shared<Hang>();
+  const std::string hanging = fs::canonical(UseLock::sidecarFor(g)).string();
+  SlowShare share([hang, hanging](const std::string& path, size_t) {
+    if (path != hanging) return;
+    std::unique_lock<std::mutex> lock(hang->m);
+    if (hang->stuck) return;
+    hang->stuck = true;
+    hang->cv.notify_all();
+    hang->cv.wait(lock, [&] { return hang->answered; });
+  });
+  const auto answer = [hang] {
+    std::lock_guard<std::mutex> lock(hang->m);
+    hang->answered = true;
+    hang->cv.notify_all();
+  };
+  {
+    std::unique_lock<std::mutex> lock(hang->m);
+    if (!hang->cv.wait_for(lock, std::chrono::seconds(10), [&] { return hang->stuck; })) {
+      lock.unlock();
+      answer();
+      FAIL() << "the renewal never read the other company's lock file";
+    }
+  }
+  const auto stuck = std::chrono::steady_clock::now();
+  const int k = slotOfThisProcess(sidecar);
+  ASSERT_GE(k, 0);
+  writeSlot(sidecar, k, std::string(kSlotSize, '\0'));  // another station took this copy for gone
+  std::this_thread::sleep_until(stuck + std::chrono::milliseconds(UseLock::kHoldMs + 500));
+  std::string said = "grabó";
+  try {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')");
+    tx.commit();
+  } catch (const DbError& e) {
+    said = e.what();
+  }
+  answer();
+  EXPECT_NE(said.find("otra estación dio por cerrada la empresa en esta"), std::string::npos) << said;
+  db.reset();
+  SQLite::Database after(f.string(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(after.execAndGet("SELECT group_concat(td) FROM vkt_td").getString(), "01");
+}
