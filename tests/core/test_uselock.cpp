@@ -439,7 +439,7 @@ TEST_F(UseLockTest, ACopyWhoseReadOfTheListCameLateWaitsOutTheRenewalOfTheEntryI
     // it reads its entry back after the settle time and writes from then on.
     writeSlot(sidecar, k, other);
     otherListed = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // less than a renewal
   });
   auto lateCopy = UseLock::acquire(f, UseLock::Kind::Shared);
   ASSERT_NE(lateCopy, nullptr);
