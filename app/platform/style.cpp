@@ -80,8 +80,9 @@ class KeyboardBack : public QObject {
     const quint64 since = w->property(kShownAt).toULongLong();
     QPointer<QWidget> back;
     if (auto* d = qobject_cast<QDialog*>(w)) {
-      // A box raised while no window was active has no parent: it gives the keyboard to the
-      // window shown last before it that is still on screen.
+      // A box raised while no window was active has no parent, and one made over a window
+      // since hidden has none on screen: it gives the keyboard to the window shown last before
+      // it that is still on screen.
       QWidget* over = d->parentWidget() ? d->parentWidget()->window() : nullptr;
       back = over && over->isVisible() ? over : shownBefore(since, w);
     } else {

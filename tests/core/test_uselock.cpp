@@ -1,6 +1,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <signal.h>
 
 #include <sys/stat.h>
@@ -8,10 +9,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -209,7 +214,53 @@ pid_t endedProcess() {
   return gone;
 }
 
+// A share that answers late: while a SlowShare lives, every read of a file of this process
+// (pread) calls it, in the reading thread, with the file's path and the size asked, after the
+// bytes were read and before they are handed back.
+using ReadHook = std::function<void(const std::string& path, size_t size)>;
+std::atomic<bool> g_slow{false};
+std::mutex g_slowMutex;
+std::shared_ptr<const ReadHook> g_afterRead;
+
+class SlowShare {
+ public:
+  explicit SlowShare(ReadHook hook) { set(std::make_shared<const ReadHook>(std::move(hook))); }
+  ~SlowShare() { set(nullptr); }
+  SlowShare(const SlowShare&) = delete;
+  SlowShare& operator=(const SlowShare&) = delete;
+
+  static void answer(int fd, size_t size) {
+    if (!g_slow) return;
+    std::shared_ptr<const ReadHook> hook;
+    {
+      std::lock_guard<std::mutex> guard(g_slowMutex);
+      hook = g_afterRead;
+    }
+    char link[64], path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path);
+    if (hook && n > 0) (*hook)(std::string(path, static_cast<size_t>(n)), size);
+  }
+
+ private:
+  static void set(std::shared_ptr<const ReadHook> hook) {
+    std::lock_guard<std::mutex> guard(g_slowMutex);
+    g_afterRead = std::move(hook);
+    g_slow = g_afterRead != nullptr;
+  }
+};
+
 }  // namespace
+
+extern "C" ssize_t pread(int fd, void* buf, size_t size, off_t at) {
+  using Fn = ssize_t (*)(int, void*, size_t, off_t);
+  static const Fn real = reinterpret_cast<Fn>(::dlsym(RTLD_NEXT, "pread"));
+  const ssize_t got = real(fd, buf, size, at);
+  const int saved = errno;
+  SlowShare::answer(fd, size);
+  errno = saved;
+  return got;
+}
 
 // A copy listed in the lock file whose lock cannot be be seen here (through a share that does
 // not pass locks) keeps out every step that needs the company alone while it lives: another
@@ -362,6 +413,107 @@ TEST_F(UseLockTest, ACopyTakenForGoneWritesNothingMore) {
   if (wal) {
     EXPECT_TRUE(fs::exists(f.string() + "-wal")) << "its close folded its -wal into the file";
   }
+  SQLite::Database after(f.string(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(after.execAndGet("SELECT group_concat(td) FROM vkt_td").getString(), "01");
+}
+
+// A copy whose read of the list comes back late may write its entry over that of a copy
+// (behind a share that hides its lock) that listed itself in the same slot meanwhile and read
+// it back: it must not count the slot as its own before that copy's next renewal finds the
+// entry replaced and stops writing.
+TEST_F(UseLockTest, ACopyWhoseReadOfTheListCameLateWaitsOutTheRenewalOfTheEntryItWroteOver) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  UseLock::acquire(f, UseLock::Kind::Shared);  // makes the lock file
+  // Every slot but one is taken: the late copy can only list itself there.
+  const int k = 17;
+  for (int s = 0; s < 256; ++s)
+    if (s != k) writeSlot(sidecar, s, entry(0, "otra-maquina-9", 1, 5000 + s, 1, "ESTACION9", "luis"));
+  const std::string other = OtherMachine::text(0);
+  const std::string listed = fs::canonical(sidecar).string();
+  std::atomic<bool> late = false;
+  std::chrono::steady_clock::time_point otherListed;
+  SlowShare share([&](const std::string& path, size_t size) {
+    if (path != listed || size <= kSlotSize || late.exchange(true)) return;
+    // Right after the late copy asked, the other copy lists itself in the slot it saw free;
+    // it reads its entry back after the settle time and writes from then on.
+    writeSlot(sidecar, k, other);
+    otherListed = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // less than a renewal
+  });
+  auto lateCopy = UseLock::acquire(f, UseLock::Kind::Shared);
+  ASSERT_NE(lateCopy, nullptr);
+  ASSERT_TRUE(late) << "the list was not read late";
+  ASSERT_NE(readSlot(sidecar, k), other) << "the late copy did not list itself over the other copy";
+  EXPECT_TRUE(lateCopy->confirm());
+  const auto confirmed = std::chrono::steady_clock::now();
+  EXPECT_GE(confirmed - otherListed, std::chrono::milliseconds(UseLock::kSettleMs + UseLock::kRenewMs))
+      << "the late copy counted the slot as its own before the other copy's next renewal";
+}
+
+// A copy not renewed for longer than kHoldMs (its machine slept, or its renewals wait on
+// another company's share that does not answer) reads its slot again before it writes: one
+// cleared meanwhile by a station that took it for gone refuses the write, though no renewal
+// has looked yet.
+TEST_F(UseLockTest, ACopyNotRenewedForAWhileReadsItsSlotBeforeItWrites) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  const fs::path g = dir / "OTRA.mdb";
+  fs::copy_file(test::templatePath(), g);
+  auto db = std::make_unique<Database>(f);
+  {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+    tx.commit();
+  }
+  auto elsewhere = UseLock::acquire(g, UseLock::Kind::Shared);
+  ASSERT_NE(elsewhere, nullptr);
+  ASSERT_TRUE(elsewhere->confirm());
+  // The renewal of the other company's entry hangs on its share until answered.
+  struct Hang {
+    std::mutex m;
+    std::condition_variable cv;
+    bool stuck = false, answered = false;
+  };
+  const auto hang = std::make_shared<Hang>();
+  const std::string hanging = fs::canonical(UseLock::sidecarFor(g)).string();
+  SlowShare share([hang, hanging](const std::string& path, size_t) {
+    if (path != hanging) return;
+    std::unique_lock<std::mutex> lock(hang->m);
+    if (hang->stuck) return;
+    hang->stuck = true;
+    hang->cv.notify_all();
+    hang->cv.wait(lock, [&] { return hang->answered; });
+  });
+  const auto answer = [hang] {
+    std::lock_guard<std::mutex> lock(hang->m);
+    hang->answered = true;
+    hang->cv.notify_all();
+  };
+  {
+    std::unique_lock<std::mutex> lock(hang->m);
+    if (!hang->cv.wait_for(lock, std::chrono::seconds(10), [&] { return hang->stuck; })) {
+      lock.unlock();
+      answer();
+      FAIL() << "the renewal never read the other company's lock file";
+    }
+  }
+  const auto stuck = std::chrono::steady_clock::now();
+  const int k = slotOfThisProcess(sidecar);
+  ASSERT_GE(k, 0);
+  writeSlot(sidecar, k, std::string(kSlotSize, '\0'));  // another station took this copy for gone
+  std::this_thread::sleep_until(stuck + std::chrono::milliseconds(UseLock::kHoldMs + 500));
+  std::string said = "grabó";
+  try {
+    Database::Transaction tx(*db);
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')");
+    tx.commit();
+  } catch (const DbError& e) {
+    said = e.what();
+  }
+  answer();
+  EXPECT_NE(said.find("otra estación dio por cerrada la empresa en esta"), std::string::npos) << said;
+  db.reset();
   SQLite::Database after(f.string(), SQLite::OPEN_READONLY);
   EXPECT_EQ(after.execAndGet("SELECT group_concat(td) FROM vkt_td").getString(), "01");
 }

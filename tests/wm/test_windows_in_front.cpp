@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QToolButton>
 #include <QEventLoop>
 #include <QTimer>
@@ -195,7 +196,8 @@ class WindowsInFrontTest : public CashAndBankTest {
   // A list that closes gives the keys to the window right below it that is still on screen,
   // not to the first one shown. A box raised while no window is active (the company list has
   // closed before another copy's work folder stops the opening) has no window behind it: as
-  // it closes it gives the keys to the window shown last that is still on screen.
+  // it closes it gives the keys to the window shown last that is still on screen. So does a
+  // box made over a window that is no longer on screen.
   void keysGoToTheLatestWindowStillOnScreen() {
     ASSERT_GT(addCompany("ACME", "C:\\KR520\\", "ACME.MDB"), 0);
     openRegistry();
@@ -208,6 +210,7 @@ class WindowsInFrontTest : public CashAndBankTest {
       });
     };
     std::unique_ptr<DbfTable> held;
+    std::unique_ptr<QWidget> gone;
     asAPerson([&](Person& p) {
       ASSERT_TRUE(p.sees(kMain));
       p.keys({"alt+i", "Return"});
@@ -225,6 +228,26 @@ class WindowsInFrontTest : public CashAndBankTest {
         return true;
       });
       p.keys({"Return"});  // opens the company: the list closes, then the box
+      ASSERT_TRUE(p.sees("Stop"));
+      p.keys({"Return"});
+      ASSERT_TRUE(p.sees(journal, kMain));
+      onProgram([&gone] {
+        gone = std::make_unique<QWidget>();
+        gone->setWindowTitle("RESUMEN");
+        gone->resize(400, 300);
+        gone->show();
+        gone->activateWindow();
+        return true;
+      });
+      ASSERT_TRUE(p.sees("RESUMEN", journal));
+      QMetaObject::invokeMethod(
+          qApp,
+          [&gone] {
+            gone->hide();
+            QMessageBox box(QMessageBox::Critical, "Stop", "La ventana ya se cerró", QMessageBox::Ok, gone.get());
+            box.exec();
+          },
+          Qt::QueuedConnection);
       ASSERT_TRUE(p.sees("Stop"));
       p.keys({"Return"});
       ASSERT_TRUE(p.sees(journal, kMain));
