@@ -59,7 +59,7 @@ void holdWorkFolder() {
   std::error_code ec;
   fs::create_directories(workFile(""), ec);
   if (ec) throw DbfError("No se pudo crear la carpeta (" + systemReason(ec.value()) + ").");
-  if (!fs::exists(workFile("NoPaso.dbf"))) createWorkTable("NoPaso");
+  if (!fs::exists(workFile("NoPaso.dbf"), ec)) createWorkTable("NoPaso");
   try {
     useNopaso();
   } catch (const DbfInUseError&) {
@@ -145,7 +145,6 @@ std::string copyTemplate(const fs::path& target) {
   return "";
 }
 
-
 std::string backupWarning(long days) {
   return "TIENE " + padLeft(std::to_string(days), 10) + " DIAS SIN REALIZAR UNA COPIA DE SEGURIDAD DE ESTA EMPRESA";
 }
@@ -185,8 +184,26 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
   }
   // The work folder belongs to one copy of the program: its hold comes before anything of
   // the session or the folder changes. A copy that took it only now lets it go again when
-  // the opening is refused.
-  const bool heldBefore = holdsWorkFolder();
+  // the opening is refused, and removes what taking it made.
+  struct LetGo {
+    bool armed = false;
+    bool newLog = false;
+    std::vector<fs::path> newFolders;  // innermost first
+    ~LetGo() {
+      if (!armed) return;
+      std::error_code ec;
+      if (newLog) fs::remove(workFolderLog(), ec);  // still held: no other copy has it
+      CERRAR("nopaso");
+      for (const fs::path& d : newFolders) fs::remove(d, ec);  // only while empty
+    }
+  } letGo;
+  if (!holdsWorkFolder()) {
+    std::error_code ec;
+    letGo.newLog = !fs::exists(workFolderLog(), ec);
+    for (fs::path d = workFolderLog().parent_path(); d.has_relative_path() && !fs::exists(d, ec); d = d.parent_path())
+      letGo.newFolders.push_back(d);
+    letGo.armed = true;
+  }
   const std::string rutaBefore = s.RUTA, tmprutaBefore = s.TMPRUTA;
   try {
     holdWorkFolder();
@@ -196,12 +213,6 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
     ui().stop(workFolderRefusal(workFolder(), e));
     return false;
   }
-  struct LetGo {
-    bool armed;
-    ~LetGo() {
-      if (armed) CERRAR("nopaso");
-    }
-  } letGo{!heldBefore};
   const std::string dbPath = servidor + "\\" + datos;
   // The file as messages name it: without the doubled backslash of a folder that ends in one.
   const std::string shown = servidor.ends_with('\\') ? servidor + datos : dbPath;

@@ -53,6 +53,7 @@ TEST_F(CompanyTest, MissingFileAnsweredNoOpensNothing) {
   EXPECT_EQ(q[0].text, "LA RUTA NO EXISTE SE PROCEDERA A CREARLA");
   EXPECT_EQ(q[0].title, "Seleccione una Opcion");
   EXPECT_FALSE(fs::exists(mapPath("C:\\KR520\\NUEVA.MDB")));
+  EXPECT_FALSE(fs::exists(mapPath("c:\\kr520\\DEMO"))) << "the refusal leaves no work folder behind";
   EXPECT_FALSE(S().companyOpen);
   EXPECT_FALSE(S().OCON);
 }
