@@ -306,7 +306,13 @@ void VoucherWindow::startEntry() {
   // Iniciar from the origin or the number, without leaving them: what leaving does comes first.
   syncHeader();
   if (!exitChecksPass(this)) return;
-  HABILITAR(true);
+  if (!HABILITAR(true)) {
+    // No number reserved: the header stays open to try again or choose another.
+    setLineMode(false);
+    showHeader();
+    refresh();
+    return;
+  }
   setLineMode(true);
   showHeader();
   refresh();

@@ -160,15 +160,18 @@ WizardDialog::WizardDialog(QWidget* parent) : QDialog(parent) {
       if (!acc->isEnabled()) return true;
       return HELPPLAN(acc, name, "2", slot, WZ().sl);
     });
-    // An amount its field refuses (and says why) feeds nothing.
+    // An amount a field refuses (and says why when it is left) feeds nothing, whichever
+    // field is left: the figures wait until every amount is one its field takes.
     connect(amounts_[i], &QLineEdit::editingFinished, this, [this, i] {
-      if (acceptedAmount(amounts_[i], true)) guarded("calcular el documento", [this, i] { amountLeft(i); });
+      if (amountsAccepted()) guarded("calcular el documento", [this, i] { amountLeft(i); });
     });
   }
   connect(register_[0], &QLineEdit::editingFinished, this, [this] {
-    if (acceptedAmount(register_[0], true)) guarded("calcular el impuesto", [this] { baseLeft(); });
+    if (amountsAccepted()) guarded("calcular el impuesto", [this] { baseLeft(); });
   });
-  connect(price, &QPushButton::clicked, this, [this] { guarded("calcular el precio con IGV", [this] { priceWithIgv(); }); });
+  connect(price, &QPushButton::clicked, this, [this] {
+    if (amountsAccepted()) guarded("calcular el precio con IGV", [this] { priceWithIgv(); });
+  });
   connect(helpTc, &QPushButton::clicked, this, [this] {
     WZ().NTC = HELPTC(rateOf(rate_));
     showRate(rate_, WZ().NTC);
@@ -229,6 +232,14 @@ void WizardDialog::readValues() {
   w.W_SNUMERO = fieldText(snumero_);
   w.W_SFECHA = dateOf(sfecha_);
   for (int i = 0; i < 9; ++i) w.m.*kRegister[i].member = amountOf(register_[i]);
+}
+
+bool WizardDialog::amountsAccepted() const {
+  for (const QLineEdit* e : amounts_)
+    if (!acceptedAmount(e, true)) return false;
+  for (const QLineEdit* e : register_)
+    if (!acceptedAmount(e, true)) return false;
+  return true;
 }
 
 void WizardDialog::updateAccountFields() {

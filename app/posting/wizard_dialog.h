@@ -25,6 +25,8 @@ class WizardDialog : public QDialog {
   void priceWithIgv();
   void dateLeft();
   void updateAccountFields();
+  // True while every amount field holds a text it takes: nothing is worked out before.
+  bool amountsAccepted() const;
 
   QLineEdit *fechad_ = nullptr, *fechav_ = nullptr, *moneda_ = nullptr, *rate_ = nullptr;
   QLineEdit *doc_ = nullptr, *numero_ = nullptr, *rut_ = nullptr, *glosa_ = nullptr, *retencion_ = nullptr;

@@ -59,51 +59,69 @@ void registerDialogs(QtPrompts& prompts) {
   });
 }
 
+namespace {
+
+// An entry that works in the open company: with none open it says so, once, and opens nothing.
+EntryFn inCompany(EntryFn fn) {
+  return [fn = std::move(fn)] {
+    if (!S().OCON) {
+      ui().warning(kNoCompanyOpen, "Alert");
+      return;
+    }
+    fn();
+  };
+}
+
+}  // namespace
+
 // Entry functions of the menu and the button bar, by name. An entry whose module has not
-// registered here stays disabled.
+// registered here stays disabled. Every one but the company list works in the open company.
 void registerSessionEntries() {
   registerEntry("U_RUTA22", [] { U_RUTA22(OWND()); });
-  registerEntry("P_VOU", [] { P_VOU(); });
-  registerEntry("R_LDT", [] { R_LDT(); });
-  registerEntry("R_LC2", [] { R_LC2(); });
-  registerEntry("R_LV2", [] { R_LV2(); });
-  registerEntry("R_LC5", [] { R_LC5(); });
-  registerEntry("R_LV5", [] { R_LV5(); });
-  registerEntry("R_LH", [] { R_LH(); });
-  registerEntry("C_SPLAN", [] { C_SPLAN(); });
-  registerEntry("R_LMP", [] { R_LMP(); });
-  registerEntry("R_LCB", [] { R_LCB(); });
-  registerEntry("LIBROE520", [] { LIBROE520(); });
-  registerEntry("PDT0601", [] { PDT0601(); });
-  registerEntry("DAOTC", [] { DAOTC(); });
-  registerEntry("DAOTV", [] { DAOTV(); });
-  registerEntry("U_FB", [] { U_FB(); });
-  registerEntry("A_PFB1", [] { A_PFB1(); });
-  registerEntry("C_BG", [] { C_BG(); });
-  registerEntry("A_PLAN", [] { A_PLAN(); });
-  registerEntry("A_TC", [] { A_TC(); });
-  registerEntry("A_TD", [] { A_TD(); });
-  registerEntry("U_TL", [] { U_TL(); });
-  registerEntry("U_MANT", [] { U_MANT(); });
-  registerEntry("U_CIERRE", [] { U_CIERRE(); });
-  registerEntry("U_CIERRE2", [] { U_CIERRE2(); });
-  registerEntry("U_APER", [] { U_APER(); });
-  registerEntry("BACKUP", [] { U_BACKUP(OWND()); });
-  registerEntry("REPAIRUM", [] { U_REPARAR(); });
-  registerEntry("B_DATO", [] { U_CARACTER(); });
-  registerEntry("A_PRO", [] { A_PRO(); });
-  registerEntry("U_PARA", [] { U_PARA(); });
-  registerEntry("A_MTC", [] { A_MTC(); });
-  registerEntry("P_BORRA", [] { P_BORRA(); });
-  registerEntry("P_CAJAE", [] { P_CAJAE(); });
-  registerEntry("P_CONCI", [] { P_CONCI(); });
-  registerEntry("R_VD", [] { R_VD(); });
-  registerEntry("C_BT", [] { C_BT(); });
-  registerEntry("R_LDS2", [] { R_LDS2(); });
-  registerEntry("C_CRD", [] { C_CRD(); });
-  registerEntry("R_AG", [] { R_AG(); });
-  registerEntry("P_ACME", [] { P_ACME(); });
-  registerEntry("P_TRA", [] { P_TRA(); });
+  const std::pair<const char*, EntryFn> inTheCompany[] = {
+      {"P_VOU", [] { P_VOU(); }},
+      {"R_LDT", [] { R_LDT(); }},
+      {"R_LC2", [] { R_LC2(); }},
+      {"R_LV2", [] { R_LV2(); }},
+      {"R_LC5", [] { R_LC5(); }},
+      {"R_LV5", [] { R_LV5(); }},
+      {"R_LH", [] { R_LH(); }},
+      {"C_SPLAN", [] { C_SPLAN(); }},
+      {"R_LMP", [] { R_LMP(); }},
+      {"R_LCB", [] { R_LCB(); }},
+      {"LIBROE520", [] { LIBROE520(); }},
+      {"PDT0601", [] { PDT0601(); }},
+      {"DAOTC", [] { DAOTC(); }},
+      {"DAOTV", [] { DAOTV(); }},
+      {"U_FB", [] { U_FB(); }},
+      {"A_PFB1", [] { A_PFB1(); }},
+      {"C_BG", [] { C_BG(); }},
+      {"A_PLAN", [] { A_PLAN(); }},
+      {"A_TC", [] { A_TC(); }},
+      {"A_TD", [] { A_TD(); }},
+      {"U_TL", [] { U_TL(); }},
+      {"U_MANT", [] { U_MANT(); }},
+      {"U_CIERRE", [] { U_CIERRE(); }},
+      {"U_CIERRE2", [] { U_CIERRE2(); }},
+      {"U_APER", [] { U_APER(); }},
+      {"BACKUP", [] { U_BACKUP(OWND()); }},
+      {"REPAIRUM", [] { U_REPARAR(); }},
+      {"B_DATO", [] { U_CARACTER(); }},
+      {"A_PRO", [] { A_PRO(); }},
+      {"U_PARA", [] { U_PARA(); }},
+      {"A_MTC", [] { A_MTC(); }},
+      {"P_BORRA", [] { P_BORRA(); }},
+      {"P_CAJAE", [] { P_CAJAE(); }},
+      {"P_CONCI", [] { P_CONCI(); }},
+      {"R_VD", [] { R_VD(); }},
+      {"C_BT", [] { C_BT(); }},
+      {"R_LDS2", [] { R_LDS2(); }},
+      {"C_CRD", [] { C_CRD(); }},
+      {"R_AG", [] { R_AG(); }},
+      {"P_ACME", [] { P_ACME(); }},
+      {"P_TRA", [] { P_TRA(); }},
+  };
+  for (const auto& [name, fn] : inTheCompany) registerEntry(name, inCompany(fn));
 }
 
 namespace {

@@ -201,7 +201,7 @@ BackupResult BACKUP(const CompressProgress& progress) {
   BackupResult result;
   if (!companyIsOpen()) return result;
   result.archive = fs::current_path() / backupArchiveName(s.NOMCIA, Date::today());
-  closeAllTables();
+  closeAllTablesBut("nopaso");  // the work folder stays this copy's
   auto still = holdFileStill(companyFile());
   closeCompanyDatabase();
   std::error_code ec;

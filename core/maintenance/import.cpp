@@ -167,7 +167,7 @@ bool FIMPO(const fs::path& source) {
     ui().stop("No se puede importar una empresa en sí misma: elija la base de datos de otra empresa.");
     return false;
   }
-  closeAllTables();
+  closeAllTablesBut("nopaso");  // the work folder stays this copy's
   bool copied = false;
   try {
     s.OCON2 = Database::openReadOnly(source);

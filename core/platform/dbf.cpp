@@ -798,6 +798,7 @@ const std::string& DbfTable::alias() const { return d->alias; }
 const fs::path& DbfTable::path() const { return d->img->file; }
 const std::vector<DbfField>& DbfTable::fields() const { return d->defs; }
 bool DbfTable::readOnly() const { return d->img->readOnly; }
+DbfMode DbfTable::mode() const { return d->mode; }
 int DbfTable::fieldIndex(std::string_view name) const { return d->fieldIdx(name); }
 
 // --- position ---

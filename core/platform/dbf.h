@@ -64,6 +64,7 @@ class DbfTable {
   const std::filesystem::path& path() const;
   const std::vector<DbfField>& fields() const;
   bool readOnly() const;  // the file could only be opened for reading
+  DbfMode mode() const;   // as it was opened
   int fieldIndex(std::string_view name) const;  // -1 when missing
 
   // --- position (the current order's sequence, or record order) ---

@@ -17,6 +17,7 @@
 namespace talmero {
 
 const char* const kVoucherUnbalanced = "El Voucher se Encuentra Descuadrado en ";
+const char* const kNumberNotReserved = "No se pudo reservar el número del voucher: ";
 
 namespace {
 
@@ -135,7 +136,14 @@ std::optional<int64_t> takeNextNumber(Database& db, const std::string& origin,
 
 bool reserveVoucherNumber(const std::string& origin) {
   VoucherVars& v = VV();
-  if (!counterColumn() || !S().OCON) return false;
+  if (!S().OCON) {
+    ui().info(kNoCompanyOpen);
+    return false;
+  }
+  if (!counterColumn()) {
+    ui().info(kNumberNotReserved + std::string("el mes de trabajo ") + S().W_MMES + " no tiene contador.");
+    return false;
+  }
   try {
     Database& db = *S().OCON;
     Database::Transaction txn(db);  // BEGIN IMMEDIATE: nobody else reads the counter meanwhile
@@ -143,12 +151,13 @@ bool reserveVoucherNumber(const std::string& origin) {
     txn.commit();
     if (!next) {
       v.NCOMP = v.NCOMP2 = 0;
+      ui().info(kNumberNotReserved + std::string("el origen \"") + trim(origin) + "\" no tiene contador.");
       return false;
     }
     v.NCOMP = v.NCOMP2 = *next;
     return true;
   } catch (const DbError& e) {
-    ui().info(e.what());
+    ui().info(kNumberNotReserved + std::string(e.what()));
     return false;
   }
 }
@@ -261,7 +270,7 @@ bool wizardOrigin(const std::string& origin) {
   return origin == v.WORIGEN1 || origin == v.WORIGEN2 || origin == v.WORIGEN3;
 }
 
-void HABILITAR(bool lineMode) {
+bool HABILITAR(bool lineMode) {
   VoucherVars& v = VV();
   TCAMBIO(S().WCFECHA);
   if (DbfTable* vou = workCopy()) vou->goTop();
@@ -271,10 +280,14 @@ void HABILITAR(bool lineMode) {
     v.L.CFECHAD = Date::today();
     v.L.CFECHAV = Date::today();
     v.L.CMONEDA = 1;
-    return;
+    return true;
+  }
+  if (v.NCOMP == v.NCOMP2) {
+    const std::string origin = chosenOrigin();
+    if (!reserveVoucherNumber(origin)) return false;  // said why; header mode stays
   }
   v.WDATO = false;
-  if (v.NCOMP == v.NCOMP2) reserveVoucherNumber(chosenOrigin());
+  return true;
 }
 
 bool entryRefused() {

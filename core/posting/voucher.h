@@ -18,6 +18,8 @@ class Database;
 
 // Message of the finish check; the local currency's short sign follows.
 extern const char* const kVoucherUnbalanced;
+// The start of the message when "Iniciar" cannot reserve the voucher's number.
+extern const char* const kNumberNotReserved;
 // A line refused because the voucher date is outside the working month or year; the date follows.
 extern const std::string kLineDateRefused;
 
@@ -60,8 +62,9 @@ bool dateMonthFits(const Date& d);
 bool dateAccepted(const Date& d);
 
 // HABILITAR: header mode (false) or line mode (true). Line mode reserves the number when
-// it is the last proposal. Both set NTC to the rate of the voucher date.
-void HABILITAR(bool lineMode);
+// it is the last proposal; a number that could not be reserved (said why) leaves header
+// mode on and answers false. Both set NTC to the rate of the voucher date.
+bool HABILITAR(bool lineMode);
 // Line mode shows the wizard only for the wizard origins.
 bool wizardOrigin(const std::string& origin);
 

@@ -246,6 +246,14 @@ void CREATMP(const std::string& folder) {
   for (const auto& d : defs) {
     // an existing file with another letter case is the same table: replace it
     fs::path file = mapPath(joinProgramPath(folder, fileOf(d)));
+    // The folder's hold (a table this copy has open for itself alone) is emptied in place:
+    // replaced, it would be let go.
+    DbfTable* held = area(aliasOf(d, ""));
+    std::error_code ec;
+    if (held && held->mode() == DbfMode::Exclusive && fs::equivalent(held->path(), file, ec)) {
+      held->zap();
+      continue;
+    }
     DbfTable::create(file, d.fields);
   }
 }

@@ -12,7 +12,9 @@
 #include "session/caches.h"
 #include "session/registry.h"
 #include "session/session.h"
+#include "session/sql.h"
 #include "session/workareas.h"
+#include "session/workfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +28,48 @@ namespace {
 const char* const kSampleData = "PX7043.MDB";
 
 void useNopaso() { useWorkTable("NoPaso", DbfMode::Exclusive, "nopaso"); }
+
+// The work folder of this copy's user ("c:\kr520\DEMO").
+std::string workFolder() { return "c:\\kr520\\" + trim(S().W_USER); }
+
+// The work folder's log as a path of this machine.
+fs::path workFolderLog() { return mapPath(joinProgramPath(workFolder(), "NoPaso.dbf")); }
+
+bool holdsWorkFolder() {
+  const DbfTable* log = area("nopaso");
+  std::error_code ec;
+  return log && log->mode() == DbfMode::Exclusive && fs::equivalent(log->path(), workFolderLog(), ec);
+}
+
+// What the person reads when the work folder cannot be prepared.
+std::string workFolderRefusal(const std::string& folder, const DbfError& e) {
+  const bool inUse = dynamic_cast<const DbfInUseError*>(&e) != nullptr;
+  return "No se pudo preparar la carpeta de trabajo " + folder + ": " + e.what() +
+         (inUse ? "\nCierre las otras copias del programa y vuelva a abrir la empresa." : "");
+}
+
+// Takes the work folder for this copy alone: its log `nopaso`, held open exclusively, before
+// anything in the folder is rebuilt. A copy that holds it keeps it. Throws DbfInUseError
+// when another copy holds it; nothing in the folder has changed then.
+void holdWorkFolder() {
+  Session& s = S();
+  s.RUTA = s.TMPRUTA = workFolder();
+  if (holdsWorkFolder()) return;
+  CERRAR("nopaso");
+  std::error_code ec;
+  fs::create_directories(workFile(""), ec);
+  if (ec) throw DbfError("No se pudo crear la carpeta (" + systemReason(ec.value()) + ").");
+  if (!fs::exists(workFile("NoPaso.dbf"), ec)) createWorkTable("NoPaso");
+  try {
+    useNopaso();
+  } catch (const DbfInUseError&) {
+    throw;
+  } catch (const DbfError&) {
+    // Unreadable: made afresh (which the creation refuses while another copy holds it).
+    createWorkTable("NoPaso");
+    useNopaso();
+  }
+}
 
 // Settings-row columns that load a text session variable.
 struct TextSetting {
@@ -101,8 +145,6 @@ std::string copyTemplate(const fs::path& target) {
   return "";
 }
 
-std::string userFolder() { return trim(S().W_USER); }
-
 std::string backupWarning(long days) {
   return "TIENE " + padLeft(std::to_string(days), 10) + " DIAS SIN REALIZAR UNA COPIA DE SEGURIDAD DE ESTA EMPRESA";
 }
@@ -138,6 +180,37 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
   const std::string servidor = trim(row.servidor);
   if (datos.size() < 4 || upperEs(datos.substr(datos.size() - 4)) != ".MDB") {
     ui().warning("Tiene que seleccionar una base de datos Acces");
+    return false;
+  }
+  // The work folder belongs to one copy of the program: its hold comes before anything of
+  // the session or the folder changes. A copy that took it only now lets it go again when
+  // the opening is refused, and removes what taking it made.
+  struct LetGo {
+    bool armed = false;
+    bool newLog = false;
+    std::vector<fs::path> newFolders;  // innermost first
+    ~LetGo() {
+      if (!armed) return;
+      std::error_code ec;
+      if (newLog) fs::remove(workFolderLog(), ec);  // still held: no other copy has it
+      CERRAR("nopaso");
+      for (const fs::path& d : newFolders) fs::remove(d, ec);  // only while empty
+    }
+  } letGo;
+  if (!holdsWorkFolder()) {
+    std::error_code ec;
+    letGo.newLog = !fs::exists(workFolderLog(), ec);
+    for (fs::path d = workFolderLog().parent_path(); d.has_relative_path() && !fs::exists(d, ec); d = d.parent_path())
+      letGo.newFolders.push_back(d);
+    letGo.armed = true;
+  }
+  const std::string rutaBefore = s.RUTA, tmprutaBefore = s.TMPRUTA;
+  try {
+    holdWorkFolder();
+  } catch (const DbfError& e) {
+    s.RUTA = rutaBefore;
+    s.TMPRUTA = tmprutaBefore;
+    ui().stop(workFolderRefusal(workFolder(), e));
     return false;
   }
   const std::string dbPath = servidor + "\\" + datos;
@@ -195,10 +268,11 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
   s.ODBF4.reset();
 
   if (withWindows && !isNew && companyHooks().closeList) companyHooks().closeList();
-  closeAllTables();
+  closeAllTablesBut("nopaso");
   openRegistry();
   applySettings(*settings);
   s.companyOpen = true;
+  letGo.armed = false;
 
   if (s.EMPNUEVA) {
     ui().alert("Puede seleccionar una empresa para cargar todas las tablas y parámetros");
@@ -212,14 +286,16 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
   try {
     INGRESA(withWindows);
   } catch (const DbfError& e) {
-    // The work folder is held by another window or another copy of the program: the
-    // company cannot be used without its caches, so it is closed again.
+    // The company cannot be used without its caches: it is closed again, and a copy with
+    // no company open shows no company's name.
+    const std::string folder = s.RUTA;
     s.companyOpen = false;
-    s.OCON.reset();
-    s.ODBF.reset();
-    const bool inUse = dynamic_cast<const DbfInUseError*>(&e) != nullptr;
-    ui().stop("No se pudo preparar la carpeta de trabajo " + s.RUTA + ": " + e.what() +
-              (inUse ? "\nCierre las otras copias del programa y vuelva a abrir la empresa." : ""));
+    closeCompanyDatabase();
+    s.W_RUTAACC.clear();
+    s.NOMCIA.clear();
+    CERRAR("nopaso");
+    ui().stop(workFolderRefusal(folder, e));
+    if (withWindows && companyHooks().paintName) companyHooks().paintName();
     return false;
   }
   return true;
@@ -228,7 +304,8 @@ bool openCompany(const CompanyRow& row, bool withWindows) {
 void INGRESA(bool withWindows) {
   Session& s = S();
   s.W_DATOS = std::string(50, 'S');
-  s.RUTA = s.TMPRUTA = "c:\\kr520\\" + userFolder();
+  // The folder's hold first: a copy that cannot take it rebuilds nothing there.
+  holdWorkFolder();
   CREATMP(s.RUTA);
   LLENAXPLAN();
   LLENAXTL();
@@ -236,7 +313,6 @@ void INGRESA(bool withWindows) {
   LLENAXTC();
   LLENAXPC();
   s.VKT_MTV = lineKeySeed(s.W_MMES);
-  useNopaso();
   openRegistry();
   const Date today = Date::today();
   if (s.WFBACKUP < today && upperEs(openDataName()) != kSampleData) {

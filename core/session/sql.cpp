@@ -9,10 +9,12 @@
 
 namespace talmero {
 
+const char* const kNoCompanyOpen = "No hay una empresa abierta.";
+
 namespace {
 
 Database& company() {
-  if (!S().OCON) throw DbError("No hay una empresa abierta.");
+  if (!S().OCON) throw DbError(kNoCompanyOpen);
   return *S().OCON;
 }
 
@@ -93,6 +95,10 @@ bool isQuery(std::string_view sql) {
 }
 
 bool CSQL(std::string_view sql, const SqlParams& params) {
+  if (!S().OCON) {
+    ui().info(kNoCompanyOpen);
+    return false;
+  }
   try {
     run(company(), S().ODBF, sql, params);
     return true;

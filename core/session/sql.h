@@ -15,12 +15,16 @@
 
 namespace talmero {
 
+// What a step that needs the company says when none is open.
+extern const char* const kNoCompanyOpen;
+
 // True when the statement counts as a query.
 bool isQuery(std::string_view sql);
 
 // Runs a statement; a query's rows replace ODBF. Errors are caught: the person sees the
 // error's description (information box), then the statement (alert box), and the caller
-// goes on; ODBF keeps its previous rows. Answers whether the statement ran.
+// goes on; ODBF keeps its previous rows. Answers whether the statement ran. With no company
+// open the person reads only that.
 bool CSQL(std::string_view sql, const SqlParams& params = {});
 // As CSQL with the slot ODBF3; errors throw DbError and the slot keeps its rows.
 void CSQL3(std::string_view sql, const SqlParams& params = {});

@@ -95,12 +95,21 @@ void CERRAR(const std::string& alias) {
   t->close();
 }
 
-void closeAllTables() {
+void closeAllTables() { closeAllTablesBut(""); }
+
+void closeAllTablesBut(const std::string& alias) {
   auto& v = areas().open;
+  const std::string kept = key(alias);
+  std::unique_ptr<DbfTable> keep;
   std::exception_ptr err;
   while (!v.empty()) {
     std::unique_ptr<DbfTable> t = std::move(v.back().second);
+    const bool isKept = !kept.empty() && v.back().first == kept;
     v.pop_back();
+    if (isKept) {
+      keep = std::move(t);
+      continue;
+    }
     try {
       t->close();
     } catch (...) {
@@ -108,6 +117,7 @@ void closeAllTables() {
     }
   }
   areas().current.clear();
+  if (keep) areas().open.emplace_back(kept, std::move(keep));
   if (err) std::rethrow_exception(err);
 }
 

@@ -30,6 +30,8 @@ std::string currentAlias();
 void CERRAR(const std::string& alias);
 // Closes every open table.
 void closeAllTables();
+// The same but the one open under `alias`, which stays open (not current).
+void closeAllTablesBut(const std::string& alias);
 
 // Appends a blank record to the current area and holds its lock; retries every half second,
 // `seconds` long (0 = until it succeeds): one attempt, then 2n more. False when time ran out

@@ -8,9 +8,11 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <set>
@@ -281,6 +283,63 @@ struct RealBoxes {
   app::QtPrompts boxes;
   Prompts& after_;
 };
+
+// Answers with Enter the next box of the program (a QMessageBox) once it is the active
+// window; `text` gets what it said.
+void whenBox(std::string& text) {
+  auto tries = std::make_shared<int>(0);
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [&text, tries, poll] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box && QApplication::activeWindow() == box) {
+      text = box->text().toStdString();
+      key(Qt::Key_Return);
+      return;
+    }
+    if (++*tries < 400) QTimer::singleShot(5, *poll);
+  };
+  QTimer::singleShot(0, *poll);
+}
+
+// A refused amount typed in an empty Monto whose account is still grey: Tab passes the grey
+// account to the next empty Monto, and the program's real box takes the focus from it, so
+// that Monto reports it was left. Nothing is worked out from the refused amount, whichever
+// field reports; the figures come once the amount is one its field takes.
+TEST_F(FieldKeysTest, AWizardAmountRefusedInAnEmptyFieldWorksNothingOutBehindItsBox) {
+  RealBoxes real(prompts);
+  for (const char* typed : {"99999999999", "10.005"}) {
+    SCOPED_TRACE(typed);
+    std::unique_ptr<QDialog> w(wizard());
+    showOn(w.get(), "179");
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("1000");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusId(), "184");
+    keys("6011101");
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusId(), "178");
+    ASSERT_EQ(ctl(w.get(), "198")->text().toStdString(), "1,000.00");
+    ASSERT_FALSE(ctl(w.get(), "185")->isEnabled()) << "the second account is grey while its amount is empty";
+    std::string said;
+    whenBox(said);
+    keys(typed);
+    key(Qt::Key_Tab);
+    QTest::qWait(50);  // the field's check, and its box, come once the focus has left
+    EXPECT_FALSE(said.empty()) << "the refusal came in a box";
+    ASSERT_TRUE(activeNow(w.get()));
+    EXPECT_EQ(focusId(), "178") << "the refused amount keeps the focus";
+    EXPECT_EQ(ctl(w.get(), "178")->text().toStdString(), typed);
+    EXPECT_EQ(ctl(w.get(), "198")->text().toStdString(), "1,000.00");
+    EXPECT_EQ(ctl(w.get(), "192")->text().toStdString(), "180.00");
+
+    // Mended, the amount feeds the figures.
+    key(Qt::Key_A, Qt::ControlModifier);
+    keys("500");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(ctl(w.get(), "198")->text().toStdString(), "1,500.00");
+    EXPECT_EQ(ctl(w.get(), "192")->text().toStdString(), "270.00");
+  }
+}
 
 // The rate field gets the focus after "Help TC", "T.C. Cuadre" and F3 (its list taken or
 // its party cancelled): its text shows selected all the same, and what is typed replaces

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "company_fixture.h"
 #include "fixture.h"
 #include "keyboard.h"
 #include "modal.h"
@@ -24,6 +26,8 @@
 #include "session/menu.h"
 #include "session/program.h"
 #include "session/session.h"
+#include "session/workareas.h"
+#include "session/workfolder.h"
 #include "session/sql.h"
 #include "session/workmonth.h"
 
@@ -31,6 +35,7 @@ namespace talmero::test {
 namespace {
 
 using app::MainWindow;
+namespace fs = std::filesystem;
 
 // Every entry of the menu as built: "top|caption|status|function|enabled", submenus as
 // "top>sub|caption|...", separators as "top|-".
@@ -361,6 +366,63 @@ TEST_F(MainWindowTest, CompanyNameLabelIsSixteenPixelsPerCharacter) {
     // The whole name shows inside the label, whatever font stood in.
     EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), c.width + 1) << c.name;
   }
+}
+
+// A copy whose opening was refused, the work folder held by another copy (a second start by
+// mistake), has no company open: the main window shows no company's name, and a step that
+// needs the company ("Contabilidad -> Voucher") says once that none is open and opens nothing.
+class NoCompanyOpenTest : public CompanyFolderTest {
+ protected:
+  void TearDown() override {
+    for (const std::string& f : registered) app::unregisterEntry(f);
+    CompanyFolderTest::TearDown();
+  }
+  // The program's own entry functions, removed again after the test.
+  void registerProgramEntries() {
+    std::vector<std::string> functions;
+    std::function<void(const std::vector<app::MenuItem>&)> add = [&](const std::vector<app::MenuItem>& items) {
+      for (const auto& it : items) {
+        if (!it.function.empty() && !app::hasEntry(it.function)) functions.push_back(it.function);
+        add(it.items);
+      }
+    };
+    for (const auto& top : app::menuTable()) add(top.items);
+    app::registerSessionEntries();
+    for (const std::string& f : functions)
+      if (app::hasEntry(f)) registered.push_back(f);
+  }
+  std::vector<std::string> registered;
+};
+
+TEST_F(NoCompanyOpenTest, ARefusedStartShowsNoNameAndCompanyStepsOpenNothing) {
+  makeCompany("ACME.MDB");
+  const fs::path log = mapPath("c:\\kr520\\DEMO\\NoPaso.dbf");
+  fs::create_directories(log.parent_path());
+  DbfTable::create(log, nopasoFields());
+  auto otherCopy = DbfTable::open(log, DbfMode::Exclusive);  // another copy holds the folder
+
+  // As the program starts: the registry's company, then the main window.
+  EXPECT_FALSE(openCompany({"ACME", "C:\\KR520\\", "ACME.MDB"}, false));
+  ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u) << prompts.texts();
+  registerProgramEntries();
+  S().WTIT = mainTitle();
+  MainWindow w;
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_FALSE(w.nameLabel()->isVisible()) << app::ss(w.nameLabel()->text());
+
+  QAction* voucher = nullptr;
+  for (QAction* a : w.menuBar()->findChildren<QAction*>())
+    if (a->property("function").toString() == "P_VOU") voucher = a;
+  ASSERT_NE(voucher, nullptr);
+  const auto before = QApplication::topLevelWidgets();
+  prompts.clear();
+  voucher->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(prompts.texts(), kNoCompanyOpen) << "said once, nothing else";
+  for (QWidget* t : QApplication::topLevelWidgets())
+    EXPECT_TRUE(before.contains(t) || !t->isVisible()) << "opened " << app::ss(t->objectName());
+  EXPECT_EQ(area("vkt_vou"), nullptr);
 }
 
 TEST_F(MainWindowTest, BackgroundPictureDecodedFromProgramFolder) {

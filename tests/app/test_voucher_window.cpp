@@ -303,6 +303,36 @@ TEST_F(VoucherWindowTest, BusyCompanyRefusesTheLineInOneMessage) {
   EXPECT_TRUE(!failed || failed->count() == 0) << "a refused line is no failed one";
 }
 
+// "Iniciar" while another station holds the company: the number cannot be reserved, the box
+// says why and the window stays in header mode with the counter untouched; once the company
+// is free the same key reserves the number and opens the lines.
+TEST_F(VoucherWindowTest, IniciarWithTheCounterRefusedStaysInHeaderMode) {
+  ASSERT_TRUE(activeNow(win.get()));
+  const int64_t before = counter("05");
+  ASSERT_EQ(VV().NCOMP, before + 1);
+  S().OCON->raw().setBusyTimeout(100);
+  Database other(S().OCON->path());
+  other.raw().exec("BEGIN IMMEDIATE");
+  prompts.clear();
+  key(Qt::Key_I, Qt::AltModifier);
+  EXPECT_EQ(prompts.log.size(), 1u) << prompts.texts();
+  EXPECT_TRUE(prompts.saw("No se pudo reservar el número del voucher"));
+  EXPECT_TRUE(prompts.saw("ocupada por otra estación"));
+  EXPECT_FALSE(win->lineMode());
+  EXPECT_TRUE(VV().WDATO);
+  EXPECT_TRUE(ctl(win.get(), "178")->isEnabled()) << "the header stays open";
+  EXPECT_TRUE(ctl<QPushButton>(win.get(), "240")->isHidden()) << "no Terminar without a number";
+  EXPECT_FALSE(ctl<QPushButton>(win.get(), "175")->isHidden()) << "Iniciar stays";
+  other.raw().exec("ROLLBACK");
+  EXPECT_EQ(counter("05"), before);
+
+  ASSERT_TRUE(activeNow(win.get()));
+  key(Qt::Key_I, Qt::AltModifier);
+  EXPECT_TRUE(win->lineMode());
+  EXPECT_EQ(counter("05"), before + 1);
+  EXPECT_EQ(VV().NCOMP, before + 1);
+}
+
 // Answers the next line dialog as typed from its first field: a debit of 100.00 on 6011101,
 // saved by Alt+G. `opened` tells that it came.
 void whenLineDialogTypeADebit(bool& opened) {

@@ -4,8 +4,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "company_fixture.h"
+#include "file_bytes.h"
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "platform/uselock.h"
@@ -48,6 +53,7 @@ TEST_F(CompanyTest, MissingFileAnsweredNoOpensNothing) {
   EXPECT_EQ(q[0].text, "LA RUTA NO EXISTE SE PROCEDERA A CREARLA");
   EXPECT_EQ(q[0].title, "Seleccione una Opcion");
   EXPECT_FALSE(fs::exists(mapPath("C:\\KR520\\NUEVA.MDB")));
+  EXPECT_FALSE(fs::exists(mapPath("c:\\kr520\\DEMO"))) << "the refusal leaves no work folder behind";
   EXPECT_FALSE(S().companyOpen);
   EXPECT_FALSE(S().OCON);
 }
@@ -127,6 +133,89 @@ TEST_F(CompanyTest, RefusalsNameTheirRealCause) {
     for (const char* part : c.says) EXPECT_NE(stops[0].text.find(part), std::string::npos) << stops[0].text;
     for (const char* part : c.never) EXPECT_EQ(stops[0].text.find(part), std::string::npos) << stops[0].text;
   }
+}
+
+// Every file of a folder and its bytes.
+std::map<std::string, std::string> folderFiles(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = test::fileBytes(e.path());
+  return files;
+}
+
+// The names of the files that differ between two views of a folder (gone, new or changed).
+std::string changedFiles(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::string out;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) out += name + " ";
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) out += name + " ";
+  return out;
+}
+
+// A second copy of the program started while a first one works in the company (a double
+// click too many): the work folder is the first copy's, so the second is refused before it
+// rebuilds anything there. Every table of the folder stays as the first copy left it, and the
+// second copy is left with no company open and no name. Once the first ends, it opens.
+TEST_F(CompanyTest, ASecondCopyRefusedAtItsStartLeavesTheWorkFolderAsItWas) {
+  {
+    auto db = makeCompany("ACME.MDB");
+    db->execute("INSERT INTO vkt_plan (cuenta, nombre) VALUES ('1011101', 'CAJA'), ('4212101', 'FACTURAS')");
+    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+  }  // no connection crosses the fork
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {  // the first copy: opens the company and works in it until the test ends
+    close(ready[0]);
+    close(done[1]);
+    bool opened = false;
+    try {
+      opened = openCompany(row("ACME.MDB"), false);
+    } catch (...) {
+    }
+    if (write(ready[1], opened ? "1" : "0", 1) != 1) _exit(2);
+    char c;
+    if (read(done[0], &c, 1) < 0) _exit(3);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  struct Reap {
+    pid_t pid;
+    int done;
+    ~Reap() {
+      if (done >= 0) close(done);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reap{pid, done[1]};
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(c, '1') << "the first copy opened the company";
+  const fs::path folder = mapPath("c:\\kr520\\DEMO");
+  const auto before = folderFiles(folder);
+  ASSERT_GT(before.at("vkt_plan.dbf").size(), before.at("vkt_to.dbf").size()) << "the first copy's chart is there";
+
+  prompts.clear();
+  EXPECT_FALSE(openCompany(row("ACME.MDB"), false));
+  auto stops = prompts.of(BoxKind::Stop);
+  ASSERT_EQ(stops.size(), 1u) << prompts.texts();
+  EXPECT_NE(stops[0].text.find("Cierre las otras copias del programa"), std::string::npos) << stops[0].text;
+  EXPECT_FALSE(S().companyOpen);
+  EXPECT_FALSE(S().OCON);
+  EXPECT_TRUE(S().NOMCIA.empty()) << S().NOMCIA;
+  EXPECT_EQ(area("nopaso"), nullptr) << "the refused copy keeps nothing of the folder";
+  EXPECT_EQ(changedFiles(before, folderFiles(folder)), "") << "the refused copy changed the work folder";
+
+  close(reap.done);
+  reap.done = -1;
+  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+  reap.pid = -1;
+  prompts.clear();
+  EXPECT_TRUE(openCompany(row("ACME.MDB"), false)) << prompts.texts();
+  EXPECT_EQ(S().NOMCIA, "ACME.MDB");
 }
 
 TEST_F(CompanyTest, AWorkFolderThatCannotBeWrittenIsNotBlamedOnOtherCopies) {

@@ -95,7 +95,7 @@ TEST_F(SqlTest, FailedCommandChangesNothing) {
 TEST_F(SqlTest, WithoutAnOpenCompanyCsqlTellsAndGoesOn) {
   S().OCON.reset();
   EXPECT_FALSE(CSQL("SELECT 1"));
-  EXPECT_EQ(prompts.log.size(), 2u);
+  EXPECT_EQ(prompts.texts(), kNoCompanyOpen) << "said once, no statement shown";
   EXPECT_THROW(CSQL3("SELECT 1"), DbError);
   EXPECT_THROW(CSQL2("SELECT 1"), DbError);
 }

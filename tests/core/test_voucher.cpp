@@ -37,6 +37,37 @@ TEST_F(VoucherTest, ProposalIsCounterPlusOneAndStartingEntryReservesItAfresh) {
   EXPECT_FALSE(reserveVoucherNumber("  "));
 }
 
+// A number that cannot be reserved (the counter's write refused, or no counter at all) leaves
+// header mode on, says why and takes nothing.
+TEST_F(VoucherTest, ANumberThatCannotBeReservedKeepsTheHeader) {
+  CUALNUM("05");
+  const int64_t before = counter("05");
+  db().execute("CREATE TEMP TRIGGER refused BEFORE UPDATE ON vkt_to BEGIN SELECT RAISE(ABORT, 'escritura rechazada'); END");
+  prompts.clear();
+  EXPECT_FALSE(HABILITAR(true));
+  EXPECT_TRUE(VV().WDATO);
+  EXPECT_TRUE(prompts.saw("No se pudo reservar el número del voucher"));
+  EXPECT_TRUE(prompts.saw("escritura rechazada"));
+  db().execute("DROP TRIGGER temp.refused");
+  EXPECT_EQ(counter("05"), before);
+
+  const auto origins = S().ARRTO;
+  S().ARRTO = {std::string(6, ' ') + "Sin Datos"};  // no origin: no counter
+  S().CTO = 0;
+  CUALNUM(chosenOrigin());
+  prompts.clear();
+  EXPECT_FALSE(HABILITAR(true));
+  EXPECT_TRUE(VV().WDATO);
+  EXPECT_TRUE(prompts.saw("no tiene contador"));
+
+  S().ARRTO = origins;
+  chooseOrigin("05");
+  CUALNUM("05");
+  EXPECT_TRUE(HABILITAR(true));
+  EXPECT_FALSE(VV().WDATO);
+  EXPECT_EQ(counter("05"), before + 1);
+}
+
 TEST_F(VoucherTest, DateRule) {
   struct Case {
     const char* month;

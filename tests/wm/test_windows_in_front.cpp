@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QDialog>
 #include <QMessageBox>
 #include <QToolButton>
@@ -261,6 +262,53 @@ class WindowsInFrontTest : public CashAndBankTest {
     held.reset();
   }
 
+  // 02 COMPRAS, "Iniciar", the wizard: Monto 1, Tab, its account, Tab; in the empty Monto 2,
+  // its account still grey, an amount beyond the picture, Tab: the program's box comes in
+  // front of the wizard, and behind it nothing is worked out from the refused amount; once the
+  // box is answered the keys are back in Monto 2.
+  void wizardWorksNothingOutBehindTheBox() {
+    asAPerson([&](Person& p) {
+      ASSERT_TRUE(p.sees(kMain));
+      p.keys({"alt+c", "v"});
+      ASSERT_TRUE(p.sees("INGRESO DE VOUCHER", kMain));
+      p.type("02");
+      p.keys({"Return", "Return"});
+      p.type("10052015");
+      p.keys({"Return"});  // starts the entry
+      ASSERT_TRUE(p.sees("INGRESO DE VOUCHER", kMain, "181"));
+      p.keys({"alt+a"});
+      ASSERT_TRUE(p.sees("ASISTENTE", "INGRESO DE VOUCHER"));
+      onProgram([] {  // the person clicks into Monto 1
+        QApplication::activeWindow()->findChild<QWidget*>("179")->setFocus(Qt::MouseFocusReason);
+        return true;
+      });
+      ASSERT_TRUE(p.sees("ASISTENTE", "INGRESO DE VOUCHER", "179"));
+      p.type("1000");
+      p.keys({"Tab"});
+      ASSERT_TRUE(p.sees("ASISTENTE", "INGRESO DE VOUCHER", "184"));
+      p.type("6011101");
+      p.keys({"Tab"});
+      ASSERT_TRUE(p.sees("ASISTENTE", "INGRESO DE VOUCHER", "178"));
+      p.type("99999999999");
+      p.keys({"Tab"});
+      ASSERT_TRUE(p.sees("Alert", "ASISTENTE"));
+      p.keys({"Return"});
+      ASSERT_TRUE(p.sees("ASISTENTE", "INGRESO DE VOUCHER", "178"));
+      const std::string shown = onProgram([] {
+        QWidget* w = QApplication::activeWindow();
+        return w->findChild<QLineEdit*>("198")->text().toStdString() + " " +
+               w->findChild<QLineEdit*>("192")->text().toStdString();
+      });
+      EXPECT_EQ(shown, "1,000.00 180.00") << "Base Imp. and I.G.V. of Monto 1 alone";
+      p.keys({"Escape"});
+      ASSERT_TRUE(p.sees("INGRESO DE VOUCHER", kMain));
+      p.keys({"alt+t"});  // nothing keyed: back to the header
+      ASSERT_TRUE(p.sees("INGRESO DE VOUCHER", kMain, "179"));
+      p.keys({"alt+s"});
+      ASSERT_TRUE(p.sees(kMain));
+    });
+  }
+
   app::QtPrompts boxes;
   app::MainWindow* main = nullptr;
 };
@@ -373,6 +421,14 @@ TEST_F(WithoutAWindowManagerTest, AListWindowThatClosesGivesTheKeysBack) {
 TEST_F(WindowsInFrontTest, TheKeysGoToTheLatestWindowStillOnScreen) { keysGoToTheLatestWindowStillOnScreen(); }
 
 TEST_F(WithoutAWindowManagerTest, TheKeysGoToTheLatestWindowStillOnScreen) { keysGoToTheLatestWindowStillOnScreen(); }
+
+TEST_F(WindowsInFrontTest, TheWizardWorksNothingOutBehindTheBoxOfARefusedAmount) {
+  wizardWorksNothingOutBehindTheBox();
+}
+
+TEST_F(WithoutAWindowManagerTest, TheWizardWorksNothingOutBehindTheBoxOfARefusedAmount) {
+  wizardWorksNothingOutBehindTheBox();
+}
 
 }  // namespace
 }  // namespace talmero::test
