@@ -379,18 +379,22 @@ TEST_F(UseLockTest, ACopyWhoseEntryWasWrittenOverBeforeItReadItBackDoesNotGoOn) 
   EXPECT_NE(said.find("la estación ESTACION2 (usuario maria, proceso 4242)"), std::string::npos) << said;
 }
 
+// The company `f` opened for work, with one document type posted.
+std::unique_ptr<Database> openWithOneDocumentType(const fs::path& f) {
+  auto db = std::make_unique<Database>(f);
+  Database::Transaction tx(*db);
+  db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
+  tx.commit();
+  return db;
+}
+
 // A copy whose entry another station cleared or replaced (it took the copy for gone) never
 // writes into that slot again, refuses every write from then on, and its close writes
 // nothing: what it committed before stays.
 TEST_F(UseLockTest, ACopyTakenForGoneWritesNothingMore) {
   const fs::path f = copyTemplate();
   const fs::path sidecar = UseLock::sidecarFor(f);
-  auto db = std::make_unique<Database>(f);
-  {
-    Database::Transaction tx(*db);
-    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-    tx.commit();
-  }
+  auto db = openWithOneDocumentType(f);
   const int k = slotOfThisProcess(sidecar);
   ASSERT_GE(k, 0);
   const std::string replaced = OtherMachine::text(9);
@@ -460,12 +464,7 @@ TEST_F(UseLockTest, ACopyNotRenewedForAWhileReadsItsSlotBeforeItWrites) {
   const fs::path sidecar = UseLock::sidecarFor(f);
   const fs::path g = dir / "OTRA.mdb";
   fs::copy_file(test::templatePath(), g);
-  auto db = std::make_unique<Database>(f);
-  {
-    Database::Transaction tx(*db);
-    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-    tx.commit();
-  }
+  auto db = openWithOneDocumentType(f);
   auto elsewhere = UseLock::acquire(g, UseLock::Kind::Shared);
   ASSERT_NE(elsewhere, nullptr);
   ASSERT_TRUE(elsewhere->confirm());
@@ -523,12 +522,7 @@ TEST_F(UseLockTest, ACopyNotRenewedForAWhileReadsItsSlotBeforeItWrites) {
 TEST_F(UseLockTest, ACopyTakenForGoneThatOnlyClosesLeavesTheFileAsItWas) {
   const fs::path f = copyTemplate();
   const fs::path sidecar = UseLock::sidecarFor(f);
-  auto db = std::make_unique<Database>(f);
-  {
-    Database::Transaction tx(*db);
-    db->execute("INSERT INTO vkt_td (td, doc) VALUES ('01', 'FACTURA')");
-    tx.commit();
-  }
+  auto db = openWithOneDocumentType(f);
   if (!fs::exists(f.string() + "-wal")) GTEST_SKIP() << "a rollback journal writes the file at its commit";
   const auto bytes = [&] {
     std::ifstream in(f, std::ios::binary);

@@ -230,6 +230,13 @@ class BlindShareTest : public TempFolderTest {
     for (const fs::path& m : mounts_) ::umount2(m.c_str(), MNT_DETACH);
     TempFolderTest::TearDown();
   }
+  // A copy of the template as "empresa.mdb" in a new folder `name`.
+  fs::path companyIn(const std::string& name) {
+    const fs::path folder = dir / name;
+    fs::create_directories(folder);
+    fs::copy_file(templatePath(), folder / "empresa.mdb");
+    return folder / "empresa.mdb";
+  }
   // The folder as a station through the share reaches it.
   fs::path through(Side side, const fs::path& folder) {
     if (side != Side::Mount) return folder;
@@ -269,10 +276,8 @@ class BlindShareTest : public TempFolderTest {
         std::cout << "[ skipped ] " << l.name << ": only root runs stations as two users\n";
         continue;
       }
-      const fs::path folder = dir / ("comun" + std::to_string(k++));
-      fs::create_directories(folder);
-      const fs::path company = folder / "empresa.mdb";
-      fs::copy_file(templatePath(), company);
+      const fs::path company = companyIn("comun" + std::to_string(k++));
+      const fs::path folder = company.parent_path();
       Station::Options first, second;
       if (l.othersCompany) {
         fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
@@ -316,10 +321,8 @@ class BlindShareTest : public TempFolderTest {
   void oneSlotHoldsOneStation(Side blind) {
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
-      const fs::path folder = dir / ("a-la-vez" + std::to_string(round));
-      fs::create_directories(folder);
-      const fs::path company = folder / "empresa.mdb";
-      fs::copy_file(templatePath(), company);
+      const fs::path company = companyIn("a-la-vez" + std::to_string(round));
+      const fs::path folder = company.parent_path();
       const fs::path shared = through(blind, folder);
       ASSERT_FALSE(shared.empty()) << "bindfs did not mount";
       Station::Options late, disk;
@@ -371,10 +374,8 @@ class BlindShareTest : public TempFolderTest {
     for (const Case& c : cases) {
       if (c.then == Then::PausedAtJournalSync && !journal) continue;
       SCOPED_TRACE(c.name);
-      const fs::path folder = dir / ("dormida" + std::to_string(k++));
-      fs::create_directories(folder);
-      const fs::path company = folder / "empresa.mdb";
-      fs::copy_file(templatePath(), company);
+      const fs::path company = companyIn("dormida" + std::to_string(k++));
+      const fs::path folder = company.parent_path();
       const fs::path shared = through(blind, folder);
       ASSERT_FALSE(shared.empty()) << "bindfs did not mount";
       Station::Options sleeper, viaShare;
@@ -475,10 +476,8 @@ TEST_F(BlindShareTest, AKilledStationStopsCountingWithinSeconds) {
   for (const bool own : {false, true}) {
     if (own && !otherMachine) continue;
     SCOPED_TRACE(own ? "killed on another machine" : "killed on this machine");
-    const fs::path folder = dir / (own ? "otra" : "esta");
-    fs::create_directories(folder);
-    const fs::path company = folder / "empresa.mdb";
-    fs::copy_file(templatePath(), company);
+    const fs::path company = companyIn(own ? "otra" : "esta");
+    const fs::path folder = company.parent_path();
     Station::Options disk, blind;
     disk.ownMachine = own;
     blind.side = Side::Blind;
