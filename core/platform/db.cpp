@@ -224,24 +224,26 @@ std::string unseenMessage(const std::filesystem::path& file, const Station& othe
          "vuelva a intentarlo, o monte la carpeta de modo que transmita los bloqueos de archivo";
 }
 
+// Why another station took this copy for gone.
+std::string pausedReason() {
+  return "porque este equipo estuvo en pausa (suspendido o detenido) más de " +
+         std::to_string(UseLock::kStaleMs / 1000) + " segundos sin avisar que la seguía usando";
+}
+
 // A copy that another station took for gone (its entry in the lock file cleared or replaced):
 // that station may be using the company, and nothing more is written from here.
 std::string lostMessage(const std::filesystem::path& file) {
-  return "no se grabó nada en la base de datos " + file.string() +
-         ": otra estación dio por cerrada la empresa en esta, porque este equipo estuvo en pausa (suspendido o "
-         "detenido) más de " + std::to_string(UseLock::kStaleMs / 1000) + " segundos sin avisar que la seguía usando, "
-         "y puede haberla usado mientras tanto. Lo grabado antes de la pausa queda guardado, pero desde aquí ya no se "
-         "graba nada más: cierre la empresa y vuelva a abrirla";
+  return "no se grabó nada en la base de datos " + file.string() + ": otra estación dio por cerrada la empresa en "
+         "esta, " + pausedReason() + ", y puede haberla usado mientras tanto. Lo grabado antes de la pausa queda "
+         "guardado, pero desde aquí ya no se graba nada más: cierre la empresa y vuelva a abrirla";
 }
 
 // A copy found taken for gone once its commit ended: that station may have emptied the -wal or
 // written the file while this copy was paused inside its commit.
 std::string lostAfterCommitMessage(const std::filesystem::path& file) {
   return "puede que no se haya grabado lo último en la base de datos " + file.string() +
-         ": otra estación dio por cerrada la empresa en esta mientras grababa, porque este equipo estuvo en pausa "
-         "(suspendido o detenido) más de " + std::to_string(UseLock::kStaleMs / 1000) + " segundos sin avisar que "
-         "la seguía usando. Desde aquí ya no se graba nada más: cierre la empresa, vuelva a abrirla y revise allí "
-         "el comprobante";
+         ": otra estación dio por cerrada la empresa en esta mientras grababa, " + pausedReason() +
+         ". Desde aquí ya no se graba nada más: cierre la empresa, vuelva a abrirla y revise allí el comprobante";
 }
 
 // Refuses (DbInUseError) while the lock file lists a live copy whose lock cannot be seen.
