@@ -201,6 +201,13 @@ BackupResult BACKUP(const CompressProgress& progress) {
   BackupResult result;
   if (!companyIsOpen()) return result;
   result.archive = fs::current_path() / backupArchiveName(s.NOMCIA, Date::today());
+  // The -wal goes into the file only while this copy still holds the company.
+  try {
+    if (s.OCON) s.OCON->checkpoint();
+  } catch (const DbError& e) {
+    ui().stop(e.what());
+    return result;
+  }
   closeAllTablesBut("nopaso");  // the work folder stays this copy's
   auto still = holdFileStill(companyFile());
   closeCompanyDatabase();

@@ -11,12 +11,15 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "file_bytes.h"
 #include "maintenance/backup.h"
 #include "maintenance/exclusive.h"
 #include "session/sql.h"
 #include "platform/db.h"
 #include "platform/paths.h"
+#include "platform/uselock.h"
 #include "session/workareas.h"
 #include "posting_fixture.h"
 #include "session/session.h"
@@ -104,6 +107,32 @@ TEST_F(BackupTest, ACompanyNameWithASlashIsBackedUpInTheProgramFolder) {
   }
   for (const auto& f : fs::directory_iterator(fs::current_path().parent_path()))
     EXPECT_NE(f.path().filename().string().rfind("FUERA", 0), 0u) << "nothing written outside the folder";
+}
+
+// A copy that another station took for gone (its entry in the lock file cleared) makes no
+// archive: what its -wal holds stays there, and the file is left byte for byte.
+TEST_F(BackupTest, ACopyTakenForGoneMakesNoArchiveAndLeavesTheFile) {
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(IV(line("6011101", Money::fromUnits(i + 1), Money())));
+  const std::string before = fileBytes(dbFile);
+  {
+    // This process's entry in the list after the lock bytes, as the station that took it clears it.
+    std::fstream lock(UseLock::sidecarFor(dbFile), std::ios::in | std::ios::out | std::ios::binary);
+    const std::string mine = " " + std::to_string(::getpid()) + " ";
+    std::string slot(256, '\0');
+    for (int k = 0; k < 256; ++k) {
+      lock.seekg(64 + 256 * k);
+      lock.read(slot.data(), 256);
+      if (slot.rfind("TALMERO ", 0) != 0 || slot.find(mine) == std::string::npos) continue;
+      lock.seekp(64 + 256 * k);
+      lock.write(std::string(256, '\0').data(), 256);
+      break;
+    }
+  }
+  const BackupResult r = BACKUP();
+  EXPECT_FALSE(r.written);
+  EXPECT_FALSE(fs::exists(archive()));
+  EXPECT_TRUE(prompts.saw("otra estación dio por cerrada la empresa en esta")) << prompts.texts();
+  EXPECT_TRUE(fileBytes(dbFile) == before) << "the -wal was folded into the file";
 }
 
 TEST_F(BackupTest, ArchiveHoldsTheWholeDatabaseByteForByte) {
