@@ -262,16 +262,6 @@ auto guarded(const std::string& file, F&& f) -> decltype(f()) {
   }
 }
 
-// The same on the connection `db`, whose failed file operation tells the cause.
-template <class F>
-auto guardedOn(SQLite::Database& db, F&& f) -> decltype(f()) {
-  try {
-    return f();
-  } catch (const SQLite::Exception& e) {
-    throwDbError(e, db.getFilename(), db.getHandle());
-  }
-}
-
 // File system types of network shares (statfs f_type).
 constexpr uint32_t kNetworkFileSystems[] = {
     0x6969,      // NFS
@@ -1128,7 +1118,6 @@ std::string Database::errorMessage(const SQLite::Exception& e) const {
 void Database::fail(const SQLite::Exception& e) { failed(e); }
 
 void Database::checkpoint() {
-  checkHold();
   if (lostHold()) throw DbError(lostMessage(path_));
   walFrames_ = 0;
   exec("PRAGMA wal_checkpoint(TRUNCATE)");

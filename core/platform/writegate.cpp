@@ -100,7 +100,6 @@ const char* gatedFileSystem() {
   std::call_once(once, [] {
     real = sqlite3_vfs_find(nullptr);
     gated = *real;  // every call but the opening of a file goes to the system's own
-    gated.iVersion = real->iVersion;
     gated.szOsFile = static_cast<int>(kHead) + real->szOsFile;
     gated.pNext = nullptr;
     gated.zName = "talmero-gated";

@@ -64,15 +64,19 @@ int fcntl64(int fd, int cmd, ...) {
   return blind("fcntl64", fd, cmd, arg);
 }
 
-// The list of the lock file: a read past its lock bytes of a file whose name ends in ".ldb".
-static int readsTheList(int fd, size_t size, off_t at) {
+// The file behind `fd` has a name that ends in `suffix`.
+static int endsWith(int fd, const char* suffix) {
   char link[64], path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n < 4 || at < 64 || size < 256) return 0;
+  const size_t k = strlen(suffix);
+  if (n < (ssize_t)k) return 0;
   path[n] = 0;
-  return strcmp(path + n - 4, ".ldb") == 0;
+  return strcmp(path + n - k, suffix) == 0;
 }
+
+// The list of the lock file: a read past its lock bytes of a file whose name ends in ".ldb".
+static int readsTheList(int fd, size_t size, off_t at) { return at >= 64 && size >= 256 && endsWith(fd, ".ldb"); }
 
 static ssize_t late(const char* name, int fd, void* buf, size_t size, off_t at) {
   static int answered = 0;
@@ -99,16 +103,6 @@ ssize_t getrandom(void* buf, size_t size, unsigned int flags) {
 }
 
 typedef int (*sync_fn)(int);
-
-static int endsWith(int fd, const char* suffix) {
-  char link[64], path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  const size_t k = strlen(suffix);
-  if (n < (ssize_t)k) return 0;
-  path[n] = 0;
-  return strcmp(path + n - k, suffix) == 0;
-}
 
 static int synced(const char* name, int fd) {
   const char* marker = getenv("LOCKBLIND_STOP");

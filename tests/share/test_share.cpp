@@ -45,9 +45,15 @@ enum class Side {
 
 bool commandWorks(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// One station process: what it says, line by line, and a line of its own to send it.
-std::vector<std::string> words(const std::string& line);
+// The words of a line.
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
 
+// One station process: what it says, line by line, and a line of its own to send it.
 class Station {
  public:
   struct Options {
@@ -182,13 +188,6 @@ class Station {
   std::string buffer_;
   std::vector<std::string> said_;
 };
-
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> out;
-  std::istringstream in(line);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
 
 std::string userNamed(uid_t uid) {
   const passwd* p = ::getpwuid(uid);
