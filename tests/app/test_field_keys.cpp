@@ -110,8 +110,9 @@ TEST_F(FieldKeysTest, OneEnterLeavesTheAccountAfterAnAmount) {
   }
 }
 
-// An amount or a base that its wizard field refuses, with its message, works nothing out:
-// the base and the IGV stay what the amounts before it gave.
+// An amount or a base that its wizard field refuses, with its message, works nothing out, nor
+// does the price-with-IGV button while it is on screen: the base and the IGV stay what the
+// amounts before it gave.
 TEST_F(FieldKeysTest, AWizardAmountItsFieldRefusesWorksNothingOut) {
   const std::pair<const char*, const char*> cases[] = {
       {"178", "99999999999"}, {"178", "10.005"},  // Monto 2
@@ -140,6 +141,13 @@ TEST_F(FieldKeysTest, AWizardAmountItsFieldRefusesWorksNothingOut) {
     if (std::string(id) != "198") {
       EXPECT_EQ(ctl(w.get(), "198")->text().toStdString(), "1,500.00");
     }
+    EXPECT_EQ(ctl(w.get(), "192")->text().toStdString(), "270.00");
+
+    // Nor does "Precio con IGV", clicked with the refused text still on screen.
+    QTest::mouseClick(ctl<QPushButton>(w.get(), "123"), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_EQ(focusId(), id);
+    EXPECT_EQ(ctl(w.get(), "179")->text().toStdString(), "1,000.00");
     EXPECT_EQ(ctl(w.get(), "192")->text().toStdString(), "270.00");
   }
 }

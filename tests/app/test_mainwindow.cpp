@@ -369,8 +369,9 @@ TEST_F(MainWindowTest, CompanyNameLabelIsSixteenPixelsPerCharacter) {
 }
 
 // A copy whose opening was refused, the work folder held by another copy (a second start by
-// mistake), has no company open: the main window shows no company's name, and a step that
-// needs the company ("Contabilidad -> Voucher") says once that none is open and opens nothing.
+// mistake) or a cache of it that cannot be made once this copy holds it, has no company open:
+// the main window shows no company's name, and a step that needs the company ("Contabilidad ->
+// Voucher") says once that none is open and opens nothing.
 class NoCompanyOpenTest : public CompanyFolderTest {
  protected:
   void TearDown() override {
@@ -396,33 +397,42 @@ class NoCompanyOpenTest : public CompanyFolderTest {
 
 TEST_F(NoCompanyOpenTest, ARefusedStartShowsNoNameAndCompanyStepsOpenNothing) {
   makeCompany("ACME.MDB");
-  const fs::path log = mapPath("c:\\kr520\\DEMO\\NoPaso.dbf");
-  fs::create_directories(log.parent_path());
-  DbfTable::create(log, nopasoFields());
-  auto otherCopy = DbfTable::open(log, DbfMode::Exclusive);  // another copy holds the folder
-
-  // As the program starts: the registry's company, then the main window.
-  EXPECT_FALSE(openCompany({"ACME", "C:\\KR520\\", "ACME.MDB"}, false));
-  ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u) << prompts.texts();
+  const fs::path folder = mapPath("c:\\kr520\\DEMO");
+  fs::create_directories(folder);
+  DbfTable::create(folder / "NoPaso.dbf", nopasoFields());
   registerProgramEntries();
-  S().WTIT = mainTitle();
-  MainWindow w;
-  w.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  EXPECT_FALSE(w.nameLabel()->isVisible()) << app::ss(w.nameLabel()->text());
+  std::unique_ptr<DbfTable> otherCopy;
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"another copy holds the folder", [&] { otherCopy = DbfTable::open(folder / "NoPaso.dbf", DbfMode::Exclusive); }},
+      {"a cache of the folder cannot be made", [&] { fs::create_directories(folder / "vkt_plan.dbf" / "x"); }},
+  };
+  for (const auto& [name, refuse] : cases) {
+    SCOPED_TRACE(name);
+    refuse();
+    // As the program starts: the registry's company, then the main window.
+    prompts.clear();
+    EXPECT_FALSE(openCompany({"ACME", "C:\\KR520\\", "ACME.MDB"}, false));
+    ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u) << prompts.texts();
+    S().WTIT = mainTitle();
+    MainWindow w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_FALSE(w.nameLabel()->isVisible()) << app::ss(w.nameLabel()->text());
 
-  QAction* voucher = nullptr;
-  for (QAction* a : w.menuBar()->findChildren<QAction*>())
-    if (a->property("function").toString() == "P_VOU") voucher = a;
-  ASSERT_NE(voucher, nullptr);
-  const auto before = QApplication::topLevelWidgets();
-  prompts.clear();
-  voucher->trigger();
-  QApplication::processEvents();
-  EXPECT_EQ(prompts.texts(), kNoCompanyOpen) << "said once, nothing else";
-  for (QWidget* t : QApplication::topLevelWidgets())
-    EXPECT_TRUE(before.contains(t) || !t->isVisible()) << "opened " << app::ss(t->objectName());
-  EXPECT_EQ(area("vkt_vou"), nullptr);
+    QAction* voucher = nullptr;
+    for (QAction* a : w.menuBar()->findChildren<QAction*>())
+      if (a->property("function").toString() == "P_VOU") voucher = a;
+    ASSERT_NE(voucher, nullptr);
+    const auto before = QApplication::topLevelWidgets();
+    prompts.clear();
+    voucher->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(prompts.texts(), kNoCompanyOpen) << "said once, nothing else";
+    for (QWidget* t : QApplication::topLevelWidgets())
+      EXPECT_TRUE(before.contains(t) || !t->isVisible()) << "opened " << app::ss(t->objectName());
+    EXPECT_EQ(area("vkt_vou"), nullptr);
+    otherCopy.reset();
+  }
 }
 
 TEST_F(MainWindowTest, BackgroundPictureDecodedFromProgramFolder) {

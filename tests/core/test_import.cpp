@@ -18,6 +18,8 @@
 #include "platform/db.h"
 #include "platform/paths.h"
 #include "session/sql.h"
+#include "session/workareas.h"
+#include "work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -159,6 +161,15 @@ TEST_F(ImportTest, FailedReadLeavesTheCompanyUntouched) {
   EXPECT_EQ(snapshot(), before);
   EXPECT_TRUE(prompts.of(BoxKind::Dialog).empty());
   EXPECT_FALSE(S().OCON2);
+}
+
+// The import closes the company's work tables but keeps the work folder's log: the folder
+// stays this copy's, and a second copy of the program started then is refused it.
+TEST_F(ImportTest, TheWorkFolderStaysThisCopys) {
+  holdWorkFolderLog();
+  ASSERT_TRUE(FIMPO(sourceFile()));
+  EXPECT_NE(area("nopaso"), nullptr);
+  EXPECT_FALSE(aSecondCopyTakesTheWorkFolder());
 }
 
 // A source that is not a company database, or a damaged one, is said in Spanish with its

@@ -22,6 +22,7 @@
 #include "platform/uselock.h"
 #include "session/workareas.h"
 #include "posting_fixture.h"
+#include "work_folder.h"
 #include "session/session.h"
 
 namespace fs = std::filesystem;
@@ -173,6 +174,15 @@ TEST_F(BackupTest, ArchiveHoldsTheWholeDatabaseByteForByte) {
   EXPECT_EQ(fbackup(), Date::today().toIso());
   EXPECT_EQ(S().WFBACKUP, Date::today());
   EXPECT_FALSE(fs::exists(archive().string() + ".parcial"));
+}
+
+// The backup closes the company's work tables but keeps the work folder's log: the folder
+// stays this copy's, and a second copy of the program started then is refused it.
+TEST_F(BackupTest, TheWorkFolderStaysThisCopys) {
+  holdWorkFolderLog();
+  ASSERT_TRUE(BACKUP().written);
+  EXPECT_NE(area("nopaso"), nullptr);
+  EXPECT_FALSE(aSecondCopyTakesTheWorkFolder());
 }
 
 // Another workstation writing during the compression leaves the file being read untouched:

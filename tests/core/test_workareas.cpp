@@ -48,6 +48,20 @@ TEST_F(WorkAreasTest, AliasesAndTheCurrentArea) {
   EXPECT_FALSE(ADD_REC(1));
 }
 
+// Closing every table but one (as a backup or an import does, keeping the work folder's log)
+// leaves that one open and held for this copy alone; the others are closed.
+TEST_F(WorkAreasTest, ClosingEveryTableButOneKeepsThatOneHeld) {
+  USE("Log", dir / "a.dbf", DbfMode::Exclusive);
+  USE("otra", dir / "b.dbf");
+  closeAllTablesBut("log");
+  EXPECT_EQ(area("otra"), nullptr);
+  EXPECT_EQ(currentArea(), nullptr);
+  ASSERT_NE(area("LOG"), nullptr);
+  EXPECT_EQ(area("log")->str("cod"), "A1");
+  EXPECT_THROW(DbfTable::open(dir / "a.dbf", DbfMode::Exclusive), DbfInUseError) << "another copy took the kept table";
+  EXPECT_NO_THROW(DbfTable::open(dir / "b.dbf", DbfMode::Exclusive));
+}
+
 TEST_F(WorkAreasTest, FailedUseLeavesTheAliasClosed) {
   USE("uno", dir / "a.dbf");
   EXPECT_THROW(USE("uno", dir / "nada.dbf"), DbfError);

@@ -6,7 +6,8 @@
 // began, and when its commit ended), says "listo", then keeps the company open until its
 // standard input ends. A line there posts more first: "3" three lines, each in a transaction of
 // its own; "v 3" one voucher of three lines in one transaction, saying "confirma" as it
-// commits; "w 3" the same, waiting for one more line of its input before it commits. With a
+// commits; "w 3" the same, waiting for one more line of its input before it commits; "s 3"
+// three lines in one statement that commits by itself, saying "confirma" as it begins. With a
 // uid (as root) it runs as that user.
 #include <grp.h>
 #include <time.h>
@@ -30,14 +31,23 @@ long long nowMs() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-std::string nextKey() {
-  static int n = 0;
+// The keys of this station's lines: "E<station>-<n>".
+int lastKey = 0;
+const std::string& keyPrefix() {
   // Process numbers repeat across machines (1 in every container): the start's microsecond too.
   static const std::string station =
-      std::to_string(::getpid()) + "." +
+      "E" + std::to_string(::getpid()) + "." +
       std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
-                         std::chrono::system_clock::now().time_since_epoch()).count() % 1000000);
-  return "E" + station + "-" + std::to_string(++n);
+                         std::chrono::system_clock::now().time_since_epoch()).count() % 1000000) + "-";
+  return station;
+}
+std::string nextKey() { return keyPrefix() + std::to_string(++lastKey); }
+
+void sayPosted(const std::vector<std::string>& keys, long long begun) {
+  const std::string span = " " + std::to_string(begun) + " " + std::to_string(nowMs());
+  std::string out;
+  for (const std::string& key : keys) out += "grabó " + key + span + "\n";
+  std::cout << out << std::flush;
 }
 
 // `lines` lines in one transaction; `wait` asks for a line of input before the commit.
@@ -58,15 +68,30 @@ void voucher(Database& db, int lines, bool say, bool wait) {
   }
   if (say) std::cout << "confirma" << std::endl;
   tx.commit();
-  const std::string span = " " + std::to_string(begun) + " " + std::to_string(nowMs());
-  std::string out;
-  for (const std::string& key : keys) out += "grabó " + key + span + "\n";
-  std::cout << out << std::flush;
+  sayPosted(keys, begun);
+}
+
+// `lines` lines in one statement outside any transaction: it commits by itself.
+void statement(Database& db, int lines) {
+  const long long begun = nowMs();
+  const int first = lastKey + 1;
+  std::vector<std::string> keys;
+  for (int i = 0; i < lines; ++i) keys.push_back(nextKey());
+  std::cout << "confirma" << std::endl;
+  db.execute("WITH RECURSIVE k(n) AS (SELECT ? UNION ALL SELECT n + 1 FROM k WHERE n < ?) "
+             "INSERT INTO vkt_vou (mtv, mesv, t, vou, cuenta, debe, moneda, tc, glosa) "
+             "SELECT ? || n, '05', '02', 1, '1041101', 100, 'S', 0, ? FROM k",
+             {first, lastKey, keyPrefix(), std::string(200, 'x')});
+  sayPosted(keys, begun);
 }
 
 void post(Database& db, const std::string& order) {
   if (order.size() > 2 && (order[0] == 'v' || order[0] == 'w')) {
     voucher(db, std::stoi(order.substr(2)), true, order[0] == 'w');
+    return;
+  }
+  if (order.size() > 2 && order[0] == 's') {
+    statement(db, std::stoi(order.substr(2)));
     return;
   }
   for (int i = std::stoi(order); i > 0; --i) voucher(db, 1, false, false);

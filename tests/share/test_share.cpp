@@ -354,7 +354,7 @@ class BlindShareTest : public TempFolderTest {
   // it was doing, writes nothing more (its close included), and a third station finds every
   // line reported as committed, in a whole file.
   void aStationTakenForGone(Side blind) {
-    enum class Then { Posts, Closes, PausedBeforeCommit, PausedInsideCommit, PausedAtJournalSync };
+    enum class Then { Posts, Closes, PausedBeforeCommit, PausedInsideCommit, PausedInsideStatement, PausedAtJournalSync };
     struct Case {
       const char* name;
       Then then;
@@ -364,6 +364,7 @@ class BlindShareTest : public TempFolderTest {
         {"idle, then only closes", Then::Closes},
         {"between the beginning and the commit of a voucher", Then::PausedBeforeCommit},
         {"inside the commit of a voucher of 60,000 lines", Then::PausedInsideCommit},
+        {"inside a statement of 60,000 lines that commits by itself", Then::PausedInsideStatement},
         {"in its commit, after its journal and before the file", Then::PausedAtJournalSync},
     };
     // Only a rollback journal (a shared folder) is synced before the commit writes the file.
@@ -387,8 +388,8 @@ class BlindShareTest : public TempFolderTest {
       if (c.then == Then::PausedBeforeCommit) {
         one.post("w 3");
         ASSERT_EQ(one.until({"espera", "falló"}), "espera") << one.said();
-      } else if (c.then == Then::PausedInsideCommit) {
-        one.post("v 60000");
+      } else if (c.then == Then::PausedInsideCommit || c.then == Then::PausedInsideStatement) {
+        one.post(c.then == Then::PausedInsideCommit ? "v 60000" : "s 60000");
         ASSERT_EQ(one.until({"confirma", "falló"}, std::chrono::seconds(120)), "confirma") << one.said();
         std::this_thread::sleep_for(std::chrono::milliseconds(draw() % 30));
       } else if (c.then == Then::PausedAtJournalSync) {
@@ -426,7 +427,7 @@ class BlindShareTest : public TempFolderTest {
       for (const Station* s : {&two, &three})
         for (const std::string& key : s->posted()) posted.insert(key);
       EXPECT_EQ(posted.size(), 32u);
-      // A voucher whose commit the pause cut may have reached the -wal before the other station
+      // A posting whose commit the pause cut may have reached the -wal before the other station
       // folded it: the station says so.
       const bool maybe = one.said().find("puede que no se haya grabado") != std::string::npos;
       expectWholeWith(company, posted, maybe ? mine : std::string());
