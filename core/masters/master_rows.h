@@ -1,43 +1,17 @@
 #pragma once
 // Writes of the master-table screens: one row inserted, changed or deleted by key, every
 // value bound. An insert and a deletion answer whether the statement ran (CSQL has already
-// shown the error when it did not).
+// shown the error when it did not); a change is updateChangedColumns.
 #include <string>
-#include <vector>
 
 #include "platform/db.h"
+#include "session/row_change.h"
 
 namespace talmero {
 
-struct ColumnValue {
-  std::string column;
-  SqlValue value;
-};
-using RowValues = std::vector<ColumnValue>;
-
-// What a screen's save of one row came to.
-enum class RowChange {
-  Written,  // stored; the screen takes the row
-  Refused,  // nothing written, the person was told why; the screen takes the row as stored
-  Gone,     // nothing written: the row is no longer stored (another station deleted it)
-  Failed,   // nothing written (the database refused it, or a new row was refused)
-};
-
 // INSERT INTO table (c1, c2 ...) VALUES (?, ? ...)
 bool insertMasterRow(const std::string& table, const RowValues& values);
-// The change of the row whose `keyColumn` equals `key`, in one transaction: the row is found
-// by its key, then only the columns of `after` whose value differs from `before` (what the
-// screen read) are written, so that what another station stored since in the others stays.
-// A row no longer stored is not made again: the person is told (`what` names it: "la cuenta
-// 1041101") and nothing is written. An error of the database is shown as CSQL shows it.
-RowChange updateChangedColumns(const std::string& table, const RowValues& before, const RowValues& after,
-                               const std::string& keyColumn, const SqlValue& key, const std::string& what);
 // DELETE FROM table WHERE keyColumn = ?
 bool deleteMasterRow(const std::string& table, const std::string& keyColumn, const SqlValue& key);
-
-// Two bound values are the same value as the database stores it (texts right-trimmed).
-bool sameStoredValue(const SqlValue& a, const SqlValue& b);
-// The message of a save over a row that another station deleted.
-std::string rowGoneMessage(const std::string& what);
 
 }  // namespace talmero

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "masters/master_rows.h"
+#include "session/row_change.h"
 
 namespace talmero {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "masters/parameters.h"
+#include "session/companydata.h"
 #include "party_fixture.h"
 #include "second_station.h"
 
@@ -94,13 +95,16 @@ TEST_F(ParametersTest, WrittenValuesAndTheColumnsLeftAlone) {
   EXPECT_EQ(S().VAUDC, "776");  // as loaded at opening
 }
 
-// Two stations: each dialog writes only what its person changed, so that what the other
-// station saved meanwhile stays.
+// Two stations: each dialog of the settings row (account parameters, month-end rates, company
+// data) writes only what its person changed, so that what the other station saved meanwhile
+// stays.
 TEST_F(ParametersTest, EachSaveWritesOnlyWhatItsPersonChanged) {
   const auto params = readAccountParams();
   const auto rates = readMonthEndRates();
   ASSERT_TRUE(params && rates);
-  onSecondStation([] {
+  const CompanyData company = companyDataFromSession();
+  onSecondStation([this] {
+    db().execute("UPDATE vkt_var SET var31 = 'AV. LOS ANDES 123'");
     auto p = readAccountParams();
     auto r = readMonthEndRates();
     ASSERT_TRUE(p && r);
@@ -123,6 +127,12 @@ TEST_F(ParametersTest, EachSaveWritesOnlyWhatItsPersonChanged) {
   EXPECT_EQ(units("pimp4"), 1000000);
   EXPECT_EQ(units("tcc04"), 33000000);
   EXPECT_EQ(units("tcv04"), 34000000);
+
+  CompanyData renamed = company;
+  renamed.name = "ANDINA SAC";
+  ACTEMP(company, renamed);
+  EXPECT_EQ(text("var1"), "ANDINA SAC");
+  EXPECT_EQ(text("var31"), "AV. LOS ANDES 123");
 }
 
 TEST_F(ParametersTest, MonthEndAccountsAreReadCutToTenCharacters) {
