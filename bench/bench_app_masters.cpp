@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     Account a{code, "", "CUENTA NUEVA " + code, "3", "A", "S", "", "", " ", ""};
     SELECT("plan");
     ADD_REC();
-    saveAccountRow(a, true);
+    saveAccountRow({}, a, true);
     REC_LOCK();
     writeAccountCache(*area("plan"), a);
     area("plan")->unlockRecord();

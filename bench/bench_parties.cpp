@@ -92,13 +92,14 @@ int main(int argc, char** argv) {
       v.tipoLabel = S().VARC[2];
       v.docText = "6 RUC        ";
       t0 = Clock::now();
-      GRABARUC("pc", true, v);
+      GRABARUC("pc", true, v, {});
       add.push_back(ms(Clock::now() - t0));
 
-      PartyValues c = partyFromRecord(pc);
+      const PartyValues shown = partyFromRecord(pc);
+      PartyValues c = shown;
       c.rs = "CAMBIADA " + std::to_string(k);
       t0 = Clock::now();
-      GRABARUC("pc", false, c);
+      GRABARUC("pc", false, c, shown);
       change.push_back(ms(Clock::now() - t0));
     }
     t0 = Clock::now();

@@ -51,13 +51,13 @@ ListWindowConfig masterConfig(const QString& title, const QString& simpleTitle, 
 }
 
 void editMaster(ListWindow& w, bool adding, MasterSpec spec,
-                std::function<bool(const Record& rec, bool adding)> writeDatabase,
+                std::function<RowChange(const Record& rec, bool adding)> writeDatabase,
                 std::function<void(DbfTable& cache, const Record& rec)> writeCache) {
-  auto tookIt = std::make_shared<bool>(false);
-  spec.writeDatabase = [writeDatabase, tookIt](const Record& rec, bool add) { *tookIt = writeDatabase(rec, add); };
-  spec.writeCache = [writeCache, tookIt, adding](DbfTable& cache, const Record& rec) {
-    if (*tookIt) writeCache(cache, rec);
-    else if (adding) cache.deleteRecord();
+  auto change = std::make_shared<RowChange>(RowChange::Failed);
+  spec.writeDatabase = [writeDatabase, change](const Record& rec, bool add) { *change = writeDatabase(rec, add); };
+  spec.writeCache = [writeCache, change, adding](DbfTable& cache, const Record& rec) {
+    if (*change == RowChange::Written || *change == RowChange::Refused) writeCache(cache, rec);
+    else if (adding || *change == RowChange::Gone) cache.deleteRecord();
   };
   masterEdit(w, spec, adding);
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "masters/master_edit.h"
+#include "masters/master_rows.h"
 #include "session/listwindow.h"
 
 class QDialog;
@@ -30,13 +32,6 @@ std::string recordField(const Record& r, const std::string& name);
 // is closed first; order 1, first record.
 DbfTable& openMasterCache(const std::string& cache);
 
-// The record function: masterEdit, with the database written before the cache and the
-// cache record written only when the database took the row (a new blank record is dropped
-// otherwise), so that the cache never shows a row the company does not have.
-void editMaster(ListWindow& w, bool adding, MasterSpec spec,
-                std::function<bool(const Record& rec, bool adding)> writeDatabase,
-                std::function<void(DbfTable& cache, const Record& rec)> writeCache);
-
 // How one master table's screen binds its record type to the list window.
 template <class T>
 struct MasterBinding {
@@ -46,7 +41,9 @@ struct MasterBinding {
   std::function<T(const Record&)> fromRecord;
   std::function<void(const T&, Record&)> toRecord;
   std::function<QDialog*(T&, bool adding, QWidget* parent)> makeDialog;
-  std::function<bool(const T&, bool adding)> save;  // the database row
+  // The database row: added, or changed from what the dialog showed (`shown`) to `row`; on
+  // return `row` holds what the cache takes.
+  std::function<RowChange(const T& shown, T& row, bool adding)> save;
   std::function<void(DbfTable&, const T&)> writeCache;
 };
 
@@ -57,16 +54,23 @@ void editRecord(ListWindow& w, bool adding, const MasterBinding<T>& b) {
   spec.rightsPos = b.rightsPos;
   spec.keyField = b.keyField;
   spec.emptyKeyMessage = b.emptyKeyMessage;
-  spec.dialog = [&w, &b](Record& rec, bool add) {
-    T value = b.fromRecord(rec);
+  auto shown = std::make_shared<T>();
+  auto row = std::make_shared<T>();  // what the cache takes
+  spec.dialog = [&w, &b, shown](Record& rec, bool add) {
+    *shown = b.fromRecord(rec);
+    T value = *shown;
     std::unique_ptr<QDialog> d(b.makeDialog(value, add, &w));
     if (d->exec() != QDialog::Accepted) return false;
     b.toRecord(value, rec);
     return true;
   };
   editMaster(
-      w, adding, spec, [&b](const Record& r, bool add) { return b.save(b.fromRecord(r), add); },
-      [&b](DbfTable& t, const Record& r) { b.writeCache(t, b.fromRecord(r)); });
+      w, adding, spec,
+      [&b, shown, row](const Record& r, bool add) {
+        *row = b.fromRecord(r);
+        return b.save(*shown, *row, add);
+      },
+      [&b, row](DbfTable& t, const Record&) { b.writeCache(t, *row); });
 }
 
 // The module functions of a master window: printer, record, delete and search.

@@ -10,15 +10,9 @@ namespace talmero::app {
 
 namespace {
 
-// Month code 00 to 13: caption and control id of its counter.
-struct Counter {
-  const char* caption;
-  const char* id;
-};
-const Counter kCounters[14] = {{"Apertura", "189"},  {"Enero", "174"},   {"Febrero", "179"},   {"Marzo", "178"},
-                               {"Abril", "180"},     {"Mayo", "181"},    {"Junio", "182"},     {"Julio", "183"},
-                               {"Agosto", "184"},    {"Setiembre", "185"}, {"Octubre", "186"}, {"Noviembre", "187"},
-                               {"Diciembre", "188"}, {"Cierre", "190"}};
+// Control ids of the counters of month codes 00 to 13.
+const char* const kCounterIds[14] = {"189", "174", "179", "178", "180", "181", "182",
+                                     "183", "184", "185", "186", "187", "188", "190"};
 
 Origin fromRecord(const Record& r) {
   Origin o{recordField(r, "tov"), recordField(r, "origen"), {}};
@@ -49,7 +43,7 @@ QDialog* makeOriginDialog(Origin& o, bool adding, QWidget* parent) {
     // Apertura and Cierre on their own rows; the twelve months in two columns.
     const int row = m == 0 ? 2 : m == 13 ? 9 : 3 + (m - 1) % 6;
     const int col = m >= 7 && m <= 12 ? 2 : 0;
-    QLineEdit* e = addField(g, kCounters[m].id, kCounters[m].caption, row, col);
+    QLineEdit* e = addField(g, kCounterIds[m], counterCaption(m), row, col);
     wholeNumberField(e, 5);
     e->setText(QString::number(o.numero[m]));
     counters.push_back(e);
@@ -73,14 +67,20 @@ ListWindow* U_TL() {
   ListWindowConfig c = masterConfig("ORIGENES", "ORIGENES", " Origenes ", "to", "Código", 2,
                    {LISTTO, [](ListWindow& w, bool adding) { EDITTO(w, adding); }, DELTO, SEEKTO}, "U_TL");
   c.columns = {{"Código", "tov", {}, "", false, 70}, textColumn("Descripción", "origen")};
-  for (int m = 0; m < 14; ++m) c.columns.push_back({kCounters[m].caption, counterColumn(m), {}, "99999", true, 80});
+  for (int m = 0; m < 14; ++m) c.columns.push_back({counterCaption(m), counterColumn(m), {}, "99999", true, 80});
   return ListWindow::open(c);
 }
 
 void EDITTO(ListWindow& w, bool adding) {
   static const MasterBinding<Origin> binding{
       7, "tov", "Debe ingresar una Código para que el registro se valide", fromRecord, toRecord,
-      makeOriginDialog, saveOriginRow, writeOriginCache};
+      makeOriginDialog,
+      [](const Origin& shown, Origin& o, bool adding) {
+        OriginSave saved = saveOrigin(shown, o, adding);
+        if (saved.stored) o = *saved.stored;  // the list shows the counters as stored
+        return saved.change;
+      },
+      writeOriginCache};
   editRecord(w, adding, binding);
 }
 

@@ -250,14 +250,14 @@ void U_PARA() {
   auto p = readAccountParams();
   if (!p) return;
   AccountParamsDialog d(*p);
-  if (d.exec() == QDialog::Accepted) writeAccountParams(d.values());
+  if (d.exec() == QDialog::Accepted) writeAccountParams(*p, d.values());
 }
 
 void A_MTC() {
   auto r = readMonthEndRates();
   if (!r) return;
   MonthRatesDialog d(*r);
-  if (d.exec() == QDialog::Accepted) writeMonthEndRates(d.values());
+  if (d.exec() == QDialog::Accepted) writeMonthEndRates(*r, d.values());
 }
 
 }  // namespace talmero::app

@@ -62,7 +62,11 @@ std::vector<std::string> classLabels() {
 // --- record dialog ---
 
 PartyDialog::PartyDialog(bool adding, const PartyValues& v, std::string alias, QWidget* parent)
-    : QDialog(parent ? parent : QApplication::activeWindow()), adding_(adding), alias_(std::move(alias)), di_(v.di) {
+    : QDialog(parent ? parent : QApplication::activeWindow()),
+      adding_(adding),
+      alias_(std::move(alias)),
+      shown_(v),
+      di_(v.di) {
   setObjectName("DATOSPC");
   setWindowTitle(" ");
   setModal(true);
@@ -135,7 +139,8 @@ bool PartyDialog::codeIsNew() {
 
 void PartyDialog::save() {
   if (!exitChecksPass(this)) return;
-  if (GRABARUC(alias_, adding_, values())) {
+  // A party another station deleted meanwhile has left the list: the dialog is done too.
+  if (const RowChange c = GRABARUC(alias_, adding_, values(), shown_); c == RowChange::Written || c == RowChange::Gone) {
     saved_ = true;
     accept();
     return;

@@ -31,6 +31,7 @@ class PartyDialog : public QDialog {
   bool adding_;
   bool saved_ = false;
   std::string alias_;
+  PartyValues shown_;  // the values the dialog opened with
   std::string di_;
   QLineEdit *code_, *codigo_, *rs_, *nom1_, *nom2_, *ape1_, *ape2_, *fono_;
   QComboBox *doc_, *tipo_;

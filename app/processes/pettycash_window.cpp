@@ -254,10 +254,12 @@ void DisbursementDialog::save() {
   if (!book) return;
   setEnabled(false);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const auto number = saveDisbursement(*book, doc_, changeVou_);
+  bool reread = false;  // the document changed in the store: the book was read again
+  const auto number = saveDisbursement(*book, doc_, changeVou_, &reread);
   QGuiApplication::restoreOverrideCursor();
   setEnabled(true);
   if (number) accept();
+  else if (reread) reject();
 }
 
 // --- the book window ---

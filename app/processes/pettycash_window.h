@@ -33,7 +33,8 @@ class DisbursementDialog : public QDialog {
  public:
   // Shows `doc`; `changeVou` is the voucher being changed (none when adding).
   DisbursementDialog(const CashDocument& doc, std::optional<int64_t> changeVou, QWidget* parent = nullptr);
-  // "Grabar": stores the disbursement and closes; stays open when it was refused.
+  // "Grabar": stores the disbursement and closes; stays open when it was refused, unless the
+  // stored document changed meanwhile (the book was read again: the person decides anew).
   void save();
   const CashDocument& document() const { return doc_; }
 

@@ -66,7 +66,11 @@ class MonthDialog : public QDialog {
         return;
       }
       if (!exitChecksPass(this)) return;
-      if (setReconciliationMonth(list_, fieldText(month_))) accept();
+      // A line changed by another station meanwhile: the list was read again, and the person
+      // decides anew on what it shows.
+      bool reread = false;
+      if (setReconciliationMonth(list_, fieldText(month_), &reread)) accept();
+      else if (reread) reject();
     });
   }
 

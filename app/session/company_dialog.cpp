@@ -86,7 +86,7 @@ bool U_EMP(MainWindow* mainWindow) {
   }
   const CompanyData d = dlg.values();
   companyDataToSession(d);
-  if (ACTEMP(d)) {
+  if (ACTEMP(before, d)) {
     if (MainWindow* w = mainWindow ? mainWindow : OWND()) w->retitle();
   }
   return true;

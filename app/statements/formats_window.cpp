@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "books/book_window.h"
+#include "masters/master_edit.h"
 #include "platform/text_fields.h"
 #include "platform/dbf.h"
 #include "platform/prompts.h"
@@ -99,17 +100,23 @@ void EDITFB(ListWindow& w, bool adding) {
   MasterSpec spec;
   spec.keyField = "cuenta";
   spec.emptyKeyMessage = "Debe ingresar una Código para que el registro se valide";
-  spec.dialog = [&](Record& rec, bool add) { return formatLineDialog(rec, add, alias, format == 1 ? "fb11" : "fb21"); };
-  spec.writeDatabase = [format](const Record& rec, bool add) {
-    saveFormatLine(format, rec.at("cuenta"), rec.at("nombre"), rec.at("sbs"), add);
+  auto shown = std::make_shared<FormatLine>();
+  auto line = [](const Record& rec) {
+    return FormatLine{rec.at("cuenta"), rec.at("nombre"), rec.at("sbs"), rec.count("tc") ? rec.at("tc") : ""};
   };
-  spec.writeCache = [](DbfTable& t, const Record& rec) {
-    t.set("cuenta", rec.at("cuenta"));
-    t.set("nombre", rec.at("nombre"));
-    t.set("tc", lineKind(rec.at("cuenta")));
-    t.set("sbs", rec.at("sbs"));
+  spec.dialog = [&, shown](Record& rec, bool add) {
+    *shown = line(rec);
+    return formatLineDialog(rec, add, alias, format == 1 ? "fb11" : "fb21");
   };
-  masterEdit(w, spec, adding);
+  editMaster(
+      w, adding, spec,
+      [format, shown, line](const Record& rec, bool add) { return saveFormatLine(format, *shown, line(rec), add); },
+      [](DbfTable& t, const Record& rec) {
+        t.set("cuenta", rec.at("cuenta"));
+        t.set("nombre", rec.at("nombre"));
+        t.set("tc", lineKind(rec.at("cuenta")));
+        t.set("sbs", rec.at("sbs"));
+      });
 }
 
 void DELFB(ListWindow& w) {

@@ -38,21 +38,32 @@ Account accountShown(Account a) {
   return a;
 }
 
-bool saveAccountRow(const Account& a, bool adding) {
-  const RowValues shown = {{"nombre", a.nombre}, {"bd", a.bd},         {"rnf", a.rnf}, {"cta", a.cta},
-                           {"tdebe", a.tdebe},   {"thaber", a.thaber}, {"sd", a.sd}};
-  const std::string blank = " ";
-  RowValues row;
-  if (adding) {
-    // a new account: blank second code, currency and bank fields
-    row = {{"cuenta", a.cuenta}, {"cuenta2", blank}};
-    row.insert(row.end(), shown.begin(), shown.end());
-    row.insert(row.end(), {{"bbanco", blank}, {"bmoneda", blank}, {"bctacte", blank}, {"bancoef", blank}});
-    return insertMasterRow("vkt_plan", row);
-  }
-  row = {{"cuenta2", a.cuenta2}, {"bmoneda", a.bmoneda}};
+namespace {
+// The columns the screen shows.
+RowValues shownColumns(const Account& a) {
+  return {{"nombre", a.nombre}, {"bd", a.bd},         {"rnf", a.rnf}, {"cta", a.cta},
+          {"tdebe", a.tdebe},   {"thaber", a.thaber}, {"sd", a.sd}};
+}
+// What a change writes: the second code and currency it carries, and the columns shown.
+RowValues changedColumns(const Account& a) {
+  RowValues row = {{"cuenta2", a.cuenta2}, {"bmoneda", a.bmoneda}};
+  const RowValues shown = shownColumns(a);
   row.insert(row.end(), shown.begin(), shown.end());
-  return updateMasterRow("vkt_plan", row, "cuenta", a.cuenta);
+  return row;
+}
+}  // namespace
+
+RowChange saveAccountRow(const Account& shown, const Account& a, bool adding) {
+  if (!adding)
+    return updateChangedColumns("vkt_plan", changedColumns(shown), changedColumns(a), "cuenta", a.cuenta,
+                                "la cuenta " + trim(a.cuenta));
+  // a new account: blank second code, currency and bank fields
+  const std::string blank = " ";
+  RowValues row = {{"cuenta", a.cuenta}, {"cuenta2", blank}};
+  const RowValues columns = shownColumns(a);
+  row.insert(row.end(), columns.begin(), columns.end());
+  row.insert(row.end(), {{"bbanco", blank}, {"bmoneda", blank}, {"bctacte", blank}, {"bancoef", blank}});
+  return insertMasterRow("vkt_plan", row) ? RowChange::Written : RowChange::Failed;
 }
 
 void writeAccountCache(DbfTable& t, const Account& a) {

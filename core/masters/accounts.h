@@ -3,6 +3,7 @@
 // to `vkt_plan`, the cache record it writes, and the movement test of a deletion.
 #include <string>
 
+#include "masters/master_rows.h"
 #include "platform/money.h"
 
 namespace talmero {
@@ -30,9 +31,10 @@ std::string adjustmentFlag(bool dollars, bool soles);
 // An account as the dialog loads it: level, type and analysis normalised as above.
 Account accountShown(Account a);
 
-// INSERT of a new account (blank second code and bank fields) or UPDATE of the descriptive
-// columns of the row with that code. True when the database took it.
-bool saveAccountRow(const Account& a, bool adding);
+// INSERT of a new account (blank second code and bank fields), or the change of the row with
+// that code from what the screen showed (`shown`): only the descriptive columns the person
+// changed are written (updateChangedColumns).
+RowChange saveAccountRow(const Account& shown, const Account& a, bool adding);
 // Writes the account into the current (locked) record of the chart cache.
 void writeAccountCache(DbfTable& cache, const Account& a);
 // Deletes the row of the account.

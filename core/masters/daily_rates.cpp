@@ -8,10 +8,14 @@ namespace talmero {
 
 Rate storedDailyRate(Rate typed) { return typed.rounded(4); }
 
-bool saveDailyRateRow(const DailyRate& r, bool adding) {
+RowChange saveDailyRateRow(const DailyRate& shown, const DailyRate& r, bool adding) {
   const Rate tc = storedDailyRate(r.tc), tv = storedDailyRate(r.tv);
-  if (adding) return insertMasterRow("vkt_tc", {{"fecha", FECHASQL(r.fecha)}, {"tc", tc}, {"tv", tv}});
-  return updateMasterRow("vkt_tc", {{"tc", tc}, {"tv", tv}}, "fecha", FECHASQL2(r.fecha));
+  if (adding)
+    return insertMasterRow("vkt_tc", {{"fecha", FECHASQL(r.fecha)}, {"tc", tc}, {"tv", tv}}) ? RowChange::Written
+                                                                                               : RowChange::Failed;
+  return updateChangedColumns("vkt_tc", {{"tc", storedDailyRate(shown.tc)}, {"tv", storedDailyRate(shown.tv)}},
+                              {{"tc", tc}, {"tv", tv}}, "fecha", FECHASQL2(r.fecha),
+                              "el tipo de cambio del " + r.fecha.toString());
 }
 
 void writeDailyRateCache(DbfTable& t, const DailyRate& r) {

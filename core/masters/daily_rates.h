@@ -1,5 +1,6 @@
 #pragma once
 // The daily exchange-rate screen's engine: the row it writes to `vkt_tc` and the cache record.
+#include "masters/master_rows.h"
 #include "platform/dates.h"
 #include "platform/money.h"
 
@@ -16,7 +17,7 @@ struct DailyRate {
 // The rate as the database keeps it: four decimals.
 Rate storedDailyRate(Rate typed);
 // INSERT of a new date or UPDATE of the rates of that date; true when the database took it.
-bool saveDailyRateRow(const DailyRate& r, bool adding);
+RowChange saveDailyRateRow(const DailyRate& shown, const DailyRate& r, bool adding);
 // Writes the date and the rates as entered into the current (locked) cache record.
 void writeDailyRateCache(DbfTable& cache, const DailyRate& r);
 bool deleteDailyRateRow(const Date& fecha);

@@ -5,9 +5,10 @@
 
 namespace talmero {
 
-bool saveDocTypeRow(const DocType& d, bool adding) {
-  if (adding) return insertMasterRow("vkt_td", {{"td", d.td}, {"doc", d.doc}});
-  return updateMasterRow("vkt_td", {{"doc", d.doc}}, "td", d.td);
+RowChange saveDocTypeRow(const DocType& shown, const DocType& d, bool adding) {
+  if (adding) return insertMasterRow("vkt_td", {{"td", d.td}, {"doc", d.doc}}) ? RowChange::Written : RowChange::Failed;
+  return updateChangedColumns("vkt_td", {{"doc", shown.doc}}, {{"doc", d.doc}}, "td", d.td,
+                              "el tipo de documento " + d.td);
 }
 
 void writeDocTypeCache(DbfTable& t, const DocType& d) {

@@ -2,6 +2,8 @@
 // The document-type screen's engine: the row it writes to `vkt_td` and the cache record.
 #include <string>
 
+#include "masters/master_rows.h"
+
 namespace talmero {
 
 class DbfTable;
@@ -11,7 +13,7 @@ struct DocType {
   std::string doc;  // name
 };
 
-bool saveDocTypeRow(const DocType& d, bool adding);
+RowChange saveDocTypeRow(const DocType& shown, const DocType& d, bool adding);
 void writeDocTypeCache(DbfTable& cache, const DocType& d);
 bool deleteDocTypeRow(const std::string& td);
 

@@ -15,20 +15,6 @@ bool insertMasterRow(const std::string& table, const RowValues& values) {
   return CSQL("INSERT INTO " + checkedIdentifier(table) + " (" + cols + ") VALUES (" + marks + ")", params);
 }
 
-bool updateMasterRow(const std::string& table, const RowValues& values, const std::string& keyColumn,
-                     const SqlValue& key) {
-  std::string sets;
-  SqlParams params;
-  for (const ColumnValue& v : values) {
-    sets += (sets.empty() ? "" : ", ") + checkedIdentifier(v.column) + " = ?";
-    params.push_back(v.value);
-  }
-  params.push_back(key);
-  return CSQL("UPDATE " + checkedIdentifier(table) + " SET " + sets + " WHERE " + checkedIdentifier(keyColumn) +
-                  " = ?",
-              params);
-}
-
 bool deleteMasterRow(const std::string& table, const std::string& keyColumn, const SqlValue& key) {
   return CSQL("DELETE FROM " + checkedIdentifier(table) + " WHERE " + checkedIdentifier(keyColumn) + " = ?", {key});
 }

@@ -1,5 +1,6 @@
 #include "masters/parameters.h"
 
+#include "masters/master_rows.h"
 #include "platform/db.h"
 #include "platform/text.h"
 #include "session/lookups.h"
@@ -25,6 +26,12 @@ std::shared_ptr<Recordset> settingsRow(const std::string& columns) {
   auto rs = S().ODBF;
   if (!rs || rs->eof()) return nullptr;
   return rs;
+}
+
+// The settings row's columns of `after` that differ from `before`, in one transaction.
+bool updateSettings(const RowValues& before, const RowValues& after) {
+  return updateChangedColumns("vkt_var", before, after, "var0", std::string(kSettingsRow),
+                              "la fila de parámetros de la empresa") == RowChange::Written;
 }
 
 }  // namespace
@@ -56,14 +63,16 @@ std::optional<AccountParams> readAccountParams() {
   return p;
 }
 
-bool writeAccountParams(const AccountParams& p) {
+bool writeAccountParams(const AccountParams& read, const AccountParams& p) {
   if (!hasRight(7)) return false;
-  return CSQL(
-      "UPDATE vkt_var SET toa = ?, var21 = ?, var22 = ?, var23 = ?, var28 = ?, cta11 = ?, cta12 = ?, cta13 = ?, "
-      "cta14 = ?, cta16 = ?, cta17 = ?, cta19 = ?, origen1 = ?, origen2 = ?, origen3 = ?, pigv = ?, pimp4 = ?, "
-      "pimp42 = ? WHERE var0 = ?",
-      {p.toa, p.var21, p.var22, p.var23, p.var28, p.cta11, p.cta12, p.cta13, p.cta14, p.cta16, p.cta17, p.cta19,
-       p.origen1, p.origen2, p.origen3, p.pigv, p.pimp4, p.pimp42, std::string(kSettingsRow)});
+  auto columns = [](const AccountParams& a) -> RowValues {
+    return {{"toa", a.toa},         {"var21", a.var21},     {"var22", a.var22},     {"var23", a.var23},
+            {"var28", a.var28},     {"cta11", a.cta11},     {"cta12", a.cta12},     {"cta13", a.cta13},
+            {"cta14", a.cta14},     {"cta16", a.cta16},     {"cta17", a.cta17},     {"cta19", a.cta19},
+            {"origen1", a.origen1}, {"origen2", a.origen2}, {"origen3", a.origen3}, {"pigv", a.pigv},
+            {"pimp4", a.pimp4},     {"pimp42", a.pimp42}};
+  };
+  return updateSettings(columns(read), columns(p));
 }
 
 std::optional<MonthEndRates> readMonthEndRates() {
@@ -81,18 +90,18 @@ std::optional<MonthEndRates> readMonthEndRates() {
   return r;
 }
 
-bool writeMonthEndRates(const MonthEndRates& r) {
-  std::string sets;
-  SqlParams params;
-  for (int m = 0; m <= 12; ++m) {
-    sets += "tcc" + two(m) + " = ?, tcv" + two(m) + " = ?, ";
-    params.emplace_back(r.tcc[m].rounded(4));
-    params.emplace_back(r.tcv[m].rounded(4));
-  }
-  params.push_back(r.var81);
-  params.push_back(r.var82);
-  params.push_back(std::string(kSettingsRow));
-  return CSQL("UPDATE vkt_var SET " + sets + "var81 = ?, var82 = ? WHERE var0 = ?", params);
+bool writeMonthEndRates(const MonthEndRates& read, const MonthEndRates& r) {
+  auto columns = [](const MonthEndRates& x, bool rounded) {
+    RowValues v;
+    for (int m = 0; m <= 12; ++m) {
+      v.push_back({"tcc" + two(m), rounded ? x.tcc[m].rounded(4) : x.tcc[m]});
+      v.push_back({"tcv" + two(m), rounded ? x.tcv[m].rounded(4) : x.tcv[m]});
+    }
+    v.push_back({"var81", x.var81});
+    v.push_back({"var82", x.var82});
+    return v;
+  };
+  return updateSettings(columns(read, false), columns(r, true));
 }
 
 std::string percentText(Rate fraction) { return Rate::fromUnits(fraction.units() * 100).toString(2); }

@@ -23,9 +23,11 @@ struct AccountParams {
 // The account parameters of the settings row; nullopt when the row cannot be read (CSQL has
 // shown why).
 std::optional<AccountParams> readAccountParams();
-// One UPDATE of the settings row with every value of `p`; other columns keep theirs. Nothing is
-// written without position 7 of W_DATOS. Answers whether the row was written.
-bool writeAccountParams(const AccountParams& p);
+// One UPDATE of the settings row with the values of `p` that differ from `read` (what the
+// dialog read), so that what another station stored since in the others stays; other columns
+// keep theirs. Nothing is written without position 7 of W_DATOS. Answers whether the row was
+// written.
+bool writeAccountParams(const AccountParams& read, const AccountParams& p);
 
 struct MonthEndRates {
   std::array<Rate, 13> tcc{}, tcv{};  // buying and selling rate of months 00 .. 12
@@ -35,8 +37,9 @@ struct MonthEndRates {
 // The month-end rates and accounts (each account cut to 10 characters); nullopt when the row
 // cannot be read.
 std::optional<MonthEndRates> readMonthEndRates();
-// One UPDATE of the settings row: the 26 rates rounded to 4 decimals and the two accounts.
-bool writeMonthEndRates(const MonthEndRates& r);
+// One UPDATE of the settings row: those of the 26 rates (rounded to 4 decimals) and of the two
+// accounts that differ from `read` (what the dialog read).
+bool writeMonthEndRates(const MonthEndRates& read, const MonthEndRates& r);
 
 // A rate fraction shown as a percentage with the picture "99.99" (0.18 -> "18.00").
 std::string percentText(Rate fraction);

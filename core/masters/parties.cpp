@@ -137,34 +137,43 @@ bool partyCodeIsNew(const std::string& code, const DialogHold& hold) {
   return !F_BUSCA("vkt_pc", "rut", code, hold);
 }
 
-bool GRABARUC(const std::string& alias, bool adding, const PartyValues& v) {
+RowChange GRABARUC(const std::string& alias, bool adding, const PartyValues& v, const PartyValues& shown) {
   const bool codeOk = !trim(v.rut).empty();
   if (!codeOk) ui().warning("Debe ingresar una Código para que el registro se valide", "Alert");
   const bool rucOk = RUCVALIDO(v.codigo, leftChars(v.docText, 1));
   if (!rucOk) ui().warning("R.U.C. no es valido", "Alert");
-  if (!codeOk || !rucOk) return false;
+  if (!codeOk || !rucOk) return RowChange::Failed;
 
   const std::string tipo = partyClassDigit(v.tipoLabel);
   const std::string pnj = leftChars(v.docText, 1);
-  bool written;
+  RowChange change;
   if (adding) {
-    written = CSQL(
-        "INSERT INTO vkt_pc (rut, rs, nom1, nom2, ape1, ape2, tipo, di, fono, codigo, aten, ciudad, arut, ars, "
-        "adi, fax, afono, pnj, bcocta) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {v.rut, v.rs, v.nom1, v.nom2, v.ape1, v.ape2, tipo, v.di, v.fono, v.codigo, " ", kNoCredit, " ", " ", " ",
-         " ", " ", pnj, " "});
+    change = CSQL("INSERT INTO vkt_pc (rut, rs, nom1, nom2, ape1, ape2, tipo, di, fono, codigo, aten, ciudad, arut, "
+                  "ars, adi, fax, afono, pnj, bcocta) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  {v.rut, v.rs, v.nom1, v.nom2, v.ape1, v.ape2, tipo, v.di, v.fono, v.codigo, " ", kNoCredit, " ",
+                   " ", " ", " ", " ", pnj, " "})
+                 ? RowChange::Written
+                 : RowChange::Failed;
   } else {
-    written = CSQL(
-        "UPDATE vkt_pc SET rs = ?, nom1 = ?, nom2 = ?, ape1 = ?, ape2 = ?, tipo = ?, di = ?, fono = ?, "
-        "codigo = ?, pnj = ? WHERE rut = ?",
-        {v.rs, v.nom1, v.nom2, v.ape1, v.ape2, tipo, v.di, v.fono, v.codigo, pnj, v.rut});
+    auto columns = [](const PartyValues& p) -> RowValues {
+      return {{"rs", p.rs},   {"nom1", p.nom1}, {"nom2", p.nom2},
+              {"ape1", p.ape1}, {"ape2", p.ape2}, {"tipo", partyClassDigit(p.tipoLabel)},
+              {"di", p.di},   {"fono", p.fono}, {"codigo", p.codigo},
+              {"pnj", leftChars(p.docText, 1)}};
+    };
+    change = updateChangedColumns("vkt_pc", columns(shown), columns(v), "rut", v.rut, "el código " + trim(v.rut));
   }
-  // A row the database refused stays out of the cache as well.
-  if (!written) return false;
-
-  if (!SELECT(alias)) return true;
+  // A row the database refused stays out of the cache as well; one another station deleted
+  // leaves it.
+  if (change == RowChange::Failed) return change;
+  if (!SELECT(alias)) return change;
   DbfTable& pc = *currentArea();
-  if (adding ? !ADD_REC() : pc.eof() || !REC_LOCK()) return true;
+  if (adding ? !ADD_REC() : pc.eof() || !REC_LOCK()) return change;
+  if (change == RowChange::Gone) {
+    pc.deleteRecord();
+    pc.unlockRecord();
+    return change;
+  }
   pc.set("rut", v.rut);
   pc.set("rs", v.rs);
   pc.set("nom1", v.nom1);
@@ -181,7 +190,7 @@ bool GRABARUC(const std::string& alias, bool adding, const PartyValues& v) {
     for (const char* f : {"aten", "arut", "ars", "adi", "fax", "afono"}) pc.set(f, "");
   }
   pc.unlockRecord();
-  return true;
+  return change;
 }
 
 std::string partyDeleteRefusal(const std::string& rut) {

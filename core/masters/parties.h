@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "masters/master_rows.h"
 #include "session/sql.h"
 
 namespace talmero {
@@ -43,11 +44,13 @@ bool RUCVALIDO(const std::string& identifier, const std::string& type);
 bool partyCodeIsNew(const std::string& code, const DialogHold& hold = {});
 
 // GRABARUC: saves the dialog's values when the code is not blank and the identifier passes
-// RUCVALIDO (else the warnings, nothing written, false). Adding: INSERT into `vkt_pc`, then a
-// new record of the cache open under `alias`; changing: UPDATE of the row with that code,
-// then the cache's current record. The cache is written under its record lock and only after
-// the database took the row; it is left on the saved record. Answers whether it saved.
-bool GRABARUC(const std::string& alias, bool adding, const PartyValues& v);
+// RUCVALIDO (else the warnings, nothing written, Failed). Adding: INSERT into `vkt_pc`, then a
+// new record of the cache open under `alias`; changing: the columns the person changed from
+// what the dialog showed (`shown`) on the row with that code (updateChangedColumns), then the
+// cache's current record. The cache is written under its record lock and only after the
+// database took the row; it is left on the saved record. A row another station deleted is not
+// made again: its cache record goes (Gone).
+RowChange GRABARUC(const std::string& alias, bool adding, const PartyValues& v, const PartyValues& shown);
 
 // The refusal of DELPC: "Esta código tiene movimiento" when a voucher line names the party.
 std::string partyDeleteRefusal(const std::string& rut);

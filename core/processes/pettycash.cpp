@@ -47,6 +47,11 @@ constexpr int kFirstSaveSequence = 100000;
 struct Refused {
   std::string text;
 };
+// The same, because the stored voucher is no longer the one the window read: the book is read
+// again.
+struct NotAsRead {
+  std::string text;
+};
 
 bool blank(const std::string& s) { return trim(s).empty(); }
 bool dollars(const std::string& moneda) { return equalsPrefix(moneda, "D"); }
@@ -196,6 +201,20 @@ std::vector<std::string> storedLines(Database& db, const std::string& origin, in
 void stopOnRow(const DbfTable& book, const char* why) {
   ui().stop(std::string(why) + "\n\nVoucher " + book.str("T") + "-" + std::to_string(book.integer("VOU")) + " " +
             book.str("GLOSA"));
+}
+
+// "08-4": a voucher of the working month.
+std::string voucherName(const std::string& origin, int64_t vou) { return trim(origin) + "-" + std::to_string(vou); }
+
+// Says why the window's document is not the stored one, reads the book again from the store
+// and stands on the voucher's row where it is still listed.
+void rereadBook(const std::string& why, const std::string& origin, int64_t vou, bool* bookReread) {
+  ui().stop(why + "\nLa caja chica se volvió a leer.");
+  DbfTable& book = openPettyCashBook(PC().account);
+  for (; !book.eof(); book.skip())
+    if (book.integer("VOU") == vou && trim(book.str("T")) == trim(origin)) break;
+  if (book.eof()) book.goTop();
+  if (bookReread) *bookReread = true;
 }
 
 }  // namespace
@@ -514,6 +533,9 @@ bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d) {
   const PettyCashState& pc = PC();
   std::shared_ptr<Recordset> r;
   try {
+    // The lines before the document: a document read from what another station stored in
+    // between only has its change refused, never stored over that.
+    d.loaded = storedLines(*s.OCON, origin, vou);
     r = s.OCON->query(
         "SELECT v.cuenta, v.debe, v.haber, v.moneda, v.tc, v.glosa, v.serie, v.doc, v.numero, v.fecha,"
         " v.fechad, v.rut, v.tl, v.neto, v.neto2, v.neto3, v.neto4, v.neto5, v.neto6, v.igv, c.rs,"
@@ -706,7 +728,8 @@ bool loadDisbursementForChange(const DbfTable& book, CashDocument& d) {
   return false;
 }
 
-std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d, std::optional<int64_t> changeVou) {
+std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d, std::optional<int64_t> changeVou,
+                                        bool* bookReread) {
   Session& s = S();
   PettyCashState& pc = PC();
   const std::string refusal = disbursementRefusal(d);
@@ -730,6 +753,14 @@ std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d, std::opt
       std::vector<PriorLine> former;
       if (changeVou) {
         number = *changeVou;
+        const std::vector<std::string> now = storedLines(db, origin, *number);
+        if (now.empty())
+          throw NotAsRead{"El documento (voucher " + voucherName(origin, *number) + ") ya no está en la base de datos "
+                          "(otra estación o el ingreso de vouchers lo borró): no se grabó."};
+        if (now != d.loaded)
+          throw NotAsRead{"El documento (voucher " + voucherName(origin, *number) + ") cambió en la base de datos "
+                          "desde que se abrió (otra estación o el ingreso de vouchers lo modificó): no se grabó su "
+                          "cambio. Ábralo de nuevo para ver lo que quedó grabado."};
         former = unpostVoucher(db, origin, *number);
       } else {
         number = takeNextNumber(db, origin, s.W_MMES);
@@ -744,6 +775,10 @@ std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d, std::opt
     } catch (const Refused& r) {
       txn.reset();
       ui().stop(r.text);
+      return std::nullopt;
+    } catch (const NotAsRead& r) {
+      txn.reset();
+      rereadBook(r.text, origin, *number, bookReread);
       return std::nullopt;
     } catch (const std::exception& e) {
       txn.reset();
@@ -787,7 +822,7 @@ std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d, std::opt
   return number;
 }
 
-bool deleteDisbursement(DbfTable& book) {
+bool deleteDisbursement(DbfTable& book, bool* bookReread) {
   Session& s = S();
   if (equalsPrefix(s.FLAGMES, "S")) {
     ui().alert(kMonthLockedBySupervisor);
@@ -801,12 +836,28 @@ bool deleteDisbursement(DbfTable& book) {
   const int64_t vou = book.integer("VOU");
   std::optional<Database::Transaction> txn;
   try {
-    txn.emplace(*s.OCON);
-    unpostVoucher(*s.OCON, origin, vou);
+    Database& db = *s.OCON;
+    txn.emplace(db);
+    // The row shows the voucher's cash line: it must still be stored as the book read it.
+    const SqlParams key{S().W_MMES, origin, vou};
+    if (db.query("SELECT COUNT(*) AS n FROM vkt_vou WHERE mesv = ? AND t = ? AND vou = ?", key)->integer("n") == 0)
+      throw NotAsRead{"El documento (voucher " + voucherName(origin, vou) + ") ya no está en la base de datos "
+                      "(otra estación o el ingreso de vouchers lo borró)."};
+    auto cash = db.query("SELECT debe, haber FROM vkt_vou WHERE mtv = ? AND mesv = ? AND t = ? AND vou = ?",
+                         {book.str("MTV"), S().W_MMES, origin, vou});
+    if (cash->eof() || cash->money("debe") != book.money("DEBE") || cash->money("haber") != book.money("HABER"))
+      throw NotAsRead{"El documento (voucher " + voucherName(origin, vou) + ") cambió en la base de datos desde que "
+                      "se leyó la caja chica (otra estación o el ingreso de vouchers lo modificó): no se borró."};
+    cash.reset();
+    unpostVoucher(db, origin, vou);
     txn->commit();
   } catch (const Refused& r) {
     txn.reset();
     ui().stop(r.text);
+    return false;
+  } catch (const NotAsRead& r) {
+    txn.reset();
+    rereadBook(r.text, origin, vou, bookReread);
     return false;
   } catch (const std::exception& e) {
     txn.reset();

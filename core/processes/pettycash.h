@@ -80,6 +80,9 @@ struct CashDocument {
   Money W_AFECTO, W_IGV, W_MONTO4, W_MONTO5, W_MONTO6;
   std::string tbien = " ";       // first character of the loaded serie
   std::string tl;                // register kind found by the reload
+  // The voucher's lines as the reload found them (what petty cash writes on each): a change
+  // is stored only over these.
+  std::vector<std::string> loaded;
 };
 
 // The dialog's start: today's dates, the book currency, kind 1, NTC.
@@ -112,7 +115,8 @@ bool duplicateDisbursement(const CashDocument& d, int64_t ownVou);
 bool disbursementOpens(const DbfTable& book, bool change);
 
 // CARGADATOS: the stored voucher of the petty-cash origin into a document, in the currency and
-// at the rate of its own lines (not of its cash line). False when it has no lines.
+// at the rate of its own lines (not of its cash line), and its lines as found into `loaded`.
+// False when it has no lines.
 bool CARGADATOS(const std::string& origin, int64_t vou, CashDocument& d);
 // Whether saving the loaded document `d` unchanged stores what petty cash wrote on the
 // voucher's lines exactly as it is (the month other processes keep there, a settlement or a
@@ -131,13 +135,19 @@ bool loadDisbursementForChange(const DbfTable& book, CashDocument& d);
 // transaction. The book follows: the changed row goes, the new cash row comes, balances are
 // recomputed, and the book returns to its first row. Answers the voucher number; nullopt,
 // with a message and nothing stored, when refused or failed.
+// A change is stored only over the voucher `d` was loaded from (`d.loaded`, read again in the
+// save's transaction): one that another station deleted (it is not made again) or changed
+// meanwhile is refused, and the book is read again from the store and `bookReread` set
+// (`book` is no longer open).
 std::optional<int64_t> saveDisbursement(DbfTable& book, CashDocument d,
-                                        std::optional<int64_t> changeVou);
+                                        std::optional<int64_t> changeVou, bool* bookReread = nullptr);
 
 // CAJABORRA with the question: unposts every line of the current row's voucher in one
 // transaction and removes the row. False when refused (locked month, opening row), declined
-// or failed.
-bool deleteDisbursement(DbfTable& book);
+// or failed. A voucher that another station deleted, or whose cash line it changed since the
+// book was read, is not deleted: the person is told, the book is read again and `bookReread`
+// set (`book` is no longer open).
+bool deleteDisbursement(DbfTable& book, bool* bookReread = nullptr);
 
 // IMPCAJA's table: copies the book (from the last replenishment row, or whole) into a work
 // file "tmpNNNNN.dbf" of the current folder, removed when the answer goes (two workstations

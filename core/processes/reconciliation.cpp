@@ -109,14 +109,48 @@ bool reconciliationMonthValid(const std::string& month, const std::string& mesv)
   return isMonthCode(m) && m >= trim(mesv);
 }
 
-bool setReconciliationMonth(DbfTable& list, const std::string& month) {
+bool setReconciliationMonth(DbfTable& list, const std::string& month, bool* listReread) {
   if (list.eof()) return false;
   const std::string m = trim(month);
   if (!reconciliationMonthValid(m, list.str("MESV"))) {
     ui().warning(kBadReconciliationMonth, "Alert");
     return false;
   }
-  if (!CSQL("UPDATE vkt_vou SET mesc = ? WHERE mtv = ?", {m, list.str("MTV")})) return false;
+  if (!S().OCON) return false;
+  const std::string key = list.str("MTV");
+  std::string changed;  // why the stored line is not the one listed
+  try {
+    Database& db = *S().OCON;
+    Database::Transaction txn(db);
+    auto r = db.query("SELECT cuenta, debe, haber, moneda, mesc FROM vkt_vou WHERE mtv = ?", {key});
+    const std::string shownMonth = trim(list.str("MESC"));
+    if (r->eof())
+      changed = "La línea ya no está en la base de datos (otra estación o el ingreso de vouchers la borró).";
+    else if (trim(r->str("cuenta")) != trim(list.str("CUENTA")) || r->money("debe") != list.money("DEBE") ||
+             r->money("haber") != list.money("HABER") || trim(r->str("moneda")) != trim(list.str("MONEDA")))
+      changed = "La línea cambió en la base de datos desde que se leyó la lista (otra estación o el ingreso de "
+                "vouchers la modificó).";
+    else if (const std::string stored = trim(r->str("mesc")); stored != shownMonth && stored != m)
+      changed = "El mes de conciliación de la línea pasó a " + stored +
+                " desde que se leyó la lista (otra estación lo cambió).";
+    r.reset();
+    if (changed.empty()) {
+      if (!CSQL("UPDATE vkt_vou SET mesc = ? WHERE mtv = ?", {m, key})) return false;
+      txn.commit();
+    }
+  } catch (const std::exception& e) {
+    ui().info(e.what());
+    return false;
+  }
+  if (!changed.empty()) {
+    ui().stop(changed + "\nNo se grabó el mes de conciliación: la lista se volvió a leer.");
+    const std::string account = trim(list.str("CUENTA")), order = upperEs(list.order());
+    DbfTable& again = FILTRO(account, order == "DOCUMENTO" ? 2 : order == "CODIGO" ? 3 : 1);
+    for (again.goTop(); !again.eof() && again.str("MTV") != key;) again.skip();
+    if (again.eof()) again.goTop();
+    if (listReread) *listReread = true;
+    return false;
+  }
   const std::string current = currentAlias();
   SELECT(kReconciliationAlias);
   if (REC_LOCK()) {

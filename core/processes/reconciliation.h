@@ -33,8 +33,12 @@ DbfTable& FILTRO(const std::string& account, int order);
 // earlier than the line's month.
 bool reconciliationMonthValid(const std::string& month, const std::string& mesv);
 // MODCO's "Grabar": stores the month on the database line of the list's current row and on
-// the row. False (with a message) when the month is refused or the update failed.
-bool setReconciliationMonth(DbfTable& list, const std::string& month);
+// the row. False (with a message) when the month is refused or the update failed. The line is
+// read by its key in the write's transaction: one that another station deleted, or changed
+// since the list was read (its account, amounts, currency, or a reconciliation month other
+// than the one shown), is refused; the list is then read again (FILTRO, the same order, on the
+// same line where it is still listed) and `listReread` set: `list` is no longer open.
+bool setReconciliationMonth(DbfTable& list, const std::string& month, bool* listReread = nullptr);
 
 // The statement's figures.
 struct ReconciliationTotals {

@@ -1,5 +1,6 @@
 #include "session/companydata.h"
 
+#include "session/row_change.h"
 #include "session/sql.h"
 #include "session/session.h"
 #include "session/workmonth.h"
@@ -26,15 +27,18 @@ void companyDataToSession(const CompanyData& d) {
   s.CCODIMP = d.taxName;
 }
 
-bool ACTEMP(const CompanyData& d) {
+bool ACTEMP(const CompanyData& shown, const CompanyData& d) {
   Session& s = S();
   s.NOMCIA4 = d.year;
-  static const char* kUpdate =
-      "UPDATE vkt_var SET var1 = ?, var5 = ?, var30 = ?, var31 = ?, var32 = ?, var33 = ?, "
-      "monedad = ?, monedas = ?, codtrib = ?, codimp = ?";
-  const SqlParams params = {d.name, s.NOMCIA4, d.line1, d.line2, d.line3,
-                            d.line4, d.currencyName, d.currencySign, d.taxIdName, d.taxName};
-  if (s.OCON) CSQL(kUpdate, params);  // a failure is reported; the session keeps the values
+  auto columns = [](const CompanyData& c) -> RowValues {
+    return {{"var1", c.name},          {"var5", c.year},          {"var30", c.line1},        {"var31", c.line2},
+            {"var32", c.line3},        {"var33", c.line4},        {"monedad", c.currencyName},
+            {"monedas", c.currencySign}, {"codtrib", c.taxIdName}, {"codimp", c.taxName}};
+  };
+  // A failure is reported; the session keeps the values.
+  if (s.OCON)
+    updateChangedColumns("vkt_var", columns(shown), columns(d), "var0", std::string("VAR"),
+                         "la fila de parámetros de la empresa");
   if (s.EMPNUEVA) return false;
   s.WTIT = mainTitle();
   return true;

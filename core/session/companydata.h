@@ -28,9 +28,10 @@ CompanyData companyDataFromSession();
 // Puts the values into the session variables.
 void companyDataToSession(const CompanyData& d);
 
-// ACTEMP: NOMCIA4 := the year; one UPDATE of the settings row with the ten values (a
-// failure is reported by CSQL); outside the set-up of a new company WTIT is made again.
-// Answers whether the main window must take WTIT as its title.
-bool ACTEMP(const CompanyData& d);
+// ACTEMP: NOMCIA4 := the year; one UPDATE of the settings row with those of the ten values
+// that differ from what the dialog showed (`shown`), so that what another station stored since
+// in the others stays (a failure is reported); outside the set-up of a new company WTIT is made
+// again. Answers whether the main window must take WTIT as its title.
+bool ACTEMP(const CompanyData& shown, const CompanyData& d);
 
 }  // namespace talmero

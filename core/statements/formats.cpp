@@ -39,17 +39,17 @@ std::string lineKind(const std::string& code) {
 
 bool loadFormatCache(int format) { return format == 1 ? LLENAXFB() : LLENAXFB2(); }
 
-bool saveFormatLine(int format, const std::string& cuenta, const std::string& nombre,
-                    const std::string& sbs, bool adding) {
-  const std::string code = upperEs(trim(cuenta));
-  const std::string kind = lineKind(code);
-  const std::string s = upperEs(sbs);
+RowChange saveFormatLine(int format, const FormatLine& shown, const FormatLine& line, bool adding) {
+  const std::string code = upperEs(trim(line.cuenta));
   const std::string table = formatTable(format);
   if (adding)
     return CSQL("INSERT INTO " + table + " (cuenta, nombre, tc, sbs) VALUES (?, ?, ?, ?)",
-                {code, nombre, kind, s});
-  return CSQL("UPDATE " + table + " SET nombre = ?, tc = ?, sbs = ? WHERE cuenta = ?",
-              {nombre, kind, s, code});
+                {code, line.nombre, lineKind(code), upperEs(line.sbs)})
+               ? RowChange::Written
+               : RowChange::Failed;
+  const RowValues before = {{"nombre", shown.nombre}, {"tc", shown.tc}, {"sbs", upperEs(shown.sbs)}};
+  const RowValues after = {{"nombre", line.nombre}, {"tc", lineKind(code)}, {"sbs", upperEs(line.sbs)}};
+  return updateChangedColumns(table, before, after, "cuenta", code, "la línea " + code);
 }
 
 bool deleteFormatLine(int format, const std::string& cuenta) {

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "session/row_change.h"
+
 namespace talmero {
 
 // The format chosen by the answer of the "Tipo de Formato" question: "UNO" (1) is format one,
@@ -17,10 +19,15 @@ std::string lineKind(const std::string& code);
 
 // Reloads the cache of the format (LLENAXFB / LLENAXFB2).
 bool loadFormatCache(int format);
-// Writes one line to the format's table through CSQL: INSERT of cuenta, nombre, tc, sbs when
-// adding, else UPDATE of nombre, tc and sbs by cuenta. Code and sbs are upper-cased.
-bool saveFormatLine(int format, const std::string& cuenta, const std::string& nombre,
-                    const std::string& sbs, bool adding);
+// A line of a format as its dialog shows it.
+struct FormatLine {
+  std::string cuenta, nombre, sbs;
+  std::string tc;  // the kind as read (a change writes the one its code gives)
+};
+// Writes one line to the format's table: INSERT of cuenta, nombre, tc, sbs when adding, else
+// the change by cuenta of those of nombre and sbs that the person changed from what the dialog
+// showed (`shown`; updateChangedColumns). Code and sbs are upper-cased.
+RowChange saveFormatLine(int format, const FormatLine& shown, const FormatLine& line, bool adding);
 // Removes the line with that code from the format's table.
 bool deleteFormatLine(int format, const std::string& cuenta);
 

@@ -15,6 +15,8 @@
 #include "masters/masters.h"
 #include "masters_fixture.h"
 #include "modal.h"
+#include "posting/voucher.h"
+#include "second_station.h"
 #include "platform/report_template.h"
 #include "platform/text.h"
 #include "session/caches.h"
@@ -309,6 +311,39 @@ TEST_F(MastersWindowTest, DocumentTypeCodeIsUpperCasedAndOriginCodeIsNot) {
   EXPECT_EQ(col("vkt_to", "tov", "ab", "origen || '|' || numero05 || '|' || numero13 || '|' || numero00"),
             "VENTAS|8|12345|0");
   EXPECT_EQ(current("tov"), "ab");
+}
+
+// Two stations: this origins window read 05 with May at 7 when another station took May's 8.
+// A save of the name alone keeps 8, and the list shows it; a May counter typed here over one
+// the other station moved again is refused, naming both values, and the list shows the store.
+TEST_F(MastersWindowTest, AnOriginSaveKeepsTheCountersAnotherStationMoved) {
+  win = app::U_TL();
+  const auto retype = [](QLineEdit* e, const char* text) {
+    e->setFocus();
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  };
+  onSecondStation([] { ASSERT_TRUE(reserveVoucherNumber("05")); });
+  whenModal([&](QWidget* d) {
+    EXPECT_EQ(ctl(d, "181")->text(), "7");
+    retype(ctl(d, "177"), "DIARIO GENERAL");
+    click(d, "111");
+  });
+  app::EDITTO(*win, false);
+  EXPECT_EQ(col("vkt_to", "tov", "05", "origen || '|' || numero05"), "DIARIO GENERAL|8");
+  EXPECT_EQ(trim(current("numero05")), "8");
+  EXPECT_TRUE(prompts.log.empty());
+
+  onSecondStation([] { ASSERT_TRUE(reserveVoucherNumber("05")); });
+  whenModal([&](QWidget* d) {
+    EXPECT_EQ(ctl(d, "181")->text(), "8");
+    retype(ctl(d, "181"), "20");
+    click(d, "111");
+  });
+  app::EDITTO(*win, false);
+  EXPECT_TRUE(prompts.saw("Mayo: pasó de 8 a 9 desde que se leyó (otra estación o un proceso tomó números); aquí se ingresó 20."));
+  EXPECT_EQ(col("vkt_to", "tov", "05", "origen || '|' || numero05"), "DIARIO GENERAL|9");
+  EXPECT_EQ(trim(current("numero05")), "9");
 }
 
 TEST_F(MastersWindowTest, EmptyKeyIsRefusedWithTheTableMessage) {

@@ -32,6 +32,7 @@
 #include "session/report.h"
 #include "session/workfolder.h"
 #include "cash_bank_fixture.h"
+#include "second_station.h"
 
 namespace fs = std::filesystem;
 using namespace talmero;
@@ -480,6 +481,53 @@ TEST_F(ProcessWindowsTest, EnterInTheReconciliationMonthSavesIt) {
   MODCO(*w);
   EXPECT_TRUE(closed);
   EXPECT_EQ(chequeMonth(), "12");
+}
+
+// Two stations: while this one's dialog is open, the other deletes the petty cash document or
+// the bank line. "Grabar" then stores nothing: the dialog closes, and the window, read again,
+// no longer lists it.
+TEST_F(ProcessWindowsTest, AGrabarOverWhatAnotherStationDeletedClosesAndRereads) {
+  ListWindow* w = PCAJA("1011101");
+  ASSERT_NE(w, nullptr);
+  CashDocument doc = newCashDocument();
+  doc.fecha = doc.fechad = Date(2015, 5, 12);
+  doc.monto[0] = M("100.00");
+  doc.cuenta[0] = "6321101";
+  AFECTO2(doc);
+  ASSERT_EQ(saveDisbursement(*w->table(), doc, std::nullopt), 1);
+  w->refresh();
+  w->browse()->setCurrentIndex(w->browse()->model()->index(1, 0));
+  bool closed = false;
+  whenDialog("CAJADET", [&](QWidget* d) {
+    onSecondStation([this] { db().execute("DELETE FROM vkt_vou WHERE t = '08' AND vou = 1"); });
+    ctl<QPushButton>(d, "111")->click();
+    QTest::qWait(20);
+    closed = !d->isVisible();
+    if (!closed) ctl<QPushButton>(d, "112")->click();
+  });
+  CAJADET(*w, true);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(prompts.saw("(voucher 08-1) ya no está en la base de datos"));
+  EXPECT_EQ(db().query("SELECT COUNT(*) AS n FROM vkt_vou WHERE t = '08'")->integer("n"), 0);
+  EXPECT_EQ(w->rowCount(), 1);  // the opening row alone
+  w->closeList();
+
+  w = chequeToReconcile();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->rowCount(), 1);
+  closed = false;
+  whenDialog("DATOSCON", [&](QWidget* d) {
+    onSecondStation([this] { db().execute("DELETE FROM vkt_vou WHERE mtv = 'DEMO 05300001'"); });
+    ctl(d, "174")->setText("05");
+    ctl<QPushButton>(d, "111")->click();
+    QTest::qWait(20);
+    closed = !d->isVisible();
+    if (!closed) ctl<QPushButton>(d, "112")->click();
+  });
+  MODCO(*w);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(prompts.saw("La línea ya no está en la base de datos"));
+  EXPECT_EQ(w->rowCount(), 0);
 }
 
 TEST_F(ProcessWindowsTest, CashBookPrintsFromTheLastReplenishment) {

@@ -196,8 +196,8 @@ std::string settingsColumn(const char* col) {
 }
 
 TEST_F(CompanyWindowTest, CompanyDataShowsSessionAndSavesOneUpdate) {
+  S().OCON->execute("UPDATE vkt_var SET var1 = 'COMERCIAL ANDINA'");  // as read at opening
   S().NOMCIA = "COMERCIAL ANDINA";
-  S().CCODTRIB = "RUC";
   S().MES = "JULIO    ";
   whenModal([](QWidget* d) {
     EXPECT_EQ(d->findChild<QLineEdit*>("187")->text(), "COMERCIAL ANDINA");

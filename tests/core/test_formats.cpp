@@ -4,6 +4,7 @@
 #include <string>
 
 #include "books_fixture.h"
+#include "second_station.h"
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "session/caches.h"
@@ -50,20 +51,20 @@ TEST_F(FormatsTest, SavingALineDerivesItsKindAndUpperCases) {
                {"F199", "F199", "R"}, {"X100", "X100", ""},  {"R105", "R105", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ASSERT_TRUE(saveFormatLine(1, c.typed, "Línea " + std::string(c.stored), "ab12", true));
+    ASSERT_EQ(saveFormatLine(1, {}, {c.typed, "Línea " + std::string(c.stored), "ab12", ""}, true), RowChange::Written);
     EXPECT_EQ(col("vkt_fb", "tc", c.stored), c.kind);  // " " is stored as the empty text
     EXPECT_EQ(col("vkt_fb", "sbs", c.stored), "AB12");
     EXPECT_EQ(col("vkt_fb2", "cuenta", c.stored), "<none>");
   }
   // Editing rewrites the name, kind and classification of that line only.
-  ASSERT_TRUE(saveFormatLine(1, "A105", "Efectivo", "z9", false));
+  ASSERT_EQ(saveFormatLine(1, {"A105", "Línea A105", "AB12", "B"}, {"A105", "Efectivo", "z9", ""}, false), RowChange::Written);
   EXPECT_EQ(col("vkt_fb", "nombre", "A105"), "Efectivo");
   EXPECT_EQ(col("vkt_fb", "sbs", "A105"), "Z9");
   EXPECT_EQ(col("vkt_fb", "nombre", "P305"), "Línea P305");
 
   // A second insert of the same code fails through CSQL: the person is told, nothing changes.
   prompts.clear();
-  EXPECT_FALSE(saveFormatLine(1, "A105", "Otra", "", true));
+  EXPECT_EQ(saveFormatLine(1, {}, {"A105", "Otra", "", ""}, true), RowChange::Failed);
   EXPECT_FALSE(prompts.log.empty());
   EXPECT_EQ(col("vkt_fb", "nombre", "A105"), "Efectivo");
 
@@ -76,8 +77,23 @@ TEST_F(FormatsTest, SavingALineDerivesItsKindAndUpperCases) {
   ASSERT_TRUE(deleteFormatLine(1, "A105"));
   EXPECT_EQ(col("vkt_fb", "cuenta", "A105"), "<none>");
   // Format two is written in its own table.
-  ASSERT_TRUE(saveFormatLine(2, "p105", "Sobregiros", "", true));
+  ASSERT_EQ(saveFormatLine(2, {}, {"p105", "Sobregiros", "", ""}, true), RowChange::Written);
   EXPECT_EQ(col("vkt_fb2", "tc", "P105"), "B");
+}
+
+// Two stations: this one changes a line's name while the other changed its classification; a
+// line the other deleted is not made again.
+TEST_F(FormatsTest, AChangeWritesOnlyWhatThePersonChanged) {
+  db().execute("INSERT INTO vkt_fb (cuenta, nombre, tc, sbs) VALUES ('A105', 'Caja', 'B', 'X1')");
+  const FormatLine shown{"A105", "Caja", "X1", "B"};
+  test::onSecondStation([this] { db().execute("UPDATE vkt_fb SET sbs = 'Y2' WHERE cuenta = 'A105'"); });
+  ASSERT_EQ(saveFormatLine(1, shown, {"A105", "Caja y bancos", "X1", ""}, false), RowChange::Written);
+  EXPECT_EQ(col("vkt_fb", "nombre", "A105") + "|" + col("vkt_fb", "sbs", "A105"), "Caja y bancos|Y2");
+  test::onSecondStation([this] { db().execute("DELETE FROM vkt_fb WHERE cuenta = 'A105'"); });
+  prompts.clear();
+  EXPECT_EQ(saveFormatLine(1, shown, {"A105", "Efectivo", "X1", ""}, false), RowChange::Gone);
+  EXPECT_TRUE(prompts.saw("la línea A105 ya no está en la base de datos"));
+  EXPECT_EQ(col("vkt_fb", "cuenta", "A105"), "<none>");
 }
 
 TEST_F(FormatsTest, LinkTableShowsEachAccountWithItsLineInTheChosenFormat) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "masters/parameters.h"
+#include "session/companydata.h"
 #include "party_fixture.h"
+#include "second_station.h"
 
 namespace talmero::test {
 namespace {
@@ -32,39 +34,41 @@ TEST_F(ParametersTest, SavingWhatWasReadLeavesTheRowAsItWas) {
   EXPECT_EQ(p->toa, "99");
   EXPECT_EQ(p->var22, "401112");
   EXPECT_EQ(p->pigv, Rate::parseOr0("0.18"));
-  ASSERT_TRUE(writeAccountParams(*p));
+  ASSERT_TRUE(writeAccountParams(*p, *p));
   auto r = readMonthEndRates();
   ASSERT_TRUE(r);
   EXPECT_EQ(r->tcc[5], Rate::parseOr0("3.5125"));
-  ASSERT_TRUE(writeMonthEndRates(*r));
+  ASSERT_TRUE(writeMonthEndRates(*r, *r));
   EXPECT_EQ(row(), before);
   EXPECT_TRUE(prompts.log.empty());
 }
 
 TEST_F(ParametersTest, AccountParametersNeedPositionSeven) {
-  auto p = readAccountParams();
-  ASSERT_TRUE(p);
+  const auto read = readAccountParams();
+  ASSERT_TRUE(read);
+  auto p = read;
   p->var22 = "40112";
   S().W_DATOS[6] = 'N';
-  EXPECT_FALSE(writeAccountParams(*p));
+  EXPECT_FALSE(writeAccountParams(*read, *p));
   EXPECT_EQ(text("var22"), "401112");
   S().W_DATOS[6] = 'S';
-  EXPECT_TRUE(writeAccountParams(*p));
+  EXPECT_TRUE(writeAccountParams(*read, *p));
   EXPECT_EQ(text("var22"), "40112");
   EXPECT_EQ(S().VALIVAV, "401112") << "the session keeps the old account until the company is opened again";
 }
 
 TEST_F(ParametersTest, WrittenValuesAndTheColumnsLeftAlone) {
   db().execute("UPDATE vkt_var SET cta15 = '40173', origen4 = '04'");
-  auto p = readAccountParams();
-  ASSERT_TRUE(p);
+  const auto read = readAccountParams();
+  ASSERT_TRUE(read);
+  auto p = read;
   p->toa = "02";
   p->cta11 = "4212101";
   p->origen3 = "01";
   p->cta19 = "10";
   p->pigv = *fractionOfPercent("12.34");
   p->pimp4 = *fractionOfPercent("8");
-  ASSERT_TRUE(writeAccountParams(*p));
+  ASSERT_TRUE(writeAccountParams(*read, *p));
   EXPECT_EQ(text("toa"), "02");
   EXPECT_EQ(text("cta11"), "4212101");
   EXPECT_EQ(text("origen3"), "01");
@@ -79,7 +83,9 @@ TEST_F(ParametersTest, WrittenValuesAndTheColumnsLeftAlone) {
   m.tcv[12] = *typedMonthRate("3.6");
   m.tcv[1] = Rate::parseOr0("3.51256");  // more than four decimals
   m.var81 = "776";
-  ASSERT_TRUE(writeMonthEndRates(m));
+  const auto readRates = readMonthEndRates();
+  ASSERT_TRUE(readRates);
+  ASSERT_TRUE(writeMonthEndRates(*readRates, m));
   EXPECT_EQ(units("tcc00"), 35120000);
   EXPECT_EQ(units("tcv12"), 36000000);
   EXPECT_EQ(units("tcv01"), 35126000);
@@ -87,6 +93,46 @@ TEST_F(ParametersTest, WrittenValuesAndTheColumnsLeftAlone) {
   EXPECT_EQ(text("var81"), "776");
   EXPECT_EQ(text("var82"), "");
   EXPECT_EQ(S().VAUDC, "776");  // as loaded at opening
+}
+
+// Two stations: each dialog of the settings row (account parameters, month-end rates, company
+// data) writes only what its person changed, so that what the other station saved meanwhile
+// stays.
+TEST_F(ParametersTest, EachSaveWritesOnlyWhatItsPersonChanged) {
+  const auto params = readAccountParams();
+  const auto rates = readMonthEndRates();
+  ASSERT_TRUE(params && rates);
+  const CompanyData company = companyDataFromSession();
+  onSecondStation([this] {
+    db().execute("UPDATE vkt_var SET var31 = 'AV. LOS ANDES 123'");
+    auto p = readAccountParams();
+    auto r = readMonthEndRates();
+    ASSERT_TRUE(p && r);
+    auto q = p;
+    q->cta19 = "101";
+    q->pimp4 = *fractionOfPercent("10");
+    ASSERT_TRUE(writeAccountParams(*p, *q));
+    auto s = r;
+    s->tcv[4] = *typedMonthRate("3.4");
+    ASSERT_TRUE(writeMonthEndRates(*r, *s));
+  });
+  auto p = params;
+  p->pigv = *fractionOfPercent("16");
+  ASSERT_TRUE(writeAccountParams(*params, *p));
+  auto r = rates;
+  r->tcc[4] = *typedMonthRate("3.3");
+  ASSERT_TRUE(writeMonthEndRates(*rates, *r));
+  EXPECT_EQ(units("pigv"), 1600000);
+  EXPECT_EQ(text("cta19"), "101");
+  EXPECT_EQ(units("pimp4"), 1000000);
+  EXPECT_EQ(units("tcc04"), 33000000);
+  EXPECT_EQ(units("tcv04"), 34000000);
+
+  CompanyData renamed = company;
+  renamed.name = "ANDINA SAC";
+  ACTEMP(company, renamed);
+  EXPECT_EQ(text("var1"), "ANDINA SAC");
+  EXPECT_EQ(text("var31"), "AV. LOS ANDES 123");
 }
 
 TEST_F(ParametersTest, MonthEndAccountsAreReadCutToTenCharacters) {

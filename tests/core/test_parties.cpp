@@ -4,6 +4,7 @@
 
 #include "masters/parties.h"
 #include "party_fixture.h"
+#include "second_station.h"
 #include "platform/dbf.h"
 #include "platform/text.h"
 #include "session/caches.h"
@@ -89,7 +90,7 @@ TEST_F(PartiesTest, ClassLabelsAndDocumentTexts) {
 
 TEST_F(PartiesTest, AddingWritesTheDatabaseThenTheCacheAndStaysOnTheNewParty) {
   const long before = pc->count();
-  ASSERT_TRUE(GRABARUC("pc", true, newParty("20600000001", "10000000006")));
+  ASSERT_EQ(GRABARUC("pc", true, newParty("20600000001", "10000000006"), {}), RowChange::Written);
   EXPECT_TRUE(prompts.log.empty());
   EXPECT_EQ(stored("20600000001", "rs"), "NUEVA SAC");
   EXPECT_EQ(stored("20600000001", "tipo"), "2");
@@ -108,14 +109,15 @@ TEST_F(PartiesTest, AddingWritesTheDatabaseThenTheCacheAndStaysOnTheNewParty) {
 
 TEST_F(PartiesTest, ChangingKeepsWhatTheDialogDoesNotShow) {
   ASSERT_TRUE(seekCache("20100070970"));
-  PartyValues v = partyFromRecord(*pc);
+  const PartyValues shown = partyFromRecord(*pc);
+  PartyValues v = shown;
   EXPECT_EQ(v.docText, "6 RUC        ");
   EXPECT_EQ(v.tipoLabel, "PROVEEDORES");
   v.rs = "NORTE SOCIEDAD ANONIMA";
   v.tipoLabel = "OTROS";
   v.docText = "1 DNI        ";
   v.codigo = "07654321";
-  ASSERT_TRUE(GRABARUC("pc", false, v));
+  ASSERT_EQ(GRABARUC("pc", false, v, shown), RowChange::Written);
   EXPECT_EQ(stored("20100070970", "rs"), "NORTE SOCIEDAD ANONIMA");
   EXPECT_EQ(stored("20100070970", "tipo"), "4");
   EXPECT_EQ(stored("20100070970", "pnj"), "1");
@@ -129,6 +131,31 @@ TEST_F(PartiesTest, ChangingKeepsWhatTheDialogDoesNotShow) {
   EXPECT_EQ(storedParties(), 4);
 }
 
+// Two stations: this one's dialog changes the name; the other station changed the tax
+// identifier meanwhile, or deleted the party. The first keeps the other's identifier; the
+// second is not made again and leaves the list.
+TEST_F(PartiesTest, AChangeWritesOnlyWhatThePersonChangedAndNoDeletedPartyComesBack) {
+  ASSERT_TRUE(seekCache("20100070970"));
+  const PartyValues shown = partyFromRecord(*pc);
+  PartyValues v = shown;
+  v.rs = "NORTE SOCIEDAD ANONIMA";
+  onSecondStation([this] { db().execute("UPDATE vkt_pc SET codigo = '20100070971', fono = '555' WHERE rut = '20100070970'"); });
+  ASSERT_EQ(GRABARUC("pc", false, v, shown), RowChange::Written);
+  EXPECT_EQ(stored("20100070970", "rs"), "NORTE SOCIEDAD ANONIMA");
+  EXPECT_EQ(stored("20100070970", "codigo"), "20100070971");
+  EXPECT_EQ(stored("20100070970", "fono"), "555");
+
+  const long rows = pc->count();
+  onSecondStation([this] { db().execute("DELETE FROM vkt_pc WHERE rut = '20100070970'"); });
+  prompts.clear();
+  v.rs = "NORTE SAC";
+  EXPECT_EQ(GRABARUC("pc", false, v, shown), RowChange::Gone);
+  EXPECT_TRUE(prompts.saw("el código 20100070970 ya no está en la base de datos"));
+  EXPECT_EQ(stored("20100070970", "rs"), "<none>");
+  EXPECT_EQ(pc->count(), rows - 1);
+  EXPECT_FALSE(seekCache("20100070970"));
+}
+
 TEST_F(PartiesTest, RefusedSaveShowsItsBoxesOnceAndWritesNothing) {
   struct Case { const char* rut; const char* codigo; std::vector<std::string> warnings; };
   const Case cases[] = {
@@ -138,7 +165,7 @@ TEST_F(PartiesTest, RefusedSaveShowsItsBoxesOnceAndWritesNothing) {
   for (const Case& c : cases) {
     prompts.clear();
     const long rows = pc->count();
-    EXPECT_FALSE(GRABARUC("pc", true, newParty(c.rut, c.codigo))) << c.rut;
+    EXPECT_EQ(GRABARUC("pc", true, newParty(c.rut, c.codigo), {}), RowChange::Failed) << c.rut;
     EXPECT_EQ(texts(BoxKind::Warning), c.warnings) << c.rut;
     for (const auto& w : prompts.of(BoxKind::Warning)) EXPECT_EQ(w.title, "Alert");
     EXPECT_EQ(pc->count(), rows);
@@ -148,7 +175,7 @@ TEST_F(PartiesTest, RefusedSaveShowsItsBoxesOnceAndWritesNothing) {
 
 TEST_F(PartiesTest, ARowTheDatabaseRefusesStaysOutOfTheCache) {
   const long rows = pc->count();
-  EXPECT_FALSE(GRABARUC("pc", true, newParty("20512345678", "", "1 DNI        ")));  // code taken meanwhile
+  EXPECT_EQ(GRABARUC("pc", true, newParty("20512345678", "", "1 DNI        "), {}), RowChange::Failed);  // code taken meanwhile
   EXPECT_FALSE(prompts.of(BoxKind::Info).empty());  // the database's description
   EXPECT_EQ(pc->count(), rows);
   EXPECT_EQ(stored("20512345678", "rs"), "ANDES SRL");
@@ -195,7 +222,7 @@ class PartyPickerTest : public PartiesTest {
     setPartyAdder([this, v](const std::string& alias) {
       ++editorRuns;
       EXPECT_TRUE(area(alias)->eof()) << "the editor starts on a blank record";
-      if (v) GRABARUC(alias, true, *v);
+      if (v) GRABARUC(alias, true, *v, {});
     });
   }
   int editorRuns = 0;

@@ -16,6 +16,8 @@
 #include "posting/consistency.h"
 #include "posting/wizard.h"
 #include "posting_fixture.h"
+#include "second_station.h"
+#include "session/caches.h"
 #include "processes/pettycash.h"
 #include "statements/pending_documents.h"
 #include "voucher_fixture.h"
@@ -139,6 +141,17 @@ class PettyCashTest : public VoucherTest {
     book->goTop();
     return out;
   }
+  // This station's book set aside while a second station uses the work folder, and put back.
+  void keepBook() {
+    CERRAR(kPettyCashAlias);
+    std::filesystem::copy_file(pettyCashBookPath(), kept(), std::filesystem::copy_options::overwrite_existing);
+  }
+  void putBackBook() {
+    CERRAR(kPettyCashAlias);
+    std::filesystem::copy_file(kept(), pettyCashBookPath(), std::filesystem::copy_options::overwrite_existing);
+    book = &useWorkTable("tmpcaja", DbfMode::Shared, kPettyCashAlias);
+  }
+  std::filesystem::path kept() { return pettyCashBookPath().string() + ".kept"; }
   void seekVoucher(int64_t vou) {
     for (book->goTop(); !book->eof(); book->skip())
       if (book->integer("VOU") == vou) return;
@@ -601,6 +614,8 @@ TEST_F(PettyCashTest, ChangeKeepsTheNumberAndARefusedLineLeavesTheVoucher) {
   // The store refuses the new expense account: the change stops and nothing moves.
   db().execute("CREATE TRIGGER refuse BEFORE INSERT ON vkt_vou WHEN NEW.cuenta = '6511101'"
                " BEGIN SELECT RAISE(ABORT, 'linea rechazada'); END");
+  d = newCashDocument();
+  ASSERT_TRUE(CARGADATOS("08", 4, d));  // opened again after the save
   d.cuenta[0] = "6511101";
   prompts.clear();
   EXPECT_EQ(saveDisbursement(*book, d, 4), std::nullopt);
@@ -610,6 +625,108 @@ TEST_F(PettyCashTest, ChangeKeepsTheNumberAndARefusedLineLeavesTheVoucher) {
   EXPECT_EQ(planCol("6321101", "debe05"), M("200.00"));
   expectBalancesMatchLines(db());
   EXPECT_EQ(std::get<2>(bookRows()[1]), M("236.00"));
+}
+
+// Two stations on one company: this one opens "Modificar" on a document, the other deletes or
+// changes it, then this one saves. The save is refused: a deleted document does not come back,
+// the other station's change stays, and the book is read again from the store.
+TEST_F(PettyCashTest, AChangeOverADocumentAnotherStationDeletedOrChangedIsRefused) {
+  struct Case {
+    const char* why;
+    std::function<void(int64_t vou)> otherStation;
+    const char* said;
+    const char* bookShows;  // the voucher's cash credit in the book read again; null: not listed
+  } cases[] = {
+      {"deleted",
+       [this](int64_t vou) {
+         book = &openPettyCashBook("1011101");
+         seekVoucher(vou);
+         prompts.answers = {1};
+         ASSERT_TRUE(deleteDisbursement(*book));
+       },
+       "(voucher 08-4) ya no está en la base de datos (otra estación o el ingreso de vouchers lo borró): no se grabó", nullptr},
+      {"changed to 70.00",
+       [this](int64_t vou) {
+         CashDocument d = openForChange(vou);
+         d.monto[0] = M("70.00");
+         AFECTO2(d);
+         ASSERT_EQ(saveDisbursement(*book, d, vou), vou);
+       },
+       "(voucher 08-5) cambió en la base de datos desde que se abrió", "82.60"},
+  };
+  int64_t vou = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    book = &openPettyCashBook("1011101");
+    ASSERT_EQ(saveDisbursement(*book, invoice("30.00"), std::nullopt), ++vou);
+    CashDocument shown = openForChange(vou);
+    onSecondStation([&] { c.otherStation(vou); });
+    const auto stored = voucher(vou);
+    const auto balances = balanceSnapshot(db());
+
+    book = &openPettyCashBook("1011101");
+    seekVoucher(vou);
+    shown.monto[0] = M("35.00");
+    AFECTO2(shown);
+    prompts.clear();
+    EXPECT_EQ(saveDisbursement(*book, shown, vou), std::nullopt);
+    EXPECT_TRUE(prompts.saw(c.said)) << (prompts.log.empty() ? "" : prompts.log[0].text);
+    EXPECT_EQ(voucher(vou), stored);
+    EXPECT_EQ(balanceSnapshot(db()), balances);
+    EXPECT_EQ(counter("08"), vou);
+
+    book = area(kPettyCashAlias);
+    ASSERT_NE(book, nullptr);
+    std::vector<Money> listed;  // the cash credits of the voucher the book shows
+    for (book->goTop(); !book->eof(); book->skip())
+      if (book->integer("VOU") == vou) listed.push_back(book->money("HABER"));
+    EXPECT_EQ(listed, c.bookShows ? std::vector<Money>{M(c.bookShows)} : std::vector<Money>{});
+  }
+  expectBalancesMatchLines(db());
+}
+
+// "Borrar" on a document another station deleted or changed since the book was read deletes
+// nothing more: the person is told and the book is read again.
+TEST_F(PettyCashTest, DeletingADocumentAnotherStationDeletedOrChangedSaysSo) {
+  struct Case {
+    const char* why;
+    bool change;  // the other station changes it (else deletes it)
+    const char* said;
+    size_t linesLeft;
+  } cases[] = {{"deleted", false, "(voucher 08-4) ya no está en la base de datos", 0},
+               {"changed to 70.00", true, "(voucher 08-5) cambió en la base de datos desde que se leyó la caja chica", 3}};
+  int64_t vou = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    book = &openPettyCashBook("1011101");
+    ASSERT_EQ(saveDisbursement(*book, invoice("30.00"), std::nullopt), ++vou);
+    book = &openPettyCashBook("1011101");
+    keepBook();
+    onSecondStation([&] {
+      if (c.change) {
+        CashDocument d = openForChange(vou);
+        d.monto[0] = M("70.00");
+        AFECTO2(d);
+        ASSERT_EQ(saveDisbursement(*book, d, vou), vou);
+      } else {
+        book = &openPettyCashBook("1011101");
+        seekVoucher(vou);
+        prompts.answers = {1};
+        ASSERT_TRUE(deleteDisbursement(*book));
+      }
+    });
+    const auto stored = voucher(vou);
+    putBackBook();  // this station's book, as it read it before
+    seekVoucher(vou);
+    ASSERT_FALSE(book->eof());
+    prompts.clear();
+    prompts.answers = {1};
+    EXPECT_FALSE(deleteDisbursement(*book));
+    EXPECT_TRUE(prompts.saw(c.said)) << (prompts.log.size() > 1 ? prompts.log[1].text : "");
+    EXPECT_EQ(voucher(vou).size(), c.linesLeft);
+    EXPECT_EQ(voucher(vou), stored);
+  }
+  expectBalancesMatchLines(db());
 }
 
 TEST_F(PettyCashTest, UnbalancedAmountsAreRefusedBeforePosting) {
@@ -725,8 +842,8 @@ TEST_F(PettyCashTest, DuplicateDocumentWarnsButSaves) {
   ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), std::nullopt), 4);
   EXPECT_FALSE(prompts.saw(kDuplicateDocument));
   // Changing the voucher itself is no duplicate.
-  seekVoucher(4);
-  ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), 4), 4);
+  CashDocument same = openForChange(4);
+  ASSERT_EQ(saveDisbursement(*book, same, 4), 4);
   EXPECT_FALSE(prompts.saw(kDuplicateDocument));
   ASSERT_EQ(saveDisbursement(*book, invoice("100.00"), std::nullopt), 5);
   EXPECT_TRUE(prompts.saw(kDuplicateDocument));

@@ -8,6 +8,7 @@
 #include "platform/dbf.h"
 #include "processes/reconciliation.h"
 #include "session/caches.h"
+#include "second_station.h"
 #include "voucher_fixture.h"
 
 namespace talmero::test {
@@ -118,6 +119,51 @@ TEST_F(ReconciliationTest, MonthDialogWritesTheLineAndBlankUnreconciles) {
   EXPECT_FALSE(setReconciliationMonth(list, "04"));
   EXPECT_TRUE(prompts.saw(kBadReconciliationMonth));
   EXPECT_EQ(mesc(0), "");
+}
+
+// Two stations: this one read the list, then the other deleted a line, changed it or set its
+// reconciliation month. The month typed here is refused, and the list is read again from the
+// store.
+TEST_F(ReconciliationTest, AMonthOverALineAnotherStationDeletedOrChangedIsRefused) {
+  struct Case {
+    const char* why;
+    size_t line;
+    const char* otherStation;  // on the line's key
+    const char* said;
+    const char* mescAfter;  // nullptr: the line is gone
+  } cases[] = {
+      {"deleted", 0, "DELETE FROM vkt_vou WHERE mtv = ?", "La línea ya no está en la base de datos", nullptr},
+      {"amount changed", 3, "UPDATE vkt_vou SET haber = 35000 WHERE mtv = ?", "La línea cambió en la base de datos desde que se leyó la lista", ""},
+      {"reconciled in 07", 2, "UPDATE vkt_vou SET mesc = '07' WHERE mtv = ?",
+       "El mes de conciliación de la línea pasó a 07", "07"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    DbfTable& list = FILTRO("1041101", 2);
+    ASSERT_TRUE(seekKey(list, c.line));
+    onSecondStation([&] { db().execute(c.otherStation, {keys[c.line]}); });
+    prompts.clear();
+    EXPECT_FALSE(setReconciliationMonth(list, "05"));
+    EXPECT_TRUE(prompts.saw(c.said)) << (prompts.log.empty() ? "" : prompts.log[0].text);
+    auto stored = db().query("SELECT mesc FROM vkt_vou WHERE mtv = ?", {keys[c.line]});
+    if (c.mescAfter) {
+      ASSERT_FALSE(stored->eof());
+      EXPECT_EQ(stored->str("mesc"), c.mescAfter);
+    } else {
+      EXPECT_TRUE(stored->eof());
+    }
+    // The list read again shows what is stored, in its order, on the line where it still is.
+    DbfTable* again = area(kReconciliationAlias);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->order(), "DOCUMENTO");
+    if (c.mescAfter && std::string(c.mescAfter) != "07") {
+      ASSERT_FALSE(again->eof());
+      EXPECT_EQ(again->str("MTV"), keys[c.line]);
+      EXPECT_EQ(again->str("MESC"), c.mescAfter);
+    } else {
+      EXPECT_FALSE(seekKey(*again, c.line));  // gone, or reconciled after this month: not listed
+    }
+  }
 }
 
 TEST_F(ReconciliationTest, DollarAccountTakesTheDollarBalanceAndOwnAmounts) {

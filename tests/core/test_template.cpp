@@ -757,15 +757,21 @@ TEST_F(CompanyMonthsTest, ManufacturerRoutesProductionCostsTo92AndTheThreeStatem
   // The chart screen: the divided account becomes a sub-account, its parts posting accounts
   // with the parent's type and lines, each routed to its function.
   auto divide = [&](const std::string& parent, std::vector<std::tuple<std::string, std::string, std::string>> parts) {
-    auto p = db().query("SELECT nombre, rnf, cta, sd, bg, bg2 FROM vkt_plan WHERE cuenta = ?", {parent});
+    auto p = db().query("SELECT cuenta2, nombre, bd, rnf, cta, tdebe, thaber, sd, bmoneda, bg, bg2 FROM vkt_plan"
+                        " WHERE cuenta = ?",
+                        {parent});
     ASSERT_FALSE(p->eof()) << parent;
     for (const auto& [cuenta, nombre, tdebe] : parts) {
-      ASSERT_TRUE(saveAccountRow(talmero::Account{cuenta, "", nombre, "3", p->str("rnf"), p->str("cta"), tdebe, "791", p->str("sd"), ""},
-                                 true))
+      ASSERT_EQ(saveAccountRow({}, talmero::Account{cuenta, "", nombre, "3", p->str("rnf"), p->str("cta"), tdebe, "791", p->str("sd"), ""},
+                               true),
+                RowChange::Written)
           << cuenta;
       db().execute("UPDATE vkt_plan SET bg = ?, bg2 = ? WHERE cuenta = ?", {p->str("bg"), p->str("bg2"), cuenta});
     }
-    ASSERT_TRUE(saveAccountRow(talmero::Account{parent, "", p->str("nombre"), "2", p->str("rnf"), "", "", "", "", ""}, false));
+    const talmero::Account shown{parent,        p->str("cuenta2"), p->str("nombre"), p->str("bd"), p->str("rnf"),
+                                 p->str("cta"), p->str("tdebe"),   p->str("thaber"), p->str("sd"), p->str("bmoneda")};
+    ASSERT_EQ(saveAccountRow(shown, talmero::Account{parent, "", p->str("nombre"), "2", p->str("rnf"), "", "", "", "", ""}, false),
+              RowChange::Written);
   };
   divide("6211", {{"62111", "SUELDOS - PRODUCCIÓN", "921"}, {"62112", "SUELDOS - ADMINISTRACIÓN", "941"}});
   divide("6361", {{"63611", "ENERGÍA - PRODUCCIÓN", "921"}, {"63612", "ENERGÍA - ADMINISTRACIÓN", "941"}});
