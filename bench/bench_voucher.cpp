@@ -1,7 +1,7 @@
 // Voucher entry on a large book: loading a voucher by its number, saving new lines, saving
-// changed lines (BV + IV in one transaction), reserving voucher numbers, copying the big
-// voucher and deleting a range of 25 vouchers, in a company whose month already holds many
-// lines.
+// changed lines (BV + IV in one transaction), reserving voucher numbers, the finish check on
+// the big voucher's stored lines, copying the big voucher and deleting a range of 25 vouchers,
+// in a company whose month already holds many lines.
 //
 //   bench_voucher [--lines N] [--voucher V]
 //
@@ -124,6 +124,20 @@ int main(int argc, char** argv) {
       workCopy()->skip(1);
     }
   }
+  // "Terminar" on the big voucher: the read of its stored lines alone, and the whole finish
+  // (that read, then the next number proposed and loaded).
+  std::vector<double> check, finish;
+  for (int r = 0; r < rounds; ++r) {
+    VV().NCOMP = 1;
+    VOUCHER(1);
+    auto t0 = Clock::now();
+    const StoredTotals stored = storedVoucherTotals(chosenOrigin(), 1);
+    check.push_back(ms(Clock::now() - t0));
+    if (stored.lines != bigVoucher) std::fprintf(stderr, "el voucher 1 tiene %ld líneas\n", stored.lines);
+    t0 = Clock::now();
+    if (!finishVoucher()) std::fprintf(stderr, "el voucher 1 no se terminó\n");
+    finish.push_back(ms(Clock::now() - t0));
+  }
   // Whole-voucher operations: the copy of voucher 1 and the deletion of 25 vouchers of 20
   // lines, each in one transaction.
   S().NOMCIA4 = "2015";
@@ -147,6 +161,8 @@ int main(int argc, char** argv) {
   std::printf("reserve number (one txn)      median %8.2f ms\n", median(reserve));
   std::printf("save new line (IV)            median %8.2f ms\n", median(add));
   std::printf("save changed line (BV + IV)   median %8.2f ms\n", median(change));
+  std::printf("finish check (stored lines)   median %8.2f ms\n", median(check));
+  std::printf("finish, next number loaded    median %8.2f ms\n", median(finish));
   std::printf("copy the voucher (REPLIVOU)   median %8.2f ms\n", median(copy));
   std::printf("delete 25 vouchers (PBORRA)   median %8.2f ms\n", median(removal));
   closeVoucherEntry();

@@ -281,8 +281,12 @@ void VoucherWindow::propose() {
 
 void VoucherWindow::originLeft() {
   propose();
+  // The number on screen changed: the lines shown are the ones stored under it.
+  guarded("cargar el voucher", [] { VOUCHER(VV().NCOMP); });
+  loaded_ = {S().CTO, VV().NCOMP};
   showHeader();
   setLineMode(lineMode_);
+  refresh();
 }
 
 void VoucherWindow::numberLeft() {
@@ -306,7 +310,10 @@ void VoucherWindow::startEntry() {
   // Iniciar from the origin or the number, without leaving them: what leaving does comes first.
   syncHeader();
   if (!exitChecksPass(this)) return;
-  if (!HABILITAR(true)) {
+  const bool started = HABILITAR(true);
+  // The work copy holds the lines of the number now on screen (reloaded where it moved).
+  loaded_ = {S().CTO, VV().NCOMP};
+  if (!started) {
     // No number reserved: the header stays open to try again or choose another.
     setLineMode(false);
     showHeader();
@@ -361,6 +368,15 @@ void VoucherWindow::newLine() {
       return;
     }
     S().WCFECHA = *d;
+    if (entryRefused()) return;  // no line can be written: nothing is reserved
+    // A proposed number is reserved before any line goes under it; where another station took
+    // it, the voucher moves to the number reserved and shows what is stored there.
+    bool reserved = false;
+    guarded("reservar el número del voucher", [&reserved] { reserved = reserveProposal(); });
+    loaded_ = {S().CTO, VV().NCOMP};
+    showHeader();
+    refresh();
+    if (!reserved) return;
   }
   runLineDialog(true);
 }
@@ -374,7 +390,11 @@ void VoucherWindow::deleteLine() {
 }
 
 void VoucherWindow::finish() {
-  if (!finishVoucher()) return;
+  if (!finishVoucher()) {
+    refresh();  // reloaded where another station changed the voucher
+    return;
+  }
+  loaded_ = {S().CTO, VV().NCOMP};
   setLineMode(false);
   showHeader();
   refresh();

@@ -18,6 +18,10 @@ namespace talmero {
 
 const char* const kVoucherUnbalanced = "El Voucher se Encuentra Descuadrado en ";
 const char* const kNumberNotReserved = "No se pudo reservar el número del voucher: ";
+const char* const kNumberTakenElsewhere = "El número propuesto ya no está libre: ";
+const char* const kVoucherChangedElsewhere =
+    "Otra estación cambió las líneas de este voucher mientras estaba en pantalla: se volvió a "
+    "cargar desde la base de datos. Revíselo antes de terminar.";
 
 namespace {
 
@@ -117,6 +121,11 @@ bool CUALNUM(const std::string& origin) {
   auto col = counterColumn();
   v.NCOMP = v.NCOMP2 = 0;
   if (!col || !S().OCON) return true;
+  // A number this window reserved and has not finished stays its proposal.
+  if (auto own = v.reserved.find(origin); own != v.reserved.end()) {
+    v.NCOMP = v.NCOMP2 = own->second;
+    return true;
+  }
   CSQL3("SELECT " + *col + " AS n FROM vkt_to WHERE tov = ?", {origin});
   if (!S().ODBF3->eof()) v.NCOMP = v.NCOMP2 = S().ODBF3->integer("n") + 1;
   return true;
@@ -155,11 +164,31 @@ bool reserveVoucherNumber(const std::string& origin) {
       return false;
     }
     v.NCOMP = v.NCOMP2 = *next;
+    v.reserved[origin] = *next;
     return true;
   } catch (const DbError& e) {
     ui().info(kNumberNotReserved + std::string(e.what()));
     return false;
   }
+}
+
+bool reserveProposal() {
+  VoucherVars& v = VV();
+  const std::string origin = chosenOrigin();
+  if (v.NCOMP != v.NCOMP2) return true;  // typed: a stored voucher to correct
+  if (auto own = v.reserved.find(origin); own != v.reserved.end() && own->second == v.NCOMP) return true;
+  const int64_t shown = v.NCOMP;
+  if (!reserveVoucherNumber(origin)) return false;
+  if (v.NCOMP != shown) {
+    // The window shows only what is stored under the number it now holds.
+    VOUCHER(v.NCOMP);
+    ui().info(kNumberTakenElsewhere + std::string("el ") + std::to_string(shown) + " del origen " + trim(origin) +
+                  " lo tomó otra estación (o una copia de voucher) mientras este voucher estaba en "
+                  "pantalla. El voucher pasa al número " + std::to_string(v.NCOMP) +
+                  " y muestra lo que está grabado en él.",
+              "Alerta");
+  }
+  return true;
 }
 
 void clearTotals() {
@@ -282,10 +311,7 @@ bool HABILITAR(bool lineMode) {
     v.L.CMONEDA = 1;
     return true;
   }
-  if (v.NCOMP == v.NCOMP2) {
-    const std::string origin = chosenOrigin();
-    if (!reserveVoucherNumber(origin)) return false;  // said why; header mode stays
-  }
+  if (!reserveProposal()) return false;  // said why; header mode stays
   v.WDATO = false;
   return true;
 }
@@ -295,12 +321,39 @@ bool entryRefused() {
   return equalsPrefix(s.FLAGMES, "S") || s.W_DATOS.size() < 2 || s.W_DATOS[1] != 'S';
 }
 
+StoredTotals storedVoucherTotals(const std::string& origin, int64_t number) {
+  StoredTotals t;
+  if (!S().OCON) return t;
+  auto r = S().OCON->query("SELECT debe, haber, tc, moneda FROM vkt_vou WHERE mesv = ? AND t = ? AND vou = ?",
+                           {S().W_MMES, origin, number});
+  for (; !r->eof(); r->next()) {
+    const LineAmounts a = convertLine(r->money("debe"), r->money("haber"), r->rate("tc"), r->str("moneda"));
+    t.debe += a.debe;
+    t.haber += a.haber;
+    ++t.lines;
+  }
+  return t;
+}
+
 bool finishVoucher() {
   VoucherVars& v = VV();
+  if (S().OCON) {
+    // The stored lines decide: another station may have changed this voucher meanwhile.
+    const StoredTotals stored = storedVoucherTotals(chosenOrigin(), v.NCOMP);
+    DbfTable* vou = workCopy();
+    const long shown = vou ? vou->count() : 0;
+    if (stored.debe != v.VDEBS || stored.haber != v.VHABS || stored.lines != shown) {
+      VOUCHER(v.NCOMP);
+      ui().info(kVoucherChangedElsewhere, "Alerta");
+      return false;
+    }
+  }
   if (v.VDEBS != v.VHABS) {
     ui().info(kVoucherUnbalanced + trim(S().CMONEDAS), "Alerta");
     return false;
   }
+  if (auto own = v.reserved.find(chosenOrigin()); own != v.reserved.end() && own->second == v.NCOMP)
+    v.reserved.erase(own);
   CUALNUM(chosenOrigin());
   VOUCHER(v.NCOMP);
   HABILITAR(false);

@@ -39,13 +39,26 @@ std::string chosenOrigin();
 // The chosen item's whole text.
 std::string chosenOriginItem();
 
+// The start of the message when the counter moved between the proposal and its reservation;
+// the number proposed and the number taken follow.
+extern const char* const kNumberTakenElsewhere;
+// Message of the finish check when the stored lines differ from the window's.
+extern const char* const kVoucherChangedElsewhere;
+
 // CUALNUM: NCOMP and NCOMP2 become the origin's counter of the working month + 1 (0 when
-// the origin has no row).
+// the origin has no row), or the number of the origin this window reserved and has not
+// finished.
 bool CUALNUM(const std::string& origin);
 // Start of entry on the proposal: reads the counter again and writes the new number back in
-// one transaction, so two workstations never get the same number. NCOMP and NCOMP2 take it.
-// Answers whether a counter row was written.
+// one transaction, so two workstations never get the same number. NCOMP and NCOMP2 take it,
+// and it counts as this window's reservation. Answers whether a counter row was written.
 bool reserveVoucherNumber(const std::string& origin);
+// Before a line goes under the number on screen: when it is the last proposal and this window
+// has not reserved it yet, reserves it (a number typed, a stored voucher to correct, is left
+// alone). Where another station took that number meanwhile, the voucher moves to the number
+// reserved: the person is told, and the work copy and totals show what is stored under it.
+// False (said why) when no number could be reserved.
+bool reserveProposal();
 // The origin's counter of month mm + 1, written back on `db` (run it inside the caller's
 // transaction); nullopt when the origin has no row.
 std::optional<int64_t> takeNextNumber(Database& db, const std::string& origin,
@@ -61,9 +74,10 @@ bool dateMonthFits(const Date& d);
 // ... and the year is the company's and below 2099.
 bool dateAccepted(const Date& d);
 
-// HABILITAR: header mode (false) or line mode (true). Line mode reserves the number when
-// it is the last proposal; a number that could not be reserved (said why) leaves header
-// mode on and answers false. Both set NTC to the rate of the voucher date.
+// HABILITAR: header mode (false) or line mode (true). Line mode reserves the number as
+// reserveProposal does (a number this window already reserved is kept); a number that could
+// not be reserved (said why) leaves header mode on and answers false. Both set NTC to the
+// rate of the voucher date.
 bool HABILITAR(bool lineMode);
 // Line mode shows the wizard only for the wizard origins.
 bool wizardOrigin(const std::string& origin);
@@ -77,8 +91,18 @@ void clearTotals();
 // The line in the other currency, as the browse's "Equivalente" column shows it.
 Money equivalent(Money debe, Money haber, Rate tc, const std::string& moneda);
 
-// Finish check: unbalanced soles totals show the "Alerta" box and answer false; otherwise
-// the next number is proposed and loaded, header mode, true.
+// The soles totals of the stored lines of a voucher of the working month, each line converted
+// as the running totals convert it; one query.
+struct StoredTotals {
+  Money debe, haber;
+  long lines = 0;
+};
+StoredTotals storedVoucherTotals(const std::string& origin, int64_t number);
+
+// Finish check on the stored lines: where they differ from the window's totals (another
+// station changed the voucher), the voucher is loaded again, the person told, false; an
+// unbalanced voucher shows the "Alerta" box, false; otherwise the next number is proposed and
+// loaded, header mode, true.
 bool finishVoucher();
 
 // BORRAAPUNTE: deletes the current work-copy line after the question (removed from the

@@ -3,6 +3,7 @@
 // the voucher on screen with its running totals, and the line being entered, which the
 // line dialog, the register-detail dialog, the document wizard and petty cash share.
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/dates.h"
@@ -55,6 +56,9 @@ struct VoucherVars {
   // --- the voucher on screen ---
   Money VDEBS, VHABS, VDEBD, VHABD, VSALS, VSALD;
   int64_t NCOMP = 0, NCOMP2 = 0;
+  // By origin, the number this window wrote to the counter and has not finished: a line goes
+  // under a proposed number only once it is reserved, and the window keeps proposing it.
+  std::map<std::string, int64_t> reserved;
   bool WDATO = true;                   // origin, number and date may be edited
   Rate MTC1 = Rate::fromInt(1), MTC2 = Rate::fromInt(1);  // last TCAMBIO: selling, buying
   std::string W_GLOSA;                 // description of the last line loaded

@@ -873,5 +873,131 @@ TEST_F(VoucherWindowTest, HeaderKeysTakeTheNumberOrOriginTypedWithoutLeavingIt) 
   }
 }
 
+// Another station's line under number `vou` of origin 05, written on its own connection.
+void otherStationPosts(Database& other, int64_t vou, const char* key, Money debe) {
+  other.execute("INSERT INTO vkt_vou (mtv, mesv, t, vou, fecha, cuenta, debe, moneda, tc, glosa) "
+                "VALUES (?, '05', '05', ?, '2015-05-12', '4011101', ?, 'S', 10000000, 'OTRA ESTACION')",
+                {std::string(key), vou, debe});
+}
+
+// Two stations on origin 05, the window on its proposal 8 and the date typed: the other
+// station takes 8 (its "Iniciar") and posts under it before the window's "Nueva Línea" in
+// header mode or "Iniciar". The window says so, shows 9 with what is stored there, and its
+// line goes under 9 only.
+TEST_F(VoucherWindowTest, ANumberTakenElsewhereMovesTheWindowToTheNumberItReserves) {
+  struct Case {
+    const char* why;
+    bool shownFirst;  // the other station's line was under 8 already, loaded on leaving "Número:"
+    Qt::Key button;   // Alt+N "Nueva Línea", Alt+I "Iniciar"
+  } cases[] = {
+      {"Nueva Línea in header mode", false, Qt::Key_N},
+      {"Iniciar", false, Qt::Key_I},
+      {"Iniciar with the other station's line on screen", true, Qt::Key_I},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    db().execute("DELETE FROM vkt_vou");
+    db().execute("UPDATE vkt_to SET numero05 = 7 WHERE tov = '05'");
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    ASSERT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 8);
+    Database other(db().path());
+    if (c.shownFirst) otherStationPosts(other, 8, "OTRA 05000001", M("50.00"));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focusId(), "178");
+    EXPECT_EQ(browse()->model()->rowCount(), c.shownFirst ? 1 : 0);
+    keys("10052015");
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(focusId(), "177");
+    other.execute("UPDATE vkt_to SET numero05 = numero05 + 1 WHERE tov = '05'");
+    if (!c.shownFirst) otherStationPosts(other, 8, "OTRA 05000001", M("50.00"));
+    prompts.clear();
+
+    bool added = false;
+    int shownInDialog = -1, rowsInDialog = -1;
+    whenDialog("DATOSVOU2", [&](QWidget* d) {
+      shownInDialog = ctl<QSpinBox>(win.get(), "177")->value();
+      rowsInDialog = browse()->model()->rowCount();
+      ASSERT_TRUE(activeNow(d));
+      added = true;
+      keys("6011101");
+      key(Qt::Key_Return);
+      keys("100");
+      key(Qt::Key_G, Qt::AltModifier);
+      if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+    });
+    key(c.button, Qt::AltModifier);
+    EXPECT_TRUE(prompts.saw(kNumberTakenElsewhere)) << prompts.texts();
+    EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 9);
+    if (c.button == Qt::Key_I) {
+      ASSERT_TRUE(win->lineMode());
+      EXPECT_EQ(browse()->model()->rowCount(), 0) << "nothing of 8 shown under 9";
+      EXPECT_EQ(total("171"), "");
+      EXPECT_EQ(focusId(), "181");
+      key(Qt::Key_Insert);
+    } else {
+      EXPECT_EQ(shownInDialog, 9);
+      EXPECT_EQ(rowsInDialog, 0) << "nothing of 8 shown under 9";
+    }
+    EXPECT_TRUE(added);
+    std::vector<std::string> vouchers;
+    for (auto r = db().query("SELECT vou, cuenta FROM vkt_vou ORDER BY vou, mtv"); !r->eof(); r->next())
+      vouchers.push_back(r->str("vou") + " " + r->str("cuenta"));
+    EXPECT_EQ(vouchers, (std::vector<std::string>{"8 4011101", "9 6011101"})) << "each station's lines alone";
+    EXPECT_EQ(browse()->model()->rowCount(), 1);
+    EXPECT_EQ(total("171"), "100.00");
+    EXPECT_EQ(counter("05"), 9);
+  }
+}
+
+// "Terminar" by its key reads the voucher's stored lines: a line another station added or
+// removed meanwhile reloads the window, which says so and stays on the lines; the totals it
+// then shows decide.
+TEST_F(VoucherWindowTest, TerminarFollowsWhatAnotherStationStoredMeanwhile) {
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  bool added = false;
+  whenLineDialogTypeADebit(added);
+  key(Qt::Key_Insert);
+  ASSERT_TRUE(added);
+  lineDialog([] { key(Qt::Key_Insert); }, [](QWidget* d) {
+    type(d, "178", "6011101");
+    type(d, "179", "100.00");
+  });
+  ASSERT_EQ(total("171"), "100.00");
+  ASSERT_EQ(total("172"), "100.00");
+  Database other(db().path());
+  otherStationPosts(other, 8, "OTRA 05000001", M("25.00"));
+  struct Step {
+    const char* why;
+    const char* otherSql;  // what the other station does first ("" nothing)
+    bool told;             // the window said the voucher changed elsewhere
+    bool unbalanced;       // the "Descuadrado" box
+    int rows;
+    const char* debit;     // "Totales Moneda Local", debit
+  } steps[] = {
+      {"a line added elsewhere", "", true, false, 3, "125.00"},
+      {"the reloaded voucher does not balance", "", false, true, 3, "125.00"},
+      {"the line removed elsewhere", "DELETE FROM vkt_vou WHERE mtv = 'OTRA 05000001'", true, false, 2, "100.00"},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.why);
+    if (*s.otherSql) other.execute(s.otherSql);
+    prompts.clear();
+    ASSERT_TRUE(activeNow(win.get()));
+    key(Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(prompts.saw(kVoucherChangedElsewhere), s.told) << prompts.texts();
+    EXPECT_EQ(prompts.saw("El Voucher se Encuentra Descuadrado en S/"), s.unbalanced) << prompts.texts();
+    EXPECT_TRUE(win->lineMode());
+    EXPECT_EQ(browse()->model()->rowCount(), s.rows);
+    EXPECT_EQ(total("171"), s.debit);
+    EXPECT_EQ(focusId(), "181");
+  }
+  prompts.clear();
+  key(Qt::Key_T, Qt::AltModifier);
+  EXPECT_TRUE(prompts.log.empty()) << prompts.texts();
+  EXPECT_FALSE(win->lineMode());
+  EXPECT_EQ(ctl<QSpinBox>(win.get(), "177")->value(), 9);
+}
+
 }  // namespace
 }  // namespace talmero::test

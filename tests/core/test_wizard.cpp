@@ -39,6 +39,7 @@ class WizardTest : public VoucherTest {
     S().ARRTO.push_back("03 VENTAS");
     S().ARRTO.push_back("04 HONORARIOS");
     chooseOrigin(origin);
+    CUALNUM(origin);  // leaving the origin proposes its number
     HABILITAR(true);
     ASSERT_TRUE(openWizard());
   }
@@ -185,7 +186,7 @@ TEST_F(WizardTest, DocumentsBalanceInBothCurrenciesAtRatesThatDoNotConvertExactl
     };
     EXPECT_EQ(tc(c.counterpart), R(c.rate).toString());
     EXPECT_EQ(tc(line), R(c.lineRate).toString());
-    VOUCHER(VV().NCOMP + 1);
+    ASSERT_TRUE(finishVoucher());  // the next document goes under a number of its own
   }
   expectBalancesMatchLines(db());
 }
