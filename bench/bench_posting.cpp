@@ -191,26 +191,13 @@ class Baseline {
 
     rollUp(a, +1);
     if (a.cta == "S" && !a.tc.isZero()) {
-      sqlite3_stmt* p = a.moneda == "D" ? partyD_ : partyS_;
-      sqlite3_bind_int64(p, 1, (a.debe - a.haber).cents());
-      bindText(p, 2, a.rut);
-      step(p);
-      bindText(total_, 1, a.cuenta);
-      bindText(total_, 2, a.rut);
-      bindText(total_, 3, a.doc);
-      bindText(total_, 4, a.numero);
+      moveParty(a, a.debe - a.haber);
+      bindDocument(total_, a);
       std::string mesc;
       bool settled = sqlite3_step(total_) == SQLITE_ROW && sqlite3_column_int64(total_, 5) == 0;
       if (settled) mesc = reinterpret_cast<const char*>(sqlite3_column_text(total_, 4));
       sqlite3_reset(total_);
-      if (settled) {
-        bindText(settle_, 1, mesc);
-        bindText(settle_, 2, a.rut);
-        bindText(settle_, 3, a.cuenta);
-        bindText(settle_, 4, a.doc);
-        bindText(settle_, 5, a.numero);
-        step(settle_);
-      }
+      if (settled) settle(a, mesc);
     }
     step(commit_);
     return key;
@@ -223,32 +210,41 @@ class Baseline {
     step(remove_);
     rollUp(a, -1);
     if (a.cta == "S" && !a.tc.isZero() && !trimmed(a.rut).empty()) {
-      sqlite3_stmt* p = a.moneda == "D" ? partyD_ : partyS_;
-      sqlite3_bind_int64(p, 1, (a.haber - a.debe).cents());
-      bindText(p, 2, a.rut);
-      step(p);
-      bindText(totalAll_, 1, a.cuenta);
-      bindText(totalAll_, 2, a.rut);
-      bindText(totalAll_, 3, a.doc);
-      bindText(totalAll_, 4, a.numero);
+      moveParty(a, a.haber - a.debe);
+      bindDocument(totalAll_, a);
       const bool found = sqlite3_step(totalAll_) == SQLITE_ROW;
       std::string mesc;
       if (found && sqlite3_column_int64(totalAll_, 5) == 0)
         mesc = reinterpret_cast<const char*>(sqlite3_column_text(totalAll_, 4));
       sqlite3_reset(totalAll_);
-      if (found) {
-        bindText(settle_, 1, mesc);
-        bindText(settle_, 2, a.rut);
-        bindText(settle_, 3, a.cuenta);
-        bindText(settle_, 4, a.doc);
-        bindText(settle_, 5, a.numero);
-        step(settle_);
-      }
+      if (found) settle(a, mesc);
     }
     step(commit_);
   }
 
  private:
+  void moveParty(const IvArgs& a, Money amount) {
+    sqlite3_stmt* p = a.moneda == "D" ? partyD_ : partyS_;
+    sqlite3_bind_int64(p, 1, amount.cents());
+    bindText(p, 2, a.rut);
+    step(p);
+  }
+  // The line's account, party, document type and number as parameters 1 to 4.
+  void bindDocument(sqlite3_stmt* s, const IvArgs& a) {
+    bindText(s, 1, a.cuenta);
+    bindText(s, 2, a.rut);
+    bindText(s, 3, a.doc);
+    bindText(s, 4, a.numero);
+  }
+  // The settlement month of the line's document on each of its lines.
+  void settle(const IvArgs& a, const std::string& mesc) {
+    bindText(settle_, 1, mesc);
+    bindText(settle_, 2, a.rut);
+    bindText(settle_, 3, a.cuenta);
+    bindText(settle_, 4, a.doc);
+    bindText(settle_, 5, a.numero);
+    step(settle_);
+  }
   void rollUp(const IvArgs& a, int sign) {
     const LineAmounts v = convertLine(a.debe, a.haber, a.tc, a.moneda);
     for (const std::string& row : {a.cuenta, a.cuenta.substr(0, 2)}) {

@@ -310,17 +310,19 @@ bool finishVoucher() {
 
 namespace {
 
-// Loads the voucher on screen again from the database; answers why it could not.
-std::optional<std::string> reloadVoucher() {
+// Loads the voucher on screen again from the database and shows `text` with what came of it:
+// `reloaded` ends the sentence that it was loaded again, `notReloaded` begins the one that it
+// could not be ("No", "Tampoco").
+void showAndReload(std::string text, const char* reloaded, const char* notReloaded) {
   try {
     VOUCHER(VV().NCOMP);
-    return std::nullopt;
+    text += std::string("\nEl voucher se volvió a cargar desde la base de datos") + reloaded;
   } catch (const std::exception& e) {
-    return std::string(e.what());
+    text += "\n" + std::string(notReloaded) + " se pudo volver a cargar el voucher (" + e.what() +
+            "). Corrija la causa, salga del ingreso de vouchers y vuelva a entrar.";
   }
+  ui().stop(text, "Stop");
 }
-
-const char* const kReloaded = "El voucher se volvió a cargar desde la base de datos";
 
 }  // namespace
 
@@ -331,27 +333,13 @@ const char* const kLineChangedElsewhere =
 void afterPosting(const std::string& what, const std::function<void()>& step) {
   try {
     step();
-    return;
   } catch (const std::exception& e) {
-    std::string text = what + ", pero no se pudo actualizar la copia de trabajo del voucher: " + e.what();
-    if (const auto failed = reloadVoucher())
-      text += "\nTampoco se pudo volver a cargar el voucher (" + *failed +
-              "). Corrija la causa, salga del ingreso de vouchers y vuelva a entrar.";
-    else
-      text += "\n" + std::string(kReloaded) + ".";
-    ui().stop(text, "Stop");
+    showAndReload(what + ", pero no se pudo actualizar la copia de trabajo del voucher: " + e.what(), ".",
+                  "Tampoco");
   }
 }
 
-void reloadChangedVoucher(const std::string& why) {
-  std::string text = why;
-  if (const auto failed = reloadVoucher())
-    text += "\nNo se pudo volver a cargar el voucher (" + *failed +
-            "). Salga del ingreso de vouchers y vuelva a entrar.";
-  else
-    text += "\n" + std::string(kReloaded) + ": revíselo y vuelva a intentarlo.";
-  ui().stop(text, "Stop");
-}
+void reloadChangedVoucher(const std::string& why) { showAndReload(why, ": revíselo y vuelva a intentarlo.", "No"); }
 
 bool BORRAAPUNTE() {
   DbfTable* vou = workCopy();

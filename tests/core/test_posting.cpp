@@ -17,6 +17,17 @@ namespace {
 Money C(int64_t cents) { return Money::fromCents(cents); }
 Rate R(const char* text) { return *Rate::parse(text); }
 
+// A line of invoice `numero` (type "01") of the party on an account kept by document.
+IvArgs documentLine(const std::string& cuenta, Money debe, Money haber, const std::string& rut,
+                    const std::string& numero) {
+  IvArgs a = PostingTest::line(cuenta, debe, haber);
+  a.cta = "S";
+  a.rut = rut;
+  a.doc = "01";
+  a.numero = numero;
+  return a;
+}
+
 using PostingKeys = PostingTest;
 
 TEST_F(PostingKeys, ChoosesTheKeyFromTheSeedOrTheGivenKey) {
@@ -112,11 +123,7 @@ TEST_F(PostingKeys, NoBalanceMovesWhenTheMonthHasNoFreeKey) {
 
 TEST_F(PostingKeys, AFailedBalanceStepUndoesTheWholePosting) {
   const std::string rut = "20100070970";
-  IvArgs inv = line("1212101", C(11800), C(0));
-  inv.cta = "S";
-  inv.rut = rut;
-  inv.doc = "01";
-  inv.numero = "F001-7";
+  const IvArgs inv = documentLine("1212101", C(11800), C(0), rut, "F001-7");
   ASSERT_TRUE(IV(inv));
   const std::string invKey = S().WWWMTV;
   db().execute(
@@ -295,11 +302,7 @@ using PostingDocuments = PostingTest;
 
 TEST_F(PostingDocuments, InvoiceAndPaymentSettleAndBvReopens) {
   const std::string rut = "20100070970";
-  IvArgs inv = line("1212101", C(11800), C(0));
-  inv.cta = "S";
-  inv.rut = rut;
-  inv.doc = "01";
-  inv.numero = "F001-1";
+  IvArgs inv = documentLine("1212101", C(11800), C(0), rut, "F001-1");
   inv.tc = R("3.25");
 
   S().W_MMES = "04";
@@ -447,12 +450,7 @@ TEST_F(PostingBv, AKeyThatIsNotStoredMovesNothing) {
 // What the caller knows of a line may be stale (another station changed it since): BV removes
 // and reverses the line as it is stored, and says whether it was stored as the caller knew it.
 TEST_F(PostingBv, ReversesTheLineAsStoredAndSaysWhetherTheCallerKnewItSo) {
-  const std::string rut = "20100070970";
-  IvArgs known = line("1212101", C(10000), C(0));
-  known.cta = "S";
-  known.rut = rut;
-  known.doc = "01";
-  known.numero = "F001-7";
+  const IvArgs known = documentLine("1212101", C(10000), C(0), "20100070970", "F001-7");
   struct Case {
     const char* name;
     std::function<void(IvArgs&)> stored;  // what another station made of the line

@@ -128,13 +128,7 @@ TEST_F(StaleLineTest, AStaleLineIsNeitherDeletedNorChangedFromWhatTheWindowShowe
   const char* const mineName[] = {"borrar", "modificar (abierta antes)", "modificar (abierta después)"};
   // An open invoice of the party, paid in full by the voucher's document line.
   S().WMTV = " ";
-  IvArgs invoice;
-  invoice.vou = 1;
-  invoice.t = "02";
-  invoice.tc = Rate::fromInt(1);
-  invoice.cuenta = "4212101";
-  invoice.haber = M("100.00");
-  invoice.moneda = "S";
+  IvArgs invoice = PostingTest::line("4212101", Money(), M("100.00"));
   invoice.cta = "S";
   invoice.rut = "20100070970";
   invoice.doc = "01";
@@ -303,13 +297,7 @@ TEST_F(StaleLineTest, ALineOnAnAccountOrPartyNoLongerStoredIsRefused) {
   }
   // IV refuses it whoever posts (petty cash, the processes).
   S().WMTV = " ";
-  IvArgs a;
-  a.vou = 3;
-  a.t = "02";
-  a.tc = Rate::fromInt(1);
-  a.cuenta = "4011101";
-  a.debe = M("5.00");
-  a.moneda = "S";
+  IvArgs a = PostingTest::line("4011101", M("5.00"), Money());
   prompts.clear();
   EXPECT_FALSE(IV(a));
   EXPECT_TRUE(prompts.saw("La cuenta 4011101 no está en el plan de cuentas")) << prompts.texts();
