@@ -374,13 +374,22 @@ struct StoredLine {
   Rate tc;
 };
 
-std::optional<StoredLine> storedLine(Database& db, const std::string& mtv) {
+StoredLine storedLine(Database& db, const std::string& mtv) {
   auto r = db.query("SELECT mesv, cuenta, rut, doc, numero, moneda, debe, haber, tc FROM vkt_vou WHERE mtv = ?",
                     {mtv});
-  if (r->eof()) return std::nullopt;
+  if (r->eof()) throw DbError("La línea " + mtv + " ya no está en la base de datos.");
   return StoredLine{r->str("mesv"),   r->str("cuenta"), r->str("rut"),     r->str("doc"), r->str("numero"),
                     r->str("moneda"), r->money("debe"), r->money("haber"), r->rate("tc")};
 }
+
+// Whether the line under a key is stored as the caller knows it (its party and document only
+// where they count, on an account kept by document): "2" so and in the working month, "1" so
+// in another month, "0" otherwise; nothing when no line has the key. Asked for every removed
+// line, so the statement is kept.
+const char* const kStoredAsKnown =
+    "SELECT CASE WHEN cuenta = ? AND debe = ? AND haber = ? AND tc = ? AND moneda = ? "
+    "AND (? OR (rut = ? AND doc = ? AND numero = ?)) THEN (CASE WHEN mesv = ? THEN 2 ELSE 1 END) ELSE 0 END "
+    "FROM vkt_vou WHERE mtv = ?";
 
 }  // namespace
 
@@ -393,33 +402,31 @@ Unposted BV(const std::string& mtv, const std::string& cuenta, const std::string
     Database& db = beginPosting(txn);
     // What is stored is what goes: another station may have changed or removed the line
     // since the caller read it.
-    const std::optional<StoredLine> line = storedLine(db, mtv);
-    if (!line) {
+    const std::optional<std::string> known = db.queryValue(
+        kStoredAsKnown, {cuenta, debe, haber, tc, moneda, !keptByDocument(cta), rut, doc, numero, s.W_MMES, mtv});
+    if (!known) {
       txn->commit();
       return Unposted::Gone;
     }
-    const std::string mm = validMonth(line->mesv) ? line->mesv : s.W_MMES;
+    // The common case reads nothing more: the line is stored as the caller knows it.
+    const StoredLine line = *known == "2" ? StoredLine{s.W_MMES, cuenta, rut, doc, numero, moneda, debe, haber, tc}
+                                          : storedLine(db, mtv);
+    const std::string mm = validMonth(line.mesv) ? line.mesv : s.W_MMES;
     csql("DELETE FROM vkt_vou WHERE mtv = ?", {mtv});
-    const bool sameAccount = trimRight(line->cuenta) == trimRight(cuenta);
-    const std::string kind = sameAccount ? cta : postingKindOf(line->cuenta);
-    rollUp(mm, line->cuenta, convertLine(line->debe, line->haber, line->tc, line->moneda), -1);
+    const std::string kind = trimRight(line.cuenta) == trimRight(cuenta) ? cta : postingKindOf(line.cuenta);
+    rollUp(mm, line.cuenta, convertLine(line.debe, line.haber, line.tc, line.moneda), -1);
 
-    const bool byDocument = keptByDocument(kind);
-    if (byDocument && !line->tc.isZero() && !trim(line->rut).empty()) {
-      moveParty(line->rut, line->moneda, line->haber - line->debe);
-      CSQL3(documentTotalSql(false), {line->cuenta, line->rut, line->doc, line->numero});
+    if (keptByDocument(kind) && !line.tc.isZero() && !trim(line.rut).empty()) {
+      moveParty(line.rut, line.moneda, line.haber - line.debe);
+      CSQL3(documentTotalSql(false), {line.cuenta, line.rut, line.doc, line.numero});
       const Recordset& r = *s.ODBF3;
       if (!r.eof()) {
         const bool settled = r.money("wtotal").isZero() && !trim(r.str("rut")).empty();
-        csql(kSetSettlement, {settled ? r.str("mesc") : "", line->rut, line->cuenta, line->doc, line->numero});
+        csql(kSetSettlement, {settled ? r.str("mesc") : "", line.rut, line.cuenta, line.doc, line.numero});
       }
     }
     txn->commit();
-    auto same = [](const std::string& a, const std::string& b) { return trimRight(a) == trimRight(b); };
-    const bool asKnown = sameAccount && line->debe == debe && line->haber == haber && line->tc == tc &&
-                         same(line->moneda, moneda) &&
-                         (!byDocument || (same(line->rut, rut) && same(line->doc, doc) && same(line->numero, numero)));
-    return asKnown ? Unposted::Removed : Unposted::Changed;
+    return *known == "0" ? Unposted::Changed : Unposted::Removed;
   } catch (const Stopped&) {
     // CSQL has shown what failed; the removal is rolled back whole.
   } catch (const std::exception& e) {
