@@ -1,5 +1,6 @@
-// Posting speed: N generated voucher lines through IV (one transaction per line), against a
-// baseline that runs the same statements straight on SQLite with prepared statements.
+// Posting speed: N generated voucher lines through IV (one transaction per line), then a
+// quarter of them removed through BV, against a baseline that runs the same statements
+// straight on SQLite with prepared statements.
 //
 //   bench_posting [--lines N] [--db PATH]
 //   TALMERO_SHARED=1 bench_posting ...   (as in a shared folder: rollback journal, no memory map)
@@ -7,8 +8,8 @@
 // Builds a company from the template at PATH (a chart with two-character parents, parties,
 // accounts kept by document), posts the lines and leaves the database there. The baseline
 // posts the same lines into a copy made before posting (PATH.baseline, removed afterwards).
-// The lines are posted in 20 rounds that alternate engine and baseline; the figures are the
-// medians of the rounds.
+// The lines are posted (and then removed) in 20 rounds that alternate engine and baseline;
+// the figures are the medians of the rounds.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,16 +145,23 @@ class Baseline {
         "GROUP BY rut, cuenta, doc, numero");
     settle_ = prep(
         "UPDATE vkt_vou SET mesc = ? WHERE rut = ? AND cuenta = ? AND doc = ? AND numero = ?");
+    remove_ = prep("DELETE FROM vkt_vou WHERE mtv = ?");
+    totalAll_ = prep(
+        "SELECT rut, cuenta, doc, numero, MAX(mesv) AS mesc, SUM(debe - haber) AS wtotal "
+        "FROM vkt_vou WHERE cuenta = ? AND rut = ? AND doc = ? AND numero = ? "
+        "GROUP BY rut, cuenta, doc, numero");
     begin_ = prep("BEGIN IMMEDIATE");
     commit_ = prep("COMMIT");
   }
   ~Baseline() {
-    for (sqlite3_stmt* s : {maxKey_, insert_, rollUp_, partyS_, partyD_, total_, settle_, begin_, commit_})
+    for (sqlite3_stmt* s :
+         {maxKey_, insert_, rollUp_, partyS_, partyD_, total_, settle_, remove_, totalAll_, begin_, commit_})
       sqlite3_finalize(s);
     sqlite3_close(db_);
   }
 
-  void post(const IvArgs& a) {
+  // Answers the key it stored the line under.
+  std::string post(const IvArgs& a) {
     step(begin_);
     bindText(maxKey_, 1, "DEMO 05000000");
     bindText(maxKey_, 2, "DEMO 05999999");
@@ -180,41 +189,73 @@ class Baseline {
     t(packSerie(a.tbien, a.cdi, a.trenta, a.tmoda)); t(a.mesc);
     step(insert_);
 
-    LineAmounts v = convertLine(a.debe, a.haber, a.tc, a.moneda);
-    for (const std::string& row : {a.cuenta, a.cuenta.substr(0, 2)}) {
-      sqlite3_bind_int64(rollUp_, 1, v.debe.cents());
-      sqlite3_bind_int64(rollUp_, 2, v.haber.cents());
-      sqlite3_bind_int64(rollUp_, 3, v.debed.cents());
-      sqlite3_bind_int64(rollUp_, 4, v.haberd.cents());
-      bindText(rollUp_, 5, row);
-      step(rollUp_);
-    }
+    rollUp(a, +1);
     if (a.cta == "S" && !a.tc.isZero()) {
-      sqlite3_stmt* p = a.moneda == "D" ? partyD_ : partyS_;
-      sqlite3_bind_int64(p, 1, (a.debe - a.haber).cents());
-      bindText(p, 2, a.rut);
-      step(p);
-      bindText(total_, 1, a.cuenta);
-      bindText(total_, 2, a.rut);
-      bindText(total_, 3, a.doc);
-      bindText(total_, 4, a.numero);
+      moveParty(a, a.debe - a.haber);
+      bindDocument(total_, a);
       std::string mesc;
       bool settled = sqlite3_step(total_) == SQLITE_ROW && sqlite3_column_int64(total_, 5) == 0;
       if (settled) mesc = reinterpret_cast<const char*>(sqlite3_column_text(total_, 4));
       sqlite3_reset(total_);
-      if (settled) {
-        bindText(settle_, 1, mesc);
-        bindText(settle_, 2, a.rut);
-        bindText(settle_, 3, a.cuenta);
-        bindText(settle_, 4, a.doc);
-        bindText(settle_, 5, a.numero);
-        step(settle_);
-      }
+      if (settled) settle(a, mesc);
+    }
+    step(commit_);
+    return key;
+  }
+
+  // BV's statements for the line posted as `a` under `key`.
+  void remove(const std::string& key, const IvArgs& a) {
+    step(begin_);
+    bindText(remove_, 1, key);
+    step(remove_);
+    rollUp(a, -1);
+    if (a.cta == "S" && !a.tc.isZero() && !trimmed(a.rut).empty()) {
+      moveParty(a, a.haber - a.debe);
+      bindDocument(totalAll_, a);
+      const bool found = sqlite3_step(totalAll_) == SQLITE_ROW;
+      std::string mesc;
+      if (found && sqlite3_column_int64(totalAll_, 5) == 0)
+        mesc = reinterpret_cast<const char*>(sqlite3_column_text(totalAll_, 4));
+      sqlite3_reset(totalAll_);
+      if (found) settle(a, mesc);
     }
     step(commit_);
   }
 
  private:
+  void moveParty(const IvArgs& a, Money amount) {
+    sqlite3_stmt* p = a.moneda == "D" ? partyD_ : partyS_;
+    sqlite3_bind_int64(p, 1, amount.cents());
+    bindText(p, 2, a.rut);
+    step(p);
+  }
+  // The line's account, party, document type and number as parameters 1 to 4.
+  void bindDocument(sqlite3_stmt* s, const IvArgs& a) {
+    bindText(s, 1, a.cuenta);
+    bindText(s, 2, a.rut);
+    bindText(s, 3, a.doc);
+    bindText(s, 4, a.numero);
+  }
+  // The settlement month of the line's document on each of its lines.
+  void settle(const IvArgs& a, const std::string& mesc) {
+    bindText(settle_, 1, mesc);
+    bindText(settle_, 2, a.rut);
+    bindText(settle_, 3, a.cuenta);
+    bindText(settle_, 4, a.doc);
+    bindText(settle_, 5, a.numero);
+    step(settle_);
+  }
+  void rollUp(const IvArgs& a, int sign) {
+    const LineAmounts v = convertLine(a.debe, a.haber, a.tc, a.moneda);
+    for (const std::string& row : {a.cuenta, a.cuenta.substr(0, 2)}) {
+      sqlite3_bind_int64(rollUp_, 1, sign * v.debe.cents());
+      sqlite3_bind_int64(rollUp_, 2, sign * v.haber.cents());
+      sqlite3_bind_int64(rollUp_, 3, sign * v.debed.cents());
+      sqlite3_bind_int64(rollUp_, 4, sign * v.haberd.cents());
+      bindText(rollUp_, 5, row);
+      step(rollUp_);
+    }
+  }
   static std::string trimmed(const std::string& s) {
     size_t e = s.find_last_not_of(' ');
     return e == std::string::npos ? std::string() : s.substr(0, e + 1);
@@ -240,7 +281,8 @@ class Baseline {
     }
   }
   sqlite3* db_ = nullptr;
-  sqlite3_stmt *maxKey_, *insert_, *rollUp_, *partyS_, *partyD_, *total_, *settle_, *begin_, *commit_;
+  sqlite3_stmt *maxKey_, *insert_, *rollUp_, *partyS_, *partyD_, *total_, *settle_, *remove_, *totalAll_, *begin_,
+      *commit_;
   int64_t seq_ = 200000;
 };
 
@@ -294,28 +336,54 @@ int main(int argc, char** argv) {
 
   using Clock = std::chrono::steady_clock;
   const int rounds = 20;
-  std::vector<double> engineRates, baseRates, ratios;
-  double engineSecs = 0, baseSecs = 0;
-  size_t failed = 0;
-  for (int r = 0; r < rounds; ++r) {
-    size_t from = lines.size() * r / rounds, to = lines.size() * (r + 1) / rounds;
-    if (to == from) continue;
-    auto t0 = Clock::now();
-    for (size_t i = from; i < to; ++i) {
-      s.WMTV = " ";
-      if (!IV(lines[i])) ++failed;
+  // Engine and baseline alternate round by round; answers the medians of lines per second
+  // and of their ratio, and the overall seconds of each.
+  struct Figures {
+    std::vector<double> engineRates, baseRates, ratios;
+    double engineSecs = 0, baseSecs = 0;
+  };
+  auto timeRounds = [&](size_t n, const std::function<void(size_t)>& engine,
+                        const std::function<void(size_t)>& base) {
+    Figures f;
+    for (int r = 0; r < rounds; ++r) {
+      size_t from = n * r / rounds, to = n * (r + 1) / rounds;
+      if (to == from) continue;
+      auto t0 = Clock::now();
+      for (size_t i = from; i < to; ++i) engine(i);
+      auto t1 = Clock::now();
+      for (size_t i = from; i < to; ++i) base(i);
+      auto t2 = Clock::now();
+      double e = std::chrono::duration<double>(t1 - t0).count();
+      double b = std::chrono::duration<double>(t2 - t1).count();
+      f.engineSecs += e;
+      f.baseSecs += b;
+      f.engineRates.push_back((to - from) / e);
+      f.baseRates.push_back((to - from) / b);
+      f.ratios.push_back(f.baseRates.back() > 0 ? f.engineRates.back() / f.baseRates.back() : 0);
     }
-    auto t1 = Clock::now();
-    for (size_t i = from; i < to; ++i) baseline.post(lines[i]);
-    auto t2 = Clock::now();
-    double e = std::chrono::duration<double>(t1 - t0).count();
-    double b = std::chrono::duration<double>(t2 - t1).count();
-    engineSecs += e;
-    baseSecs += b;
-    engineRates.push_back((to - from) / e);
-    baseRates.push_back((to - from) / b);
-    ratios.push_back(baseRates.back() > 0 ? engineRates.back() / baseRates.back() : 0);
-  }
+    return f;
+  };
+  size_t failed = 0;
+  std::vector<std::string> engineKeys(lines.size()), baseKeys(lines.size());
+  const Figures posted = timeRounds(
+      lines.size(),
+      [&](size_t i) {
+        s.WMTV = " ";
+        if (IV(lines[i])) engineKeys[i] = s.WWWMTV;
+        else ++failed;
+      },
+      [&](size_t i) { baseKeys[i] = baseline.post(lines[i]); });
+  // Every fourth line is removed again.
+  std::vector<size_t> removed;
+  for (size_t i = 3; i < lines.size(); i += 4)
+    if (!engineKeys[i].empty()) removed.push_back(i);
+  const Figures unposted = timeRounds(
+      removed.size(),
+      [&](size_t k) {
+        const IvArgs& a = lines[removed[k]];
+        BV(engineKeys[removed[k]], a.cuenta, a.rut, a.doc, a.numero, a.debe, a.haber, a.tc, a.moneda, a.mesc, a.cta);
+      },
+      [&](size_t k) { baseline.remove(baseKeys[removed[k]], lines[removed[k]]); });
   const bool shared = s.OCON->shared();
   // The -wal stays small as the engine folds it after its commits, as SQLite does for the baseline.
   const auto walBytes = [](const fs::path& file) {
@@ -330,10 +398,15 @@ int main(int argc, char** argv) {
   std::printf("lines: %d  database: %s  synchronous: %s  journal: %s%s  rounds: %d\n", n, path.c_str(),
               sync.c_str(), journal.c_str(), shared ? " (shared folder)" : "", rounds);
   std::printf("IV (one transaction per line): %10.0f lines/s median, %10.0f overall\n",
-              median(engineRates), lines.size() / engineSecs);
+              median(posted.engineRates), lines.size() / posted.engineSecs);
   std::printf("straight SQLite baseline:      %10.0f lines/s median, %10.0f overall\n",
-              median(baseRates), lines.size() / baseSecs);
-  std::printf("ratio IV / baseline:           %10.2f median (goal >= 0.50)\n", median(ratios));
+              median(posted.baseRates), lines.size() / posted.baseSecs);
+  std::printf("ratio IV / baseline:           %10.2f median (goal >= 0.50)\n", median(posted.ratios));
+  std::printf("BV (one transaction per line): %10.0f lines/s median, %10.0f overall (%zu lines)\n",
+              median(unposted.engineRates), removed.size() / unposted.engineSecs, removed.size());
+  std::printf("straight SQLite baseline:      %10.0f lines/s median, %10.0f overall\n",
+              median(unposted.baseRates), removed.size() / unposted.baseSecs);
+  std::printf("ratio BV / baseline:           %10.2f median\n", median(unposted.ratios));
   if (journal == "wal")
     std::printf("-wal after the last posting:   %10.2f MB (baseline %.2f MB)\n", engineWal, baseWal);
   const std::string fe = fingerprint(path), fb = fingerprint(basePath);

@@ -153,17 +153,25 @@ void LineDialog::save() {
   fromScreen();
   setEnabled(false);
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  bool stored = false;
-  guarded("grabar la línea", [this, &stored] {
-    stored = INGDATA(newLine_, [this](LineVars& line, bool isNew) {
-      QApplication::restoreOverrideCursor();
-      const bool ok = PDL(line, isNew, this);
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-      return ok;
-    });
+  bool stored = false, reloaded = false;
+  guarded("grabar la línea", [this, &stored, &reloaded] {
+    stored = INGDATA(
+        newLine_,
+        [this](LineVars& line, bool isNew) {
+          QApplication::restoreOverrideCursor();
+          const bool ok = PDL(line, isNew, this);
+          QApplication::setOverrideCursor(Qt::WaitCursor);
+          return ok;
+        },
+        &reloaded);
   });
   QApplication::restoreOverrideCursor();
   setEnabled(true);
+  // The line changed or went elsewhere: the window shows the voucher as stored, to decide again.
+  if (reloaded) {
+    reject();
+    return;
+  }
   // A line the company refused stays on screen as typed, to be mended or cancelled.
   if (!stored && !trim(VV().L.W_PLAN).empty()) {
     account_->setFocus();

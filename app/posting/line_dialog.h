@@ -18,7 +18,8 @@ class LineDialog : public QDialog {
   LineDialog(bool newLine, QWidget* parent = nullptr);
 
   // "Grabar": checks the fields, saves the line (INGDATA) and closes; a line the company
-  // refused stays open as typed.
+  // refused stays open as typed. A change of a line that another station changed or removed
+  // meanwhile closes unsaved: the window then shows the voucher as stored.
   void save();
   // F3 / button 118: pending documents of a party on the line's account.
   void pendingDocuments();

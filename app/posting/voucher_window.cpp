@@ -339,7 +339,10 @@ void VoucherWindow::runLineDialog(bool isNew) {
   if (isNew && workCopy() && !positionOnCurrent()) workCopy()->goTop();
   bool begun = false;
   guarded("preparar la línea", [&begun, isNew] { begun = beginLine(isNew); });
-  if (!begun) return;
+  if (!begun) {
+    refresh();  // a line changed elsewhere loaded the voucher again
+    return;
+  }
   busy_ = true;
   // Disabling the window takes its focus: the keys go back where they were.
   QPointer<QWidget> back = focusWidget();

@@ -32,6 +32,11 @@ constexpr int64_t kFirstSequence = 200001;
 // A posting stopped by a statement whose failure CSQL has already shown.
 struct Stopped {};
 
+// A line the company cannot take as it stands (its account or party is not stored).
+struct Refused {
+  std::string why;
+};
+
 // A statement of the roll-up and party steps, through CSQL (its two boxes on failure).
 void csql(const std::string& sql, const SqlParams& params) {
   if (!CSQL(sql, params)) throw Stopped{};
@@ -68,9 +73,13 @@ void checkBalancesFit(const std::string& table, const std::string& keyCol, const
   if (S().OCON->queryValue(sql + ")", params)) detail::throwMoneyOverflow();
 }
 
+// Rows the last statement on the company changed.
+int rowsChanged() { return sqlite3_changes(S().OCON->raw().getHandle()); }
+
 // Adds (sign +1) or subtracts (-1) a line's amounts in the working month's columns of the
-// account and of its two-character parent.
-void rollUp(const std::string& mm, const std::string& cuenta, const LineAmounts& v,
+// account and of its two-character parent (a missing parent moves nothing). Answers whether
+// the account's own row is stored.
+bool rollUp(const std::string& mm, const std::string& cuenta, const LineAmounts& v,
             int sign) {
   auto s = [sign](Money m) { return sign > 0 ? m : -m; };
   for (const std::string& key : {cuenta, leftChars(cuenta, 2)})
@@ -81,14 +90,18 @@ void rollUp(const std::string& mm, const std::string& cuenta, const LineAmounts&
                           " = haber" + mm + " + ?, debed" + mm + " = debed" + mm + " + ?, haberd" +
                           mm + " = haberd" + mm + " + ? WHERE cuenta = ?";
   csql(sql, {s(v.debe), s(v.haber), s(v.debed), s(v.haberd), cuenta});
+  const bool stored = rowsChanged() > 0;
   csql(sql, {s(v.debe), s(v.haber), s(v.debed), s(v.haberd), leftChars(cuenta, 2)});
+  return stored;
 }
 
-void moveParty(const std::string& rut, const std::string& moneda, Money amount) {
+// Moves the party's balance of the line's currency; answers whether the party is stored.
+bool moveParty(const std::string& rut, const std::string& moneda, Money amount) {
   checkBalancesFit("vkt_pc", "rut", rut, {{isDollar(moneda) ? "saldod" : "saldos", amount}});
   const char* sql = isDollar(moneda) ? "UPDATE vkt_pc SET saldod = saldod + ? WHERE rut = ?"
                                      : "UPDATE vkt_pc SET saldos = saldos + ? WHERE rut = ?";
   csql(sql, {amount, rut});
+  return rowsChanged() > 0;
 }
 
 // The document's lines grouped into one row: party, account, type, number, the highest
@@ -293,10 +306,18 @@ bool postLine(const IvArgs& a, const LineKeyFn& nextKey) {
 
     db.execute(kInsert, values());
 
-    rollUp(mm, a.cuenta, convertLine(a.debe, a.haber, a.tc, a.moneda), +1);
+    // Checked inside the transaction: another station may have removed the account or the
+    // party since this one read them.
+    if (!rollUp(mm, a.cuenta, convertLine(a.debe, a.haber, a.tc, a.moneda), +1))
+      throw Refused{"La cuenta " + trim(a.cuenta) +
+                    " no está en el plan de cuentas de la base de datos (otra estación pudo borrarla): "
+                    "la línea no se grabó."};
 
     if (keptByDocument(a.cta) && !a.tc.isZero()) {
-      moveParty(a.rut, a.moneda, a.debe - a.haber);
+      if (!moveParty(a.rut, a.moneda, a.debe - a.haber) && !trim(a.rut).empty())
+        throw Refused{"El código " + trim(a.rut) +
+                      " no está entre los proveedores y clientes de la base de datos (otra estación pudo "
+                      "borrarlo): la línea no se grabó."};
       csql(documentTotalSql(true), {a.cuenta, a.rut, a.doc, a.numero});
       const Recordset& r = *s.ODBF;
       if (!r.eof() && !trim(leftChars(r.str("rut"), 15)).empty() && r.money("wtotal").isZero())
@@ -307,6 +328,9 @@ bool postLine(const IvArgs& a, const LineKeyFn& nextKey) {
   } catch (const Stopped&) {
     txn.reset();
     reportNotStored(valuesText(values()));
+  } catch (const Refused& r) {
+    txn.reset();
+    ui().stop(r.why, "Stop");
   } catch (const DbBusyError& e) {
     // Another station held the company: nothing was written, and the person may try again.
     txn.reset();
@@ -341,38 +365,75 @@ bool IV(const IvArgs& a) {
   });
 }
 
-void BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,
-        const std::string& doc, const std::string& numero, Money debe, Money haber, Rate tc,
-        const std::string& moneda, const std::string& /*mesc*/, const std::string& cta) {
+namespace {
+
+// The line under a key as it is stored: what its removal reverses.
+struct StoredLine {
+  std::string mesv, cuenta, rut, doc, numero, moneda;
+  Money debe, haber;
+  Rate tc;
+};
+
+StoredLine storedLine(Database& db, const std::string& mtv) {
+  auto r = db.query("SELECT mesv, cuenta, rut, doc, numero, moneda, debe, haber, tc FROM vkt_vou WHERE mtv = ?",
+                    {mtv});
+  if (r->eof()) throw DbError("La línea " + mtv + " ya no está en la base de datos.");
+  return StoredLine{r->str("mesv"),   r->str("cuenta"), r->str("rut"),     r->str("doc"), r->str("numero"),
+                    r->str("moneda"), r->money("debe"), r->money("haber"), r->rate("tc")};
+}
+
+// Whether the line under a key is stored as the caller knows it (its party and document only
+// where they count, on an account kept by document): "2" so and in the working month, "1" so
+// in another month, "0" otherwise; nothing when no line has the key. Asked for every removed
+// line, so the statement is kept.
+const char* const kStoredAsKnown =
+    "SELECT CASE WHEN cuenta = ? AND debe = ? AND haber = ? AND tc = ? AND moneda = ? "
+    "AND (? OR (rut = ? AND doc = ? AND numero = ?)) THEN (CASE WHEN mesv = ? THEN 2 ELSE 1 END) ELSE 0 END "
+    "FROM vkt_vou WHERE mtv = ?";
+
+}  // namespace
+
+Unposted BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,
+            const std::string& doc, const std::string& numero, Money debe, Money haber, Rate tc,
+            const std::string& moneda, const std::string& /*mesc*/, const std::string& cta) {
   Session& s = S();
   std::optional<Database::Transaction> txn;
   try {
     Database& db = beginPosting(txn);
-    const std::string mm = s.W_MMES;
-    csql("DELETE FROM vkt_vou WHERE mtv = ?", {mtv});
-    // A key that is not stored has no effects to reverse.
-    if (sqlite3_changes(db.raw().getHandle()) == 0) {
+    // What is stored is what goes: another station may have changed or removed the line
+    // since the caller read it.
+    const std::optional<std::string> known = db.queryValue(
+        kStoredAsKnown, {cuenta, debe, haber, tc, moneda, !keptByDocument(cta), rut, doc, numero, s.W_MMES, mtv});
+    if (!known) {
       txn->commit();
-      return;
+      return Unposted::Gone;
     }
-    rollUp(mm, cuenta, convertLine(debe, haber, tc, moneda), -1);
+    // The common case reads nothing more: the line is stored as the caller knows it.
+    const StoredLine line = *known == "2" ? StoredLine{s.W_MMES, cuenta, rut, doc, numero, moneda, debe, haber, tc}
+                                          : storedLine(db, mtv);
+    const std::string mm = validMonth(line.mesv) ? line.mesv : s.W_MMES;
+    csql("DELETE FROM vkt_vou WHERE mtv = ?", {mtv});
+    const std::string kind = trimRight(line.cuenta) == trimRight(cuenta) ? cta : postingKindOf(line.cuenta);
+    rollUp(mm, line.cuenta, convertLine(line.debe, line.haber, line.tc, line.moneda), -1);
 
-    if (keptByDocument(cta) && !tc.isZero() && !trim(rut).empty()) {
-      moveParty(rut, moneda, haber - debe);
-      CSQL3(documentTotalSql(false), {cuenta, rut, doc, numero});
+    if (keptByDocument(kind) && !line.tc.isZero() && !trim(line.rut).empty()) {
+      moveParty(line.rut, line.moneda, line.haber - line.debe);
+      CSQL3(documentTotalSql(false), {line.cuenta, line.rut, line.doc, line.numero});
       const Recordset& r = *s.ODBF3;
       if (!r.eof()) {
         const bool settled = r.money("wtotal").isZero() && !trim(r.str("rut")).empty();
-        csql(kSetSettlement, {settled ? r.str("mesc") : "", rut, cuenta, doc, numero});
+        csql(kSetSettlement, {settled ? r.str("mesc") : "", line.rut, line.cuenta, line.doc, line.numero});
       }
     }
     txn->commit();
+    return *known == "0" ? Unposted::Changed : Unposted::Removed;
   } catch (const Stopped&) {
     // CSQL has shown what failed; the removal is rolled back whole.
   } catch (const std::exception& e) {
     txn.reset();
     ui().info(e.what());
   }
+  return Unposted::Failed;
 }
 
 namespace {

@@ -61,7 +61,8 @@ struct IvArgs {
 
 // Posts one line in the working month W_MMES on S().OCON. The key is S().WMTV when its
 // last six characters are "200000" or above, else a new one; the key used goes to WWWMTV.
-// Answers whether the line was stored.
+// A line whose account, or (kept by document) whose party, is not in the company is refused
+// with a message, nothing stored. Answers whether the line was stored.
 bool IV(const IvArgs& a);
 
 // Why the line cannot be kept whole: the message naming the first value that does not fit
@@ -70,11 +71,23 @@ bool IV(const IvArgs& a);
 // IV refuses such a line before it stores anything.
 std::string lineFitRefusal(const IvArgs& a);
 
-// Removes the line with key `mtv` and reverses its effects, given the values it was posted
-// with. `mesc` is not used. Removing a key that is not stored moves nothing.
-void BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,
-        const std::string& doc, const std::string& numero, Money debe, Money haber, Rate tc,
-        const std::string& moneda, const std::string& mesc, const std::string& cta);
+// What BV found under its key, against the values the caller knew the line by.
+enum class Unposted {
+  Removed,  // the line as the caller knew it: removed, its effects reversed
+  Changed,  // stored otherwise (another station changed it): what is stored was removed and reversed
+  Gone,     // no line under the key (another station removed it): nothing moved
+  Failed,   // a step failed and said why: nothing moved
+};
+
+// Removes the line with key `mtv` and reverses its effects as it is stored: the line is read
+// by its key inside the removal's transaction. The other arguments are the values the caller
+// knows the line by (its account, party, document, amounts, rate and currency); a line stored
+// otherwise answers Changed. `cta` is the analysis kind to reverse with while the stored
+// account is the one given; a line moved to another account reverses with that account's.
+// `mesc` is not used.
+Unposted BV(const std::string& mtv, const std::string& cuenta, const std::string& rut,
+            const std::string& doc, const std::string& numero, Money debe, Money haber, Rate tc,
+            const std::string& moneda, const std::string& mesc, const std::string& cta);
 
 // Accumulated movement of the account on the current row of ODBF before the working month,
 // soles (CALCULO) or dollars (CALCULOD), into A_DEBE and A_HABER. Return 0.

@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "posting/posting.h"
 #include "posting/rates.h"
+#include "posting/voucherline.h"
 #include "session/caches.h"
 #include "session/lookups.h"
 #include "session/session.h"
@@ -360,22 +361,38 @@ bool finishVoucher() {
   return true;
 }
 
+namespace {
+
+// Loads the voucher on screen again from the database and shows `text` with what came of it:
+// `reloaded` ends the sentence that it was loaded again, `notReloaded` begins the one that it
+// could not be ("No", "Tampoco").
+void showAndReload(std::string text, const char* reloaded, const char* notReloaded) {
+  try {
+    VOUCHER(VV().NCOMP);
+    text += std::string("\nEl voucher se volvió a cargar desde la base de datos") + reloaded;
+  } catch (const std::exception& e) {
+    text += "\n" + std::string(notReloaded) + " se pudo volver a cargar el voucher (" + e.what() +
+            "). Corrija la causa, salga del ingreso de vouchers y vuelva a entrar.";
+  }
+  ui().stop(text, "Stop");
+}
+
+}  // namespace
+
+const char* const kLineGoneElsewhere = "La línea ya no está en la base de datos (otra estación la borró).";
+const char* const kLineChangedElsewhere =
+    "La línea ya no es la que se muestra (otra estación la cambió): no se hizo ningún cambio.";
+
 void afterPosting(const std::string& what, const std::function<void()>& step) {
   try {
     step();
-    return;
   } catch (const std::exception& e) {
-    std::string text = what + ", pero no se pudo actualizar la copia de trabajo del voucher: " + e.what();
-    try {
-      VOUCHER(VV().NCOMP);
-      text += "\nEl voucher se volvió a cargar desde la base de datos.";
-    } catch (const std::exception& again) {
-      text += "\nTampoco se pudo volver a cargar el voucher (" + std::string(again.what()) +
-              "). Corrija la causa, salga del ingreso de vouchers y vuelva a entrar.";
-    }
-    ui().stop(text, "Stop");
+    showAndReload(what + ", pero no se pudo actualizar la copia de trabajo del voucher: " + e.what(), ".",
+                  "Tampoco");
   }
 }
+
+void reloadChangedVoucher(const std::string& why) { showAndReload(why, ": revíselo y vuelva a intentarlo.", "No"); }
 
 bool BORRAAPUNTE() {
   DbfTable* vou = workCopy();
@@ -389,12 +406,30 @@ bool BORRAAPUNTE() {
                            vou->raw("cuenta") + " " + vou->str("nombre") +
                            (debe + haber).formatWidth(17);
   if (!ui().yesNo(text, " ")) return false;
-  BV(key, vou->str("cuenta"), vou->str("rut"), vou->str("doc"), vou->str("numero"), debe, haber, tc,
-     moneda, vou->str("mesc"), vou->str("cta"));
-  // The screen follows the database: a line that could not be removed stays.
-  if (S().OCON) {
-    auto r = S().OCON->query("SELECT COUNT(*) AS n FROM vkt_vou WHERE mtv = ?", {key});
-    if (r->integer("n") > 0) return false;
+  if (!S().OCON) {
+    ui().info(kNoCompanyOpen);
+    return false;
+  }
+  // The line goes only as the window shows it; the screen follows the database: a line that
+  // could not be removed stays.
+  const char* stale = nullptr;
+  try {
+    Database& db = *S().OCON;
+    Database::Transaction txn(db);
+    stale = staleLine(db, key, shownLine(*vou), vou->str("cuenta"), vou->str("cta"));
+    if (!stale) {
+      if (BV(key, vou->str("cuenta"), vou->str("rut"), vou->str("doc"), vou->str("numero"), debe, haber, tc,
+             moneda, vou->str("mesc"), vou->str("cta")) != Unposted::Removed)
+        return false;  // BV said why; nothing moved
+      txn.commit();
+    }
+  } catch (const DbError& e) {
+    ui().info(e.what());
+    return false;
+  }
+  if (stale) {
+    reloadChangedVoucher(stale);
+    return false;
   }
   addToTotals(debe, haber, tc, moneda, -1);
   afterPosting("La línea quedó borrada de la base de datos", [vou] {

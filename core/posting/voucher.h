@@ -107,11 +107,20 @@ bool finishVoucher();
 
 // BORRAAPUNTE: deletes the current work-copy line after the question (removed from the
 // database first; the work copy and totals follow only when it is gone). False when
-// refused, declined or nothing is current.
+// refused, declined or nothing is current, and when another station removed or changed the
+// line since the window loaded it: the voucher is then loaded again and the person told.
 bool BORRAAPUNTE();
 
 // The work copy of the voucher on screen (nullptr while entry is closed).
 DbfTable* workCopy();
+
+// A line of the voucher on screen that another station removed, or changed, since the window
+// loaded it.
+extern const char* const kLineGoneElsewhere;
+extern const char* const kLineChangedElsewhere;
+// A step on the voucher on screen was not taken because of `why`: the voucher is loaded
+// again from the database and the person told both, to decide again on what is stored.
+void reloadChangedVoucher(const std::string& why);
 
 // After a posting the database holds: runs `step` (the work copy follows the database).
 // When it fails, the work copy is loaded again from the database and the person is told

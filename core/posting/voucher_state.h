@@ -38,12 +38,14 @@ struct LineVars {
   std::string moneda() const { return CMONEDA == 2 ? "D" : "S"; }
 };
 
-// What a changed line was posted with, so that it can be removed.
+// What a changed line was posted with, so that it can be removed, and how the window showed
+// it when the change began (shownLine), so that a change made meanwhile elsewhere is seen.
 struct FormerLine {
   std::string mtv, cuenta, rut, doc, numero;
   Money debe, haber;
   Rate tc;
   std::string moneda, mesc, cta;
+  std::string shown;
 };
 
 struct VoucherVars {

@@ -205,8 +205,12 @@ int PBORRA(int originIndex, int64_t first, int64_t last) {
   std::optional<Database::Transaction> txn;
   try {
     txn.emplace(*s.OCON);
+    // Each line goes as it is stored when its turn comes; one that cannot be removed (BV said
+    // why) leaves the whole range as it was.
     for (const Line& l : lines)
-      BV(l.mtv, l.cuenta, l.rut, l.doc, l.numero, l.debe, l.haber, l.tc, l.moneda, l.mesc, l.cta);
+      if (BV(l.mtv, l.cuenta, l.rut, l.doc, l.numero, l.debe, l.haber, l.tc, l.moneda, l.mesc, l.cta) ==
+          Unposted::Failed)
+        return -1;
     txn->commit();
   } catch (const std::exception& e) {
     txn.reset();

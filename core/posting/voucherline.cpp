@@ -1,5 +1,9 @@
 #include "posting/voucherline.h"
 
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+
 #include "platform/db.h"
 #include "platform/dbf.h"
 #include "platform/prompts.h"
@@ -51,9 +55,63 @@ struct HiddenFields {
   Money rmonto, rigv, neto9;
 };
 
-const char* const kHiddenSelect =
-    "SELECT ecar, cc, pre, fe, rmonto, rigv, rdoc, rcoddes, rnumdes, rcodtasa, rindret, mpago, "
-    "serie, neto9 FROM vkt_vou WHERE mtv = ?";
+// What the voucher window shows of a line, by the work-copy rule.
+enum class Shown { Text, Amount, Rate, Day };
+struct ShownField {
+  const char* name;
+  Shown kind;
+};
+const ShownField kEveryLine[] = {{"cuenta", Shown::Text}, {"debe", Shown::Amount}, {"haber", Shown::Amount},
+                                 {"moneda", Shown::Text}, {"tc", Shown::Rate},      {"glosa", Shown::Text}};
+// Shown for a register account and an account with an analysis kind.
+const ShownField kDocumentFields[] = {{"numero", Shown::Text}, {"doc", Shown::Text},    {"fechad", Shown::Day},
+                                      {"rut", Shown::Text},    {"fechav", Shown::Day},  {"rtdoc", Shown::Text},
+                                      {"rnumero", Shown::Text}, {"rfecha", Shown::Day}};
+// Shown for a register account.
+const ShownField kRegisterFields[] = {
+    {"neto", Shown::Amount},  {"neto2", Shown::Amount}, {"neto3", Shown::Amount},   {"neto4", Shown::Amount},
+    {"neto5", Shown::Amount}, {"neto6", Shown::Amount}, {"neto7", Shown::Amount},   {"neto8", Shown::Amount},
+    {"igv", Shown::Amount},   {"tl", Shown::Text},      {"rdoc", Shown::Text},      {"rcoddes", Shown::Text},
+    {"snumero", Shown::Text}, {"sfecha", Shown::Day},   {"cdi", Shown::Text},       {"trenta", Shown::Text},
+    {"tmoda", Shown::Text}};
+
+std::vector<ShownField> shownFields(const std::string& cuenta, const std::string& cta) {
+  std::vector<ShownField> fields(std::begin(kEveryLine), std::end(kEveryLine));
+  const bool reg = isRegisterAccount(cuenta);
+  if (reg || !blank(cta)) fields.insert(fields.end(), std::begin(kDocumentFields), std::end(kDocumentFields));
+  if (reg) fields.insert(fields.end(), std::begin(kRegisterFields), std::end(kRegisterFields));
+  return fields;
+}
+
+// A text field of a stored line as the work copy holds it: the register codes come out of
+// `serie`, and each text is kept to its field's width.
+std::string storedText(const Recordset& r, const char* name) {
+  std::string text;
+  if (!std::strcmp(name, "cdi")) text = padRight(r.str("serie"), 9).substr(2, 2);
+  else if (!std::strcmp(name, "trenta")) text = padRight(r.str("serie"), 9).substr(5, 2);
+  else if (!std::strcmp(name, "tmoda")) text = padRight(r.str("serie"), 9).substr(8, 1);
+  else text = r.str(name);
+  return trimRight(leftChars(text, static_cast<size_t>(voucherLineField(name).len)));
+}
+
+template <class Row>
+std::string shownText(const Row& row, const std::vector<ShownField>& fields) {
+  std::string out;
+  for (const ShownField& f : fields) {
+    out.append(f.name).append("=");
+    switch (f.kind) {
+      case Shown::Amount: out += std::to_string(row.money(f.name).cents()); break;
+      case Shown::Rate: out += std::to_string(row.rate(f.name).units()); break;
+      case Shown::Day: out += row.date(f.name).toIso(); break;
+      case Shown::Text:
+        if constexpr (std::is_same_v<Row, Recordset>) out += storedText(row, f.name);
+        else out += row.str(f.name);
+        break;
+    }
+    out += "\n";
+  }
+  return out;
+}
 
 HiddenFields hiddenOf(const Recordset& r) {
   HiddenFields h;
@@ -133,10 +191,44 @@ void settleDocument(Database& db, const std::string& cuenta, const std::string& 
              {mesc, rut, cuenta, doc, numero});
 }
 
-// A changed line: BV of the former line and IV of the new values under its key, in one
-// transaction; the stored fields no dialog shows are kept. False (nothing changed) when
-// any step failed.
-bool postChange(const LineVars& l, const std::string& cta) {
+// Inside the change's transaction: BV of the former line and IV of the new values under its
+// key, with the fields no dialog shows as they are stored (`h`, `storedMesc`). False when a
+// step failed (it said why).
+bool replaceLine(Database& db, const LineVars& l, const std::string& cta, const HiddenFields& h,
+                 const std::string& storedMesc) {
+  const FormerLine& f = VV().former;
+  IvArgs a = ivArgs(l, cta);
+  a.ecar = h.ecar;
+  a.cc = h.cc;
+  a.pre = h.pre;
+  a.fe = h.fe;
+  a.rmonto = h.rmonto;
+  a.rigv = h.rigv;
+  a.rcoddes = h.rcoddes;
+  a.rnumdes = h.rnumdes;
+  a.rcodtasa = h.rcodtasa;
+  a.rindret = h.rindret;
+  a.mpago = h.mpago;
+  a.tbien = h.tbien;
+  const bool byDocument = equalsPrefix(cta, "S") && !blank(l.W_RUT);
+  // A document's month is worked out again below; any other line keeps what is stored (a
+  // bank line's reconciliation month, which another station may have set meanwhile).
+  a.mesc = byDocument ? "  " : storedMesc;
+
+  if (BV(f.mtv, f.cuenta, f.rut, f.doc, f.numero, f.debe, f.haber, f.tc, f.moneda, f.mesc, f.cta) !=
+      Unposted::Removed)
+    return false;
+  S().WMTV = f.mtv;
+  if (!IV(a)) return false;
+  if (!h.neto9.isZero()) db.execute("UPDATE vkt_vou SET neto9 = ? WHERE mtv = ?", {h.neto9, f.mtv});
+  if (byDocument) settleDocument(db, l.W_PLAN, l.W_RUT, l.W_DOC, l.CNUMERO);
+  return true;
+}
+
+// A changed line, in one transaction, from the line as it is stored. False (nothing changed)
+// when any step failed, or when another station removed or changed the line since the window
+// showed it: the voucher is then loaded again and `reloaded` set.
+bool postChange(const LineVars& l, const std::string& cta, bool* reloaded) {
   Session& s = S();
   const FormerLine& f = VV().former;
   if (!s.OCON) return false;
@@ -146,49 +238,46 @@ bool postChange(const LineVars& l, const std::string& cta) {
   struct ClearKey {
     ~ClearKey() { S().WMTV = " "; }
   } clearKey;
+  const char* stale = nullptr;
   try {
     Database::Transaction txn(db);
-    auto old = db.query(kHiddenSelect, {f.mtv});
-    if (old->eof()) {
-      ui().stop("La línea ya no está en la base de datos (otra estación la borró). Vuelva a cargar el voucher.",
-                "Stop");
-      return false;
+    std::shared_ptr<Recordset> old;
+    stale = staleLine(db, f.mtv, f.shown, f.cuenta, f.cta, &old);
+    if (!stale) {
+      const HiddenFields h = hiddenOf(*old);
+      const std::string storedMesc = old->str("mesc");
+      old.reset();
+      if (!replaceLine(db, l, cta, h, storedMesc)) return false;  // the former line comes back with the rollback
+      txn.commit();
+      return true;
     }
-    const HiddenFields h = hiddenOf(*old);
-    old.reset();
-
-    IvArgs a = ivArgs(l, cta);
-    a.ecar = h.ecar;
-    a.cc = h.cc;
-    a.pre = h.pre;
-    a.fe = h.fe;
-    a.rmonto = h.rmonto;
-    a.rigv = h.rigv;
-    a.rcoddes = h.rcoddes;
-    a.rnumdes = h.rnumdes;
-    a.rcodtasa = h.rcodtasa;
-    a.rindret = h.rindret;
-    a.mpago = h.mpago;
-    a.tbien = h.tbien;
-    const bool byDocument = equalsPrefix(cta, "S") && !blank(l.W_RUT);
-    a.mesc = byDocument ? "  " : f.mesc;  // a document's month is worked out again below
-
-    BV(f.mtv, f.cuenta, f.rut, f.doc, f.numero, f.debe, f.haber, f.tc, f.moneda, f.mesc, f.cta);
-    if (db.query("SELECT COUNT(*) AS n FROM vkt_vou WHERE mtv = ?", {f.mtv})->integer("n") != 0)
-      return false;  // BV failed and said why; the transaction rolls back
-    s.WMTV = f.mtv;
-    if (!IV(a)) return false;  // the former line comes back with the rollback
-    if (!h.neto9.isZero()) db.execute("UPDATE vkt_vou SET neto9 = ? WHERE mtv = ?", {h.neto9, f.mtv});
-    if (byDocument) settleDocument(db, l.W_PLAN, l.W_RUT, l.W_DOC, l.CNUMERO);
-    txn.commit();
-    return true;
   } catch (const DbError& e) {
     ui().info(e.what());
     return false;
   }
+  reloadChangedVoucher(stale);
+  if (reloaded) *reloaded = true;
+  return false;
 }
 
 }  // namespace
+
+std::string shownLine(const DbfTable& row) {
+  return shownText(row, shownFields(row.str("cuenta"), row.str("cta")));
+}
+
+std::string shownLine(const Recordset& stored, const std::string& cuenta, const std::string& cta) {
+  return shownText(stored, shownFields(cuenta, cta));
+}
+
+const char* staleLine(Database& db, const std::string& mtv, const std::string& shown, const std::string& cuenta,
+                      const std::string& cta, std::shared_ptr<Recordset>* stored) {
+  auto r = db.query("SELECT * FROM vkt_vou WHERE mtv = ?", {mtv});
+  if (r->eof()) return kLineGoneElsewhere;
+  if (shownLine(*r, cuenta, cta) != shown) return kLineChangedElsewhere;
+  if (stored) *stored = std::move(r);
+  return nullptr;
+}
 
 const std::vector<std::string>& registerItems() {
   static const std::vector<std::string> items = {"  Sin Libro", "C Libro Compras", "V Libro Ventas",
@@ -296,27 +385,31 @@ bool beginLine(bool newLine) {
     l.CRTDOC = vou->str("rtdoc");
     l.CRNUMERO = vou->str("rnumero");
     l.CRFECHA = vou->date("rfecha");
-    v.former = {s.WMTV,         l.W_PLAN, l.W_RUT,         l.W_DOC,          l.CNUMERO, l.NDEBE,
-                l.NHABER,       l.NTC,    vou->str("moneda"), l.WMESC,      vou->str("cta")};
+    v.former = {s.WMTV,  l.W_PLAN, l.W_RUT,           l.W_DOC, l.CNUMERO,       l.NDEBE,
+                l.NHABER, l.NTC,   vou->str("moneda"), l.WMESC, vou->str("cta"), shownLine(*vou)};
     // The withholding flag and the other stored register data the work copy does not carry
     // come from the stored line, so that saving the change keeps them.
     l.CRDOC.clear();
     l.CRCODDES.clear();
     l.W_MPAGO = "   ";
     if (s.OCON) {
-      auto r = s.OCON->query(kHiddenSelect, {s.WMTV});
-      if (!r->eof()) {
-        const HiddenFields h = hiddenOf(*r);
-        l.CRDOC = r->str("rdoc");
-        l.CRCODDES = h.rcoddes;
-        l.W_MPAGO = h.mpago;
-        l.WTBIEN = h.tbien;
-        l.CRNUMDES = h.rnumdes;
-        l.CRCODTASA = h.rcodtasa;
-        l.CRINDRET = h.rindret;
-        l.CRMONTO = h.rmonto;
-        l.CRIGV = h.rigv;
+      // A line removed or changed elsewhere since the window loaded it: nothing to begin on.
+      std::shared_ptr<Recordset> r;
+      if (const char* stale = staleLine(*s.OCON, s.WMTV, v.former.shown, v.former.cuenta, v.former.cta, &r)) {
+        s.WMTV = " ";
+        reloadChangedVoucher(stale);
+        return false;
       }
+      const HiddenFields h = hiddenOf(*r);
+      l.CRDOC = r->str("rdoc");
+      l.CRCODDES = h.rcoddes;
+      l.W_MPAGO = h.mpago;
+      l.WTBIEN = h.tbien;
+      l.CRNUMDES = h.rnumdes;
+      l.CRCODTASA = h.rcodtasa;
+      l.CRINDRET = h.rindret;
+      l.CRMONTO = h.rmonto;
+      l.CRIGV = h.rigv;
     }
   }
   if (newLine) {
@@ -411,7 +504,7 @@ void writeWorkCopyRow(DbfTable& vou, const LineVars& l, const std::string& key, 
   vou.set("tmoda", reg ? l.WTMODA : " ");
 }
 
-bool INGDATA(bool newLine, const RegisterDialog& pdl) {
+bool INGDATA(bool newLine, const RegisterDialog& pdl, bool* reloaded) {
   Session& s = S();
   VoucherVars& v = VV();
   LineVars& l = v.L;
@@ -444,7 +537,7 @@ bool INGDATA(bool newLine, const RegisterDialog& pdl) {
     s.WMTV = " ";
     stored = IV(ivArgs(l, cta));
   } else {
-    stored = postChange(l, cta);
+    stored = postChange(l, cta, reloaded);
   }
   // A line the database refused is not shown as saved.
   if (!stored) return false;

@@ -6,6 +6,7 @@
 // line as one transaction of BV and IV under the same key.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 
 namespace talmero {
 
+class Database;
 class DbfTable;
+class Recordset;
 
 // Items of the register choice, in order ("  Sin Libro", "C Libro Compras", ...).
 const std::vector<std::string>& registerItems();
@@ -34,8 +37,24 @@ bool isRegisterAccount(const std::string& cuenta);
 
 // ENTRAAPUNTE's engine: false (nothing to do) when right 2 is missing, the month is locked,
 // or a change is asked while both soles totals are 0. A new line starts from the carried-
-// over values; a change from the current work-copy line and the stored line.
+// over values; a change from the current work-copy line and the stored line. A change of a
+// line that another station removed or changed since the window loaded it is not begun: the
+// voucher is loaded again and the person told why (false).
 bool beginLine(bool newLine);
+
+// The line of a work-copy row as the voucher window shows it, as one text to compare: the
+// fields the work-copy rule writes for its account (every line's account, amounts, currency,
+// rate and description; the document of a line on a register account or an account with an
+// analysis kind; the register data of a register line).
+std::string shownLine(const DbfTable& row);
+// A stored line (a vkt_vou row) in the same form, for the account and analysis kind the
+// window shows it with: equal to the window's text while nobody changed the line.
+std::string shownLine(const Recordset& stored, const std::string& cuenta, const std::string& cta);
+// Why the stored line with key `mtv` is not the line the window shows as `shown` (on the
+// account and analysis kind it shows): kLineGoneElsewhere or kLineChangedElsewhere. Nullptr
+// when it stands as shown, its row then in `stored`.
+const char* staleLine(Database& db, const std::string& mtv, const std::string& shown, const std::string& cuenta,
+                      const std::string& cta, std::shared_ptr<Recordset>* stored = nullptr);
 
 // The register amounts a new line derives from its amount (fees, withholding, any other).
 void deriveRegisterAmounts(LineVars& l);
@@ -47,9 +66,11 @@ using RegisterDialog = std::function<bool(LineVars& line, bool newLine)>;
 // INGDATA: saves the line. A blank account saves nothing (false). Register accounts first
 // run `pdl` (none = cancelled). A new line is posted by IV under a new key; a change is one
 // transaction: BV of the former line and IV under the same key, keeping every stored field
-// the dialogs do not show. The work copy and the totals follow. Answers whether the line
-// was stored.
-bool INGDATA(bool newLine, const RegisterDialog& pdl = {});
+// the dialogs do not show as it is stored then (the reconciliation month first). The work
+// copy and the totals follow. Answers whether the line was stored. A change of a line that
+// another station removed or changed since the window showed it stores nothing: the voucher
+// is loaded again, the person told why, and `reloaded` (when given) set.
+bool INGDATA(bool newLine, const RegisterDialog& pdl = {}, bool* reloaded = nullptr);
 
 // Duplicate warning after the register dialog's "Grabar": a new line whose document is
 // already in a register shows "DOCUMENTO DUPLICADO EN LIBROS". Answers whether it warned.

@@ -44,6 +44,8 @@ class ShippedStatementsTest : public test::TempFolderTest {
     S().NOMCIA4 = "2026";
     S().VAUPD = "891";
     CREATMP(S().RUTA);
+    // The customer of the sale: a line on an account kept by document needs its party stored.
+    S().OCON->execute("INSERT INTO vkt_pc (rut, rs, codigo, pnj) VALUES ('20100070970', 'CLIENTE S.A.C.', '20100070970', '6')");
     ASSERT_TRUE(test::postSale("121201", "4011102"));
   }
   void TearDown() override {

@@ -741,6 +741,58 @@ TEST_F(VoucherWindowTest, ALineTheCompanyRefusesStaysOnScreenAsTyped) {
   EXPECT_EQ(total("171"), "42.50");
 }
 
+// Lines another station changed or removed since this window loaded them: "Grabar" in the
+// line dialog and "Borrar Línea" say so and change nothing, the line dialog closes, and the
+// window shows the voucher as stored.
+TEST_F(VoucherWindowTest, ALineAnotherStationChangedOrRemovedIsShownAsStored) {
+  key(Qt::Key_I, Qt::AltModifier);
+  ASSERT_TRUE(win->lineMode());
+  ASSERT_TRUE(saveLine(win.get(), [](QWidget* d) {
+    ctl(d, "178")->setText("6011101");
+    ctl(d, "177")->setText("100.00");
+  }));
+  ASSERT_TRUE(saveLine(win.get(), [](QWidget* d) {
+    ctl(d, "178")->setText("1041101");
+    ctl(d, "179")->setText("100.00");
+  }));
+  std::vector<std::string> keys;
+  for (auto r = db().query("SELECT mtv FROM vkt_vou ORDER BY mtv"); !r->eof(); r->next()) keys.push_back(r->str("mtv"));
+  ASSERT_EQ(keys.size(), 2u);
+
+  // The other station corrects the first line's description while its dialog is open here.
+  browse()->setCurrentIndex(browse()->model()->index(0, 0));
+  browse()->setFocus();
+  bool seen = false;
+  whenDialog("DATOSVOU2", [&](QWidget* d) {
+    seen = true;
+    Database(db().path()).execute("UPDATE vkt_vou SET glosa = 'CORREGIDA EN LA OTRA' WHERE mtv = ?", {keys[0]});
+    type(d, "177", "120.00");
+    prompts.clear();
+    click(d, "111");
+    EXPECT_FALSE(d->isVisible());
+    if (d->isVisible()) static_cast<QDialog*>(d)->reject();
+  });
+  QTest::keyClick(browse(), Qt::Key_Return);
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(prompts.saw("otra estación la cambió")) << prompts.texts();
+  EXPECT_EQ(lineCol(keys[0], "debe"), "10000");
+  EXPECT_EQ(lineCol(keys[0], "glosa"), "CORREGIDA EN LA OTRA");
+  EXPECT_EQ(browse()->model()->index(0, 11).data().toString().toStdString(), "CORREGIDA EN LA OTRA");
+  EXPECT_EQ(total("171").toStdString(), "100.00");
+
+  // The other station removes the second line: "Borrar Línea" on it says so.
+  Database(db().path()).execute("DELETE FROM vkt_vou WHERE mtv = ?", {keys[1]});
+  browse()->setCurrentIndex(browse()->model()->index(1, 0));
+  browse()->setFocus();
+  prompts.clear();
+  prompts.answers = {1};
+  QTest::keyClick(browse(), Qt::Key_Delete);
+  EXPECT_TRUE(prompts.saw("otra estación la borró")) << prompts.texts();
+  EXPECT_EQ(browse()->model()->rowCount(), 1);
+  EXPECT_EQ(total("172").toStdString(), "");
+  EXPECT_TRUE(win->isEnabled());
+}
+
 // "Nueva Línea" in header mode takes the date on screen only when it follows the voucher's
 // date rule.
 TEST_F(VoucherWindowTest, NewLineInHeaderModeRefusesADateOutsideTheWorkingMonth) {

@@ -36,10 +36,11 @@ class PostingTest : public TempFolderTest {
   std::string lineCol(const std::string& mtv, const std::string& col);
   int64_t count(const std::string& sql);
 
+  std::filesystem::path dbFile;
+
+ public:
   // A line with the usual values: soles, rate 1, on `cuenta`.
   static IvArgs line(const std::string& cuenta, Money debe, Money haber);
-
-  std::filesystem::path dbFile;
 };
 
 // Every account's month columns equal the sums of its stored lines (its own lines and, for

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/dbf.h"
 #include "platform/text.h"
 #include "posting_fixture.h"
@@ -14,6 +16,17 @@ namespace {
 
 Money C(int64_t cents) { return Money::fromCents(cents); }
 Rate R(const char* text) { return *Rate::parse(text); }
+
+// A line of invoice `numero` (type "01") of the party on an account kept by document.
+IvArgs documentLine(const std::string& cuenta, Money debe, Money haber, const std::string& rut,
+                    const std::string& numero) {
+  IvArgs a = PostingTest::line(cuenta, debe, haber);
+  a.cta = "S";
+  a.rut = rut;
+  a.doc = "01";
+  a.numero = numero;
+  return a;
+}
 
 using PostingKeys = PostingTest;
 
@@ -110,11 +123,7 @@ TEST_F(PostingKeys, NoBalanceMovesWhenTheMonthHasNoFreeKey) {
 
 TEST_F(PostingKeys, AFailedBalanceStepUndoesTheWholePosting) {
   const std::string rut = "20100070970";
-  IvArgs inv = line("1212101", C(11800), C(0));
-  inv.cta = "S";
-  inv.rut = rut;
-  inv.doc = "01";
-  inv.numero = "F001-7";
+  const IvArgs inv = documentLine("1212101", C(11800), C(0), rut, "F001-7");
   ASSERT_TRUE(IV(inv));
   const std::string invKey = S().WWWMTV;
   db().execute(
@@ -293,11 +302,7 @@ using PostingDocuments = PostingTest;
 
 TEST_F(PostingDocuments, InvoiceAndPaymentSettleAndBvReopens) {
   const std::string rut = "20100070970";
-  IvArgs inv = line("1212101", C(11800), C(0));
-  inv.cta = "S";
-  inv.rut = rut;
-  inv.doc = "01";
-  inv.numero = "F001-1";
+  IvArgs inv = documentLine("1212101", C(11800), C(0), rut, "F001-1");
   inv.tc = R("3.25");
 
   S().W_MMES = "04";
@@ -440,6 +445,50 @@ TEST_F(PostingBv, AKeyThatIsNotStoredMovesNothing) {
   EXPECT_EQ(planCol("4011101", "debe05"), C(300));
   EXPECT_EQ(party("20100070970", "saldos"), C(0));
   EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou"), 1);
+}
+
+// What the caller knows of a line may be stale (another station changed it since): BV removes
+// and reverses the line as it is stored, and says whether it was stored as the caller knew it.
+TEST_F(PostingBv, ReversesTheLineAsStoredAndSaysWhetherTheCallerKnewItSo) {
+  const IvArgs known = documentLine("1212101", C(10000), C(0), "20100070970", "F001-7");
+  struct Case {
+    const char* name;
+    std::function<void(IvArgs&)> stored;  // what another station made of the line
+    Unposted result;
+  } cases[] = {
+      {"as known", [](IvArgs&) {}, Unposted::Removed},
+      {"another amount", [](IvArgs& a) { a.debe = C(25000); }, Unposted::Changed},
+      {"another currency and rate", [](IvArgs& a) { a.moneda = "D", a.tc = R("3.51"); }, Unposted::Changed},
+      {"another party", [](IvArgs& a) { a.rut = "20512345678"; }, Unposted::Changed},
+      {"another document", [](IvArgs& a) { a.numero = "F001-8"; }, Unposted::Changed},
+      {"another account kept by document", [](IvArgs& a) { a.cuenta = "1212102"; }, Unposted::Changed},
+      {"an account of another kind", [](IvArgs& a) { a.cuenta = "6011101", a.cta = " "; }, Unposted::Changed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // An open invoice of the document the line pays, so that its settlement month moves.
+    IvArgs invoice = known;
+    std::swap(invoice.debe, invoice.haber);
+    S().WMTV = " ";
+    ASSERT_TRUE(IV(invoice));
+    IvArgs stored = known;
+    c.stored(stored);
+    S().WMTV = " ";
+    ASSERT_TRUE(IV(stored));
+    const std::string key = S().WWWMTV;
+    EXPECT_EQ(BV(key, known.cuenta, known.rut, known.doc, known.numero, known.debe, known.haber, known.tc,
+                 known.moneda, "", known.cta),
+              c.result);
+    EXPECT_EQ(lineCol(key, "mtv"), "<no line>");
+    expectBalancesMatchLines(db());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM vkt_vou WHERE mesc <> ''"), 0) << "no document is settled";
+    // Once gone, the key moves nothing.
+    EXPECT_EQ(BV(key, known.cuenta, known.rut, known.doc, known.numero, known.debe, known.haber, known.tc,
+                 known.moneda, "", known.cta),
+              Unposted::Gone);
+    expectBalancesMatchLines(db());
+  }
+  EXPECT_TRUE(prompts.log.empty()) << prompts.texts();
 }
 
 TEST_F(PostingBv, ALineChangeInsideTheCallersTransactionIsAllOrNothing) {

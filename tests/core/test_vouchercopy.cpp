@@ -204,6 +204,22 @@ TEST_F(RangeDeletionTest, DeclinedZeroFirstOrEmptyRangeRemoveNothing) {
   EXPECT_EQ(storedLines(), 6);
 }
 
+// A line of the range that cannot be removed leaves the whole range as it was, and the
+// process does not say it finished.
+TEST_F(RangeDeletionTest, ALineThatCannotBeRemovedLeavesTheRange) {
+  db().exec(
+      "CREATE TEMP TRIGGER keep BEFORE DELETE ON vkt_vou WHEN OLD.vou = 6 AND OLD.moneda = 'D' "
+      "BEGIN SELECT RAISE(ABORT, 'borrado rechazado'); END");
+  const auto balances = balanceSnapshot(db());
+  prompts.answers = {1};
+  EXPECT_EQ(PBORRA(S().CTO, 5, 6), -1);
+  EXPECT_TRUE(prompts.saw("borrado rechazado")) << prompts.texts();
+  EXPECT_FALSE(prompts.saw(kProcessFinished));
+  EXPECT_EQ(storedLines(), 6);
+  expectSame(balanceSnapshot(db()), balances);
+  expectBalancesMatchLines(db());
+}
+
 TEST_F(RangeDeletionTest, LockedMonthIsRefused) {
   S().FLAGMES = "S";
   EXPECT_TRUE(rangeDeletionRefused());
