@@ -201,7 +201,7 @@ void DELPLAN(ListWindow& w) {
   spec.question = "¿ Está seguro de querer borrar esta cuenta ?";
   spec.refuse = [](const Record& r) { return accountDeleteRefusal(recordField(r, "cuenta"), Money::parseOr0(recordField(r, "total"))); };
   spec.refuseTitle = "Atención";
-  spec.deleteDatabase = [](const Record& r) { deleteAccountRow(recordField(r, "cuenta")); };
+  spec.deleteDatabase = [](const Record& r) { return deleteAccountRow(recordField(r, "cuenta")); };
   masterDelete(w, spec);
 }
 

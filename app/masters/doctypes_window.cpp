@@ -66,7 +66,10 @@ void DELTD(ListWindow& w) {
   spec.rightsPos = 7;
   spec.keyField = "td";
   spec.descField = "doc";
-  spec.deleteDatabase = [](const Record& r) { deleteDocTypeRow(recordField(r, "td")); };
+  spec.deleteDatabase = [](const Record& r) {
+    deleteDocTypeRow(recordField(r, "td"));
+    return std::string();
+  };
   masterDelete(w, spec);
 }
 

@@ -89,7 +89,10 @@ void DELTO(ListWindow& w) {
   spec.rightsPos = 7;
   spec.keyField = "tov";
   spec.descField = "origen";
-  spec.deleteDatabase = [](const Record& r) { deleteOriginRow(recordField(r, "tov")); };
+  spec.deleteDatabase = [](const Record& r) {
+    deleteOriginRow(recordField(r, "tov"));
+    return std::string();
+  };
   masterDelete(w, spec);
 }
 

@@ -215,7 +215,7 @@ void DELPC(ListWindow& w) {
       return std::string("No se pudo comprobar el movimiento de este código:\n") + e.what();
     }
   };
-  spec.deleteDatabase = [](const Record& rec) { deletePartyRow(rec.at("rut")); };
+  spec.deleteDatabase = [](const Record& rec) { return deletePartyRow(rec.at("rut")); };
   masterDelete(w, spec);
 }
 

@@ -82,7 +82,10 @@ void DELTC(ListWindow& w) {
   spec.rightsPos = 7;
   spec.keyField = "fecha";
   spec.question = "¿ Está seguro de querer borrar esta fecha ?";
-  spec.deleteDatabase = [](const Record& r) { deleteDailyRateRow(fromRecord(r).fecha); };
+  spec.deleteDatabase = [](const Record& r) {
+    deleteDailyRateRow(fromRecord(r).fecha);
+    return std::string();
+  };
   masterDelete(w, spec);
 }
 

@@ -196,7 +196,9 @@ struct DeleteSpec {
   // Refusal test: a text to show in a stop box (nothing is deleted), or empty to go on.
   std::function<std::string(const Record& rec)> refuse;
   std::string refuseTitle;                                 // title of its stop box ("" = "Stop")
-  std::function<void(const Record& rec)> deleteDatabase;  // DELETE by key (through CSQL)
+  // DELETE by key (through CSQL); a refusal found inside the delete's transaction comes back
+  // as a text for the stop box, and the row stays.
+  std::function<std::string(const Record& rec)> deleteDatabase;
 };
 
 // Reads the current record of a table.

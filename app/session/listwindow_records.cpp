@@ -126,11 +126,17 @@ void masterDelete(ListWindow& w, const DeleteSpec& spec) {
   // the row leaves the database and the list together.
   SELECT(w.config().alias);
   if (!REC_LOCK()) return;
+  std::string why;
   try {
-    if (spec.deleteDatabase) spec.deleteDatabase(rec);
+    if (spec.deleteDatabase) why = spec.deleteDatabase(rec);
   } catch (...) {
     t.unlockRecord();
     throw;
+  }
+  if (!why.empty()) {
+    t.unlockRecord();
+    ui().stop(why, spec.refuseTitle);
+    return;
   }
   t.deleteRecord();
   t.unlockRecord();

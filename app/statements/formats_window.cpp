@@ -124,7 +124,10 @@ void DELFB(ListWindow& w) {
   DeleteSpec spec;
   spec.keyField = "cuenta";
   spec.descField = "nombre";
-  spec.deleteDatabase = [format](const Record& rec) { deleteFormatLine(format, rec.at("cuenta")); };
+  spec.deleteDatabase = [format](const Record& rec) {
+    deleteFormatLine(format, rec.at("cuenta"));
+    return std::string();
+  };
   masterDelete(w, spec);
 }
 

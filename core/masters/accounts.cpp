@@ -79,7 +79,10 @@ void writeAccountCache(DbfTable& t, const Account& a) {
   t.set("bmoneda", a.bmoneda);
 }
 
-bool deleteAccountRow(const std::string& cuenta) { return deleteMasterRow("vkt_plan", "cuenta", cuenta); }
+std::string deleteAccountRow(const std::string& cuenta) {
+  return deleteMasterRowUnlessRefused("vkt_plan", "cuenta", cuenta,
+                                      [&cuenta] { return accountDeleteRefusal(cuenta, Money()); });
+}
 
 std::string cachedAccountName(const std::string& cuenta) {
   if (trim(cuenta).empty()) return "";

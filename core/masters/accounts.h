@@ -37,8 +37,9 @@ Account accountShown(Account a);
 RowChange saveAccountRow(const Account& shown, const Account& a, bool adding);
 // Writes the account into the current (locked) record of the chart cache.
 void writeAccountCache(DbfTable& cache, const Account& a);
-// Deletes the row of the account.
-bool deleteAccountRow(const std::string& cuenta);
+// Deletes the row of the account unless the database shows movement on it, read inside the
+// delete's transaction: answers that refusal, "" when the row went.
+std::string deleteAccountRow(const std::string& cuenta);
 
 // Name of an account in the chart cache ("" when the code is not there).
 std::string cachedAccountName(const std::string& cuenta);

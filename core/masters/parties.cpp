@@ -1,5 +1,6 @@
 #include "masters/parties.h"
 
+#include "masters/master_rows.h"
 #include "platform/dbf.h"
 #include "platform/prompts.h"
 #include "platform/text.h"
@@ -197,7 +198,9 @@ std::string partyDeleteRefusal(const std::string& rut) {
   return F_BUSCA("vkt_vou", "rut", rut) ? "Esta código tiene movimiento" : "";
 }
 
-void deletePartyRow(const std::string& rut) { CSQL("DELETE FROM vkt_pc WHERE rut = ?", {rut}); }
+std::string deletePartyRow(const std::string& rut) {
+  return deleteMasterRowUnlessRefused("vkt_pc", "rut", rut, [&rut] { return partyDeleteRefusal(rut); });
+}
 
 int& partyPrintClass() {
   static int op = 1;

@@ -54,8 +54,9 @@ RowChange GRABARUC(const std::string& alias, bool adding, const PartyValues& v, 
 
 // The refusal of DELPC: "Esta código tiene movimiento" when a voucher line names the party.
 std::string partyDeleteRefusal(const std::string& rut);
-// Deletes the `vkt_pc` row of the code (through CSQL).
-void deletePartyRow(const std::string& rut);
+// Deletes the `vkt_pc` row of the code (through CSQL) unless a voucher line names it, read
+// inside the delete's transaction: answers that refusal, "" when the row went.
+std::string deletePartyRow(const std::string& rut);
 
 // W_OP: the class chosen for the printout, 1 .. 9 or 10 ("Todos").
 int& partyPrintClass();

@@ -405,7 +405,12 @@ TEST_F(ListWindowTest, MasterDeleteAsksRefusesAndDeletes) {
   spec.keyField = "cuenta";
   spec.descField = "nombre";
   spec.refuse = [](const Record& rec) { return rec.at("cuenta") == "10" ? std::string("Cuenta con movimiento") : ""; };
-  spec.deleteDatabase = [&](const Record& rec) { deleted.push_back(rec.at("cuenta")); };
+  // 20 gains movement between the question and the delete: the delete's own check refuses it
+  spec.deleteDatabase = [&](const Record& rec) {
+    if (rec.at("cuenta") == "20") return std::string("Cuenta con movimiento desde la pregunta");
+    deleted.push_back(rec.at("cuenta"));
+    return std::string();
+  };
   w = ListWindow::open(config(ListVariant::Master));
 
   w->seekValue("30");
@@ -429,6 +434,15 @@ TEST_F(ListWindowTest, MasterDeleteAsksRefusesAndDeletes) {
   EXPECT_EQ(w->rowCount(), 3);
   ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 1u);
   EXPECT_EQ(prompts.of(BoxKind::Stop)[0].text, "Cuenta con movimiento");
+  EXPECT_EQ(deleted.size(), 1u);
+
+  w->seekValue("20");
+  prompts.answers = {1};
+  masterDelete(*w, spec);
+  EXPECT_EQ(w->rowCount(), 3);
+  ASSERT_EQ(prompts.of(BoxKind::Stop).size(), 2u);
+  EXPECT_EQ(prompts.of(BoxKind::Stop)[1].text, "Cuenta con movimiento desde la pregunta");
+  EXPECT_EQ(current(), "20");
   EXPECT_EQ(deleted.size(), 1u);
 }
 

@@ -85,7 +85,12 @@ TEST_F(MastersCoreTest, DeletionIsRefusedWhileTheAccountHasMovement) {
   // movement posted after the cache was loaded also counts
   db().execute("UPDATE vkt_plan SET haber05 = 100 WHERE cuenta = '60'");
   EXPECT_EQ(accountDeleteRefusal("60", Money()), "Esta cuenta tiene movimiento");
-  ASSERT_TRUE(deleteAccountRow("12"));
+  // ... and so does movement another station posts between the question and the delete
+  db().execute("UPDATE vkt_plan SET debe05 = 100 WHERE cuenta = '12'");
+  EXPECT_EQ(deleteAccountRow("12"), "Esta cuenta tiene movimiento");
+  EXPECT_NE(col("vkt_plan", "cuenta", "12", "nombre"), "<none>");
+  db().execute("UPDATE vkt_plan SET debe05 = 0 WHERE cuenta = '12'");
+  EXPECT_EQ(deleteAccountRow("12"), "");
   EXPECT_EQ(col("vkt_plan", "cuenta", "12", "nombre"), "<none>");
 }
 

@@ -187,7 +187,12 @@ TEST_F(PartiesTest, CodeCheckAndDeleteTestReadTheDatabase) {
   EXPECT_TRUE(partyCodeIsNew("99999999999"));
   EXPECT_EQ(partyDeleteRefusal("20512345678"), "Esta código tiene movimiento");  // a line of month 11
   EXPECT_EQ(partyDeleteRefusal("20100070970"), "");
-  deletePartyRow("20100070970");
+  // a line another station posts on the party between the question and the delete refuses it
+  db().execute("UPDATE vkt_vou SET rut = '20100070970' WHERE rut = '20512345678'");
+  EXPECT_EQ(deletePartyRow("20100070970"), "Esta código tiene movimiento");
+  EXPECT_NE(stored("20100070970", "rs"), "<none>");
+  db().execute("UPDATE vkt_vou SET rut = '20512345678' WHERE rut = '20100070970'");
+  EXPECT_EQ(deletePartyRow("20100070970"), "");
   EXPECT_EQ(stored("20100070970", "rs"), "<none>");
 }
 
