@@ -6,8 +6,9 @@
 // began, and when its commit ended), says "listo", then keeps the company open until its
 // standard input ends. A line there posts more first: "3" three lines, each in a transaction of
 // its own; "v 3" one voucher of three lines in one transaction, saying "confirma" as it
-// commits; "w 3" the same, waiting for one more line of its input before it commits. With a
-// uid (as root) it runs as that user.
+// commits; "w 3" the same, waiting for one more line of its input before it commits; "r" reads
+// the count of lines again ("leyó <n>"). Each line ends with "listo", or "falló: …" and the
+// station goes on. With a uid (as root) it runs as that user.
 #include <grp.h>
 #include <time.h>
 #include <unistd.h>
@@ -64,7 +65,16 @@ void voucher(Database& db, int lines, bool say, bool wait) {
   std::cout << out << std::flush;
 }
 
+void read(Database& db) {
+  auto q = db.query("SELECT COUNT(*) AS n FROM vkt_vou");
+  std::cout << "leyó " << q->integer("n") << std::endl;
+}
+
 void post(Database& db, const std::string& order) {
+  if (order == "r") {
+    read(db);
+    return;
+  }
   if (order.size() > 2 && (order[0] == 'v' || order[0] == 'w')) {
     voucher(db, std::stoi(order.substr(2)), true, order[0] == 'w');
     return;
@@ -89,21 +99,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::cout << "abrió" << std::endl;
-  try {
-    if (lines < 0) {
-      auto q = db->query("SELECT COUNT(*) AS n FROM vkt_vou");
-      std::cout << "leyó " << q->integer("n") << std::endl;
-    } else {
-      post(*db, argv[2]);
+  std::string order = lines < 0 ? "r" : argv[2];
+  do {
+    if (order.empty() || (lines < 0 && order != "r")) continue;
+    try {
+      post(*db, order);
+      std::cout << "listo" << std::endl;
+    } catch (const std::exception& e) {
+      std::cout << "falló: " << e.what() << std::endl;
     }
-    std::cout << "listo" << std::endl;
-    for (std::string more; std::getline(std::cin, more);)
-      if (lines >= 0 && !more.empty()) {
-        post(*db, more);
-        std::cout << "listo" << std::endl;
-      }
-  } catch (const std::exception& e) {
-    std::cout << "falló: " << e.what() << std::endl;
-  }
+  } while (std::getline(std::cin, order));
   return 0;
 }
