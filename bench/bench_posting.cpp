@@ -333,7 +333,7 @@ int main(int argc, char** argv) {
               median(engineRates), lines.size() / engineSecs);
   std::printf("straight SQLite baseline:      %10.0f lines/s median, %10.0f overall\n",
               median(baseRates), lines.size() / baseSecs);
-  std::printf("ratio IV / baseline:           %10.2f median (goal >= 0.50)\n", median(ratios));
+  std::printf("ratio IV / baseline:           %10.2f median (goal >= 0.80)\n", median(ratios));
   if (journal == "wal")
     std::printf("-wal after the last posting:   %10.2f MB (baseline %.2f MB)\n", engineWal, baseWal);
   const std::string fe = fingerprint(path), fb = fingerprint(basePath);

@@ -43,9 +43,10 @@ bool holdsWorkFolder() {
 
 // What the person reads when the work folder cannot be prepared.
 std::string workFolderRefusal(const std::string& folder, const DbfError& e) {
-  const bool inUse = dynamic_cast<const DbfInUseError*>(&e) != nullptr;
-  return "No se pudo preparar la carpeta de trabajo " + folder + ": " + e.what() +
-         (inUse ? "\nCierre las otras copias del programa y vuelva a abrir la empresa." : "");
+  if (dynamic_cast<const DbfInUseError*>(&e))
+    return "Otra copia del programa ya está usando esta carpeta del programa (su carpeta de trabajo " + folder +
+           " está en uso), así que esta copia no abre ninguna empresa: siga trabajando en la otra copia.";
+  return "No se pudo preparar la carpeta de trabajo " + folder + ": " + e.what();
 }
 
 // Takes the work folder for this copy alone: its log `nopaso`, held open exclusively, before
