@@ -401,7 +401,7 @@ int main(int argc, char** argv) {
               median(posted.engineRates), lines.size() / posted.engineSecs);
   std::printf("straight SQLite baseline:      %10.0f lines/s median, %10.0f overall\n",
               median(posted.baseRates), lines.size() / posted.baseSecs);
-  std::printf("ratio IV / baseline:           %10.2f median (goal >= 0.50)\n", median(posted.ratios));
+  std::printf("ratio IV / baseline:           %10.2f median (goal >= 0.80)\n", median(posted.ratios));
   std::printf("BV (one transaction per line): %10.0f lines/s median, %10.0f overall (%zu lines)\n",
               median(unposted.engineRates), removed.size() / unposted.engineSecs, removed.size());
   std::printf("straight SQLite baseline:      %10.0f lines/s median, %10.0f overall\n",

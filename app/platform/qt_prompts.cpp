@@ -31,11 +31,27 @@ void widenToTitle(QMessageBox& m) {
                 1, grid->columnCount());
 }
 
+// A box of a copy that has no window on screen (one refused as it starts, while another copy
+// of the program comes up): nothing of this copy lies under it, so it keeps above the windows
+// of other programs, that copy's main window too, and asks for the keyboard.
+void inFrontWhenAlone(QDialog& d) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType t = w->windowType();
+    if (w != &d && w->isVisible() && t != Qt::Popup && t != Qt::ToolTip && t != Qt::SplashScreen) return;
+  }
+  d.setWindowFlag(Qt::WindowStaysOnTopHint);
+  QTimer::singleShot(0, &d, [&d] {
+    d.raise();
+    d.activateWindow();
+  });
+}
+
 void box(QMessageBox::Icon icon, const std::string& text, const std::string& title,
          const char* defaultTitle) {
   QMessageBox m(icon, qs(title.empty() ? std::string(defaultTitle) : title), qs(text),
                 QMessageBox::Ok, boxParent());
   widenToTitle(m);
+  inFrontWhenAlone(m);
   m.exec();
 }
 
@@ -47,6 +63,7 @@ bool question(const std::string& text, const std::string& title, bool defaultYes
   m.setDefaultButton(defaultYes ? yes : no);
   m.setEscapeButton(no);
   widenToTitle(m);
+  inFrontWhenAlone(m);
   m.exec();
   return m.clickedButton() == yes;
 }

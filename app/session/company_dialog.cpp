@@ -13,6 +13,7 @@
 #include "session/dialog_buttons.h"
 #include "session/mainwindow.h"
 #include "session/session.h"
+#include "session/sql.h"
 
 namespace talmero::app {
 
@@ -75,7 +76,7 @@ CompanyData CompanyDialog::values() const {
 
 bool U_EMP(MainWindow* mainWindow) {
   if (!S().companyOpen) {
-    ui().warning("No hay una empresa abierta: seleccione una en Selección de Empresas.", "Alert");
+    ui().warning(kNoCompanyOpen, "Alert");
     return false;
   }
   const CompanyData before = companyDataFromSession();

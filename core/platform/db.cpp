@@ -231,11 +231,16 @@ std::string pausedReason() {
 }
 
 // A copy that another station took for gone (its entry in the lock file cleared or replaced):
-// that station may be using the company, and nothing more is written from here.
-std::string lostMessage(const std::filesystem::path& file) {
-  return "no se grabó nada en la base de datos " + file.string() + ": otra estación dio por cerrada la empresa en "
-         "esta, " + pausedReason() + ", y puede haberla usado mientras tanto. Lo grabado antes de la pausa queda "
-         "guardado, pero desde aquí ya no se graba nada más: cierre la empresa y vuelva a abrirla";
+// that station may be using the company, and nothing more is read or written from here (what
+// this copy would read may mix its own -wal of before the pause with that station's file).
+std::string lostMessage(const std::filesystem::path& file, bool reader) {
+  const std::string why = ": otra estación dio por cerrada la empresa en esta, " + pausedReason();
+  if (reader)
+    return "ya no se puede leer desde aquí la base de datos " + file.string() + why +
+           ", y puede haberla cambiado mientras tanto: vuelva a intentarlo";
+  return "ya no se puede usar desde aquí la base de datos " + file.string() + why +
+         ", y puede haberla usado mientras tanto. Lo grabado antes de la pausa queda guardado, pero desde aquí ya no "
+         "se lee ni se graba nada más: cierre la empresa y vuelva a abrirla";
 }
 
 // A copy found taken for gone once its commit ended: that station may have emptied the -wal or
@@ -460,8 +465,8 @@ void bindAll(SQLite::Statement& st, const SqlParams& params) {
 // ---------------------------------------------------------------- Recordset
 
 Recordset::Recordset(std::shared_ptr<SQLite::Database> db, std::shared_ptr<ReaderList> readers,
-                     std::unique_ptr<SQLite::Statement> st)
-    : db_(std::move(db)), readers_(readers), st_(std::move(st)) {
+                     std::shared_ptr<WriteGate> gate, std::unique_ptr<SQLite::Statement> st)
+    : db_(std::move(db)), readers_(readers), gate_(std::move(gate)), st_(std::move(st)) {
   const int n = st_->getColumnCount();
   names_.reserve(n);
   for (int i = 0; i < n; ++i) names_.emplace_back(st_->getColumnName(i));
@@ -475,8 +480,20 @@ void Recordset::failed(const SQLite::Exception& e) {
   throwDbError(e, db_->getFilename(), db_->getHandle());
 }
 
-bool Recordset::fetchOne() {
+void Recordset::lost() {
+  if (auto r = readers_.lock(); r && r->owner) r->owner->lost();
+  throw DbError(lostMessage(db_->getFilename(), false));
+}
+
+bool Recordset::fetchOne(bool quiet) {
   if (!running_) return false;
+  if (gate_ && !gate_->reads()) {
+    if (!quiet) lost();
+    st_->tryReset();
+    running_ = false;
+    cut_ = true;
+    return false;
+  }
   try {
     if (!st_->executeStep()) {
       st_->reset();  // ends the statement's read of the database
@@ -507,6 +524,7 @@ void Recordset::start() {
   row_.clear();
   ahead_.clear();
   running_ = true;
+  cut_ = false;
   if (!fetchOne()) {
     eof_ = bof_ = true;
     return;
@@ -517,6 +535,7 @@ void Recordset::start() {
 
 void Recordset::step() {
   if (ahead_.empty()) {
+    if (cut_) lost();  // not the end: the rows after it were never read
     eof_ = true;
     row_.clear();
     return;
@@ -528,7 +547,9 @@ void Recordset::step() {
 }
 
 void Recordset::detach() {
-  while (fetchOne()) {
+  // Outside any step of the person's (the program waiting for input): a copy taken for gone
+  // ends the read unread, and says so when the result is walked on.
+  while (fetchOne(true)) {
   }
 }
 
@@ -685,6 +706,7 @@ Database::Database(const std::filesystem::path& file, bool create, bool readOnly
         connect(true, false);
       } else if (readOnly) {
         readsWal = openReader();
+        gate_->holder = useLock_.get();
       } else {
         connect(false, false);
         checkJournalFolder(file);
@@ -767,8 +789,8 @@ void Database::connect(bool create, bool readOnly, bool immutable) {
                                : SQLite::OPEN_READWRITE;
   // Opening reads no page: nothing is made beside the file yet.
   const bool work = !create && !readOnly;
-  if (work) gate_ = std::make_shared<WriteGate>();
-  const OpeningGate gate(gate_);
+  if (!create) gate_ = std::make_shared<WriteGate>();
+  const OpeningGate gate(work ? gate_ : nullptr);
   db_ = std::make_shared<SQLite::Database>(immutable ? immutableUri(path_) : path_.string(), flags,
                                            shared_ ? kSharedBusyTimeoutMs : kBusyTimeoutMs,
                                            std::string(work ? gatedFileSystem() : ""));
@@ -946,10 +968,21 @@ void keepWalOnClose(SQLite::Database& db) {
 }  // namespace
 
 void Database::checkHold() {
+  // Asked first: a copy taken for gone says so, not that the station that took its slot holds
+  // the company.
+  checkRead();
   confirmUse();
   if (!useLock_ || useLock_->holds()) return;
+  lost();
+}
+
+void Database::checkRead() {
+  if (useLock_ && useLock_->takenForGone()) lost();
+}
+
+void Database::lost() {
   keepWalOnClose(*db_);
-  throw DbError(lostMessage(path_));
+  throw DbError(lostMessage(path_, readOnly_));
 }
 
 bool Database::lostHold() {
@@ -968,10 +1001,7 @@ void Database::failed(const SQLite::Exception& e) {
                            code == SQLITE_CANTOPEN || code == SQLITE_CORRUPT || code == SQLITE_NOTADB ||
                            code == SQLITE_READONLY || code == SQLITE_PERM || code == SQLITE_PROTOCOL ||
                            code == SQLITE_FULL;
-    if (ofTheFile ? !useLock_->holdsNow() : !useLock_->holds()) {
-      keepWalOnClose(*db_);
-      throw DbError(lostMessage(path_));
-    }
+    if (ofTheFile ? !useLock_->holdsNow() : !useLock_->holds()) lost();
   }
   throwDbError(e, db_->getFilename(), db_->getHandle());
 }
@@ -1008,9 +1038,10 @@ Database::~Database() {
 }
 
 std::shared_ptr<Recordset> Database::query(std::string_view sql, const SqlParams& params) {
+  checkRead();
   auto st = on([&] { return std::make_unique<SQLite::Statement>(*db_, std::string(sql)); });
   bindAll(*st, params);
-  std::shared_ptr<Recordset> rs(new Recordset(db_, readers_, std::move(st)));
+  std::shared_ptr<Recordset> rs(new Recordset(db_, readers_, gate_, std::move(st)));
   rs->enlist();
   return rs;
 }
@@ -1080,6 +1111,7 @@ int Database::execute(std::string_view sql, const SqlParams& params) {
 }
 
 std::optional<std::string> Database::queryValue(std::string_view sql, const SqlParams& params) {
+  checkRead();
   SQLite::Statement& st = prepared(sql);
   bindAll(st, params);
   return on([&] {
@@ -1095,6 +1127,7 @@ void Database::exec(std::string_view script) {
 }
 
 bool Database::tableExists(std::string_view table) {
+  checkRead();
   return on([&] { return db_->tableExists(std::string(table)); });
 }
 
@@ -1118,7 +1151,7 @@ std::string Database::errorMessage(const SQLite::Exception& e) const {
 void Database::fail(const SQLite::Exception& e) { failed(e); }
 
 void Database::checkpoint() {
-  if (lostHold()) throw DbError(lostMessage(path_));
+  if (lostHold()) lost();
   walFrames_ = 0;
   exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }

@@ -70,7 +70,8 @@ using SqlParams = std::vector<SqlValue>;
 // holds a read snapshot of the database; when that snapshot makes SQLite refuse a write of
 // this connection (another workstation committed since), every such result reads its
 // remaining rows into memory, lets the snapshot go, and the write runs again.
-// A recordset keeps its connection open for as long as it lives.
+// A recordset keeps its connection open for as long as it lives. Once its copy of the company
+// was taken for gone by another station, it reads no further row (DbError).
 struct ReaderList;
 struct WriteGate;
 
@@ -112,23 +113,29 @@ class Recordset : public std::enable_shared_from_this<Recordset> {
     std::string s;
   };
   Recordset(std::shared_ptr<SQLite::Database> db, std::shared_ptr<ReaderList> readers,
-            std::unique_ptr<SQLite::Statement> st);
+            std::shared_ptr<WriteGate> gate, std::unique_ptr<SQLite::Statement> st);
   void enlist();     // joins the connection's readers while the statement runs
   int index(std::string_view col) const;
   const Cell* cell(std::string_view col) const;
-  bool fetchOne();   // appends the next row to ahead_; false (and the read ended) at the end
+  // Appends the next row to ahead_; false (and the read ended) at the end. Refuses (DbError)
+  // where the copy was taken for gone; `quiet` ends the read there instead, unread.
+  bool fetchOne(bool quiet = false);
   void start();      // first row of a fresh run
   void step();
   void detach();     // reads the remaining rows and ends the read
   // SQLite's error of the statement, as its database says it while it lives.
   [[noreturn]] void failed(const SQLite::Exception& e);
+  // The copy was taken for gone: DbError, as its database says it.
+  [[noreturn]] void lost();
   std::shared_ptr<SQLite::Database> db_;  // kept alive while the statement lives
   std::weak_ptr<ReaderList> readers_;     // the connection's results still reading
+  std::shared_ptr<WriteGate> gate_;       // asked before each row is read; none for no hold
   std::unique_ptr<SQLite::Statement> st_;
   std::vector<std::string> names_;
   std::vector<Cell> row_, spare_;
   std::deque<std::vector<Cell>> ahead_;
   bool running_ = false;  // the statement may still produce rows
+  bool cut_ = false;      // its read ended unread once the copy was taken for gone
   bool eof_ = true, bof_ = true;
 };
 
@@ -158,7 +165,9 @@ class Database {
   const std::filesystem::path& path() const { return path_; }
   // Opened as a shared-folder database: rollback journal, no memory map, a longer busy timeout.
   bool shared() const { return shared_; }
-  // Runs a query; the result stands on its first row. Throws DbError.
+  // Runs a query; the result stands on its first row. Throws DbError. Every read (a query, a
+  // value, a row of a result) of a copy taken for gone by another station is refused with the
+  // lost hold's message: its view may mix its own -wal of before with that station's file.
   std::shared_ptr<Recordset> query(std::string_view sql, const SqlParams& params = {});
   // Runs any other statement; answers the number of rows changed. Throws DbError.
   int execute(std::string_view sql, const SqlParams& params = {});
@@ -233,7 +242,8 @@ class Database {
   bool readOnly_ = false;
   bool confirmed_ = false;  // this copy's entry in the lock file was read back (confirmUse)
   std::unique_ptr<UseLock> useLock_;  // shared use of a company file (not for create)
-  // The writes of a company opened for work into its file, each while this copy holds it.
+  // The writes of a company opened for work into its file, each while this copy holds it, and
+  // the rows its results read (a reader's too).
   std::shared_ptr<WriteGate> gate_;
   // Prepared commands of execute() and queryValue(), reused by their text.
   std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> commands_;
@@ -251,8 +261,12 @@ class Database {
   // Runs before the first write, and before anything folds or clears a side file.
   void confirmUse();
   // Refuses (DbError) a write once this copy lost its entry in the lock file: another station
-  // took it for gone and may be using the company.
+  // took it for gone and may be using the company. Asked before the other stations are.
   void checkHold();
+  // Refuses (DbError) a read once this copy was taken for gone (UseLock::takenForGone).
+  void checkRead();
+  // The lost hold's message as DbError; its close then writes nothing.
+  [[noreturn]] void lost();
   // After a commit: refuses (DbError) where this copy was taken for gone meanwhile (what it
   // committed may not be in the file), and folds the -wal into the file once it has grown,
   // after a fresh read of the lock file finds this copy's entry there.

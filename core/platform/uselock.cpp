@@ -231,6 +231,9 @@ struct UseLock::Hold {
   bool renew() {
     if (lost) return false;
     if (readAt(path, fd, at, kSlotSize) != entry) {
+      // Not read back for longer than another station waits before it takes an entry for gone:
+      // this copy slept, and was taken for gone rather than written over as it listed itself.
+      if (pending && bootMs() - good > kStaleMs) pending = false;
       lost = true;
       return false;
     }
@@ -474,7 +477,11 @@ void UseLock::unpublish() {
 bool UseLock::holds() {
   if (!hold_) return true;
   if (hold_->lost) return false;
-  if (bootMs() - hold_->good <= kHoldMs || owner_ != ::getpid()) return true;
+  const int64_t since = bootMs() - hold_->good;
+  if (since <= kHoldMs || owner_ != ::getpid()) return true;
+  // An entry not read back yet is read back by the renewal, after its settle time; unless this
+  // copy slept longer than another station waits before it takes an entry for gone.
+  if (hold_->pending && since <= kStaleMs) return true;
   // Not renewed for a while (a machine that slept, a stopped process): the slot decides.
   std::lock_guard<std::mutex> guard(hold_->mutex);
   return hold_->renew();
@@ -485,9 +492,12 @@ bool UseLock::holdsNow() {
   if (hold_->lost) return false;
   if (owner_ != ::getpid()) return true;
   std::lock_guard<std::mutex> guard(hold_->mutex);
-  if (hold_->pending) return true;  // not read back yet: confirm() decides
+  // Not read back yet: confirm() decides, unless this copy slept past the stale time meanwhile.
+  if (hold_->pending && bootMs() - hold_->good <= kStaleMs) return true;
   return hold_->renew();
 }
+
+bool UseLock::takenForGone() { return hold_ && !holds() && !hold_->pending; }
 
 std::optional<Station> UseLock::unseenHolder() {
   const Identity self = me();

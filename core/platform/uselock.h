@@ -94,6 +94,11 @@ class UseLock {
   // this copy folds its -wal into the file, or closes, and before a failure is shown. The
   // read renews the entry, so that no other station takes it for gone for a while after.
   bool holdsNow();
+  // This copy's entry, once its own, was cleared or replaced since, as holds() finds it: another
+  // station took it for gone, and what this copy reads may mix its own -wal of before with that
+  // station's file. False for an entry not read back yet that another copy wrote over as both
+  // listed themselves: confirm() lists it again.
+  bool takenForGone();
 
   struct Hold;  // a listed entry and its renewal
 

@@ -95,6 +95,11 @@ int gOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 
 }  // namespace
 
+bool WriteGate::reads() const {
+  UseLock* h = holder.load();
+  return !h || !h->takenForGone();
+}
+
 const char* gatedFileSystem() {
   static std::once_flag once;
   std::call_once(once, [] {

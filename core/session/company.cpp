@@ -41,15 +41,22 @@ bool holdsWorkFolder() {
   return log && log->mode() == DbfMode::Exclusive && fs::equivalent(log->path(), workFolderLog(), ec);
 }
 
+// The work folder's log is held by another copy of the program.
+class WorkFolderHeld : public DbfInUseError {
+ public:
+  using DbfInUseError::DbfInUseError;
+};
+
 // What the person reads when the work folder cannot be prepared.
 std::string workFolderRefusal(const std::string& folder, const DbfError& e) {
-  const bool inUse = dynamic_cast<const DbfInUseError*>(&e) != nullptr;
-  return "No se pudo preparar la carpeta de trabajo " + folder + ": " + e.what() +
-         (inUse ? "\nCierre las otras copias del programa y vuelva a abrir la empresa." : "");
+  if (dynamic_cast<const WorkFolderHeld*>(&e))
+    return "Otra copia del programa ya está usando esta carpeta del programa (su carpeta de trabajo " + folder +
+           " está en uso), así que esta copia no abre ninguna empresa: siga trabajando en la otra copia.";
+  return "No se pudo preparar la carpeta de trabajo " + folder + ": " + e.what();
 }
 
 // Takes the work folder for this copy alone: its log `nopaso`, held open exclusively, before
-// anything in the folder is rebuilt. A copy that holds it keeps it. Throws DbfInUseError
+// anything in the folder is rebuilt. A copy that holds it keeps it. Throws WorkFolderHeld
 // when another copy holds it; nothing in the folder has changed then.
 void holdWorkFolder() {
   Session& s = S();
@@ -61,13 +68,17 @@ void holdWorkFolder() {
   if (ec) throw DbfError("No se pudo crear la carpeta (" + systemReason(ec.value()) + ").");
   if (!fs::exists(workFile("NoPaso.dbf"), ec)) createWorkTable("NoPaso");
   try {
-    useNopaso();
-  } catch (const DbfInUseError&) {
-    throw;
-  } catch (const DbfError&) {
-    // Unreadable: made afresh (which the creation refuses while another copy holds it).
-    createWorkTable("NoPaso");
-    useNopaso();
+    try {
+      useNopaso();
+    } catch (const DbfInUseError&) {
+      throw;
+    } catch (const DbfError&) {
+      // Unreadable: made afresh (which the creation refuses while another copy holds it).
+      createWorkTable("NoPaso");
+      useNopaso();
+    }
+  } catch (const DbfInUseError& e) {
+    throw WorkFolderHeld(e.what());
   }
 }
 

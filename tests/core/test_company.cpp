@@ -202,7 +202,7 @@ TEST_F(CompanyTest, ASecondCopyRefusedAtItsStartLeavesTheWorkFolderAsItWas) {
   EXPECT_FALSE(openCompany(row("ACME.MDB"), false));
   auto stops = prompts.of(BoxKind::Stop);
   ASSERT_EQ(stops.size(), 1u) << prompts.texts();
-  EXPECT_NE(stops[0].text.find("Cierre las otras copias del programa"), std::string::npos) << stops[0].text;
+  EXPECT_NE(stops[0].text.find("Otra copia del programa ya está usando esta carpeta"), std::string::npos) << stops[0].text;
   EXPECT_FALSE(S().companyOpen);
   EXPECT_FALSE(S().OCON);
   EXPECT_TRUE(S().NOMCIA.empty()) << S().NOMCIA;
@@ -225,7 +225,7 @@ TEST_F(CompanyTest, AWorkFolderThatCannotBeWrittenIsNotBlamedOnOtherCopies) {
   auto stops = prompts.of(BoxKind::Stop);
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_NE(stops[0].text.find("No se pudo preparar la carpeta de trabajo"), std::string::npos) << stops[0].text;
-  EXPECT_EQ(stops[0].text.find("Cierre las otras copias"), std::string::npos) << stops[0].text;
+  EXPECT_EQ(stops[0].text.find("Otra copia del programa"), std::string::npos) << stops[0].text;
 }
 
 TEST_F(CompanyTest, MissingTemplateIsReportedAndNothingIsCreated) {

@@ -421,6 +421,70 @@ TEST_F(UseLockTest, ACopyTakenForGoneWritesNothingMore) {
   EXPECT_EQ(after.execAndGet("SELECT group_concat(td) FROM vkt_td").getString(), "01");
 }
 
+// A copy taken for gone shows nothing it reads from then on: a new query, a value, the next
+// row of a result it was walking, also one whose reads ended while the program waited (its view
+// would mix its own -wal with what the other station wrote into the file).
+TEST_F(UseLockTest, ACopyTakenForGoneShowsNothingItReads) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  auto db = openWithOneDocumentType(f);
+  const char* const counting =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100) SELECT x FROM c";
+  auto walking = db->query(counting);
+  auto ended = db->query(counting);
+  const int k = slotOfThisProcess(sidecar);
+  ASSERT_GE(k, 0);
+  writeSlot(sidecar, k, OtherMachine::text(9));
+  std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kRenewMs * 3 / 2));
+  struct Case {
+    const char* name;
+    std::function<void()> read;
+  };
+  const Case cases[] = {
+      {"a query", [&] { db->query("SELECT COUNT(*) AS n FROM vkt_td"); }},
+      {"a value", [&] { db->queryValue("SELECT td FROM vkt_td"); }},
+      {"a table's columns", [&] { db->columns("vkt_td"); }},
+      {"a result being walked", [&] { for (; !walking->eof(); walking->next()) {} }},
+      {"a result whose reads ended", [&] {
+         db->endOpenReads();  // as the program does while it waits for input: says nothing
+         for (; !ended->eof(); ended->next()) {}
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      c.read();
+      ADD_FAILURE() << "a copy taken for gone read to the end";
+    } catch (const DbError& e) {
+      EXPECT_NE(std::string(e.what()).find("otra estación dio por cerrada la empresa en esta"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// A copy that only read (its first write still to come) and that another station took for
+// gone says so at that write: not that the station which took its slot holds the company.
+TEST_F(UseLockTest, ACopyTakenForGoneBeforeItsFirstWriteSaysSo) {
+  const fs::path f = copyTemplate();
+  const fs::path sidecar = UseLock::sidecarFor(f);
+  Database db(f);
+  db.query("SELECT COUNT(*) AS n FROM vkt_td");
+  std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kSettleMs + 300));  // read back
+  const int k = slotOfThisProcess(sidecar);
+  ASSERT_GE(k, 0);
+  OtherMachine other(sidecar, k);
+  std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kRenewMs * 3 / 2));
+  std::string said = "grabó";
+  try {
+    Database::Transaction tx(db);
+    db.execute("INSERT INTO vkt_td (td, doc) VALUES ('03', 'BOLETA')");
+    tx.commit();
+  } catch (const DbError& e) {
+    said = e.what();
+  }
+  EXPECT_NE(said.find("otra estación dio por cerrada la empresa en esta"), std::string::npos) << said;
+}
+
 // A copy whose read of the list comes back late may write its entry over that of a copy
 // (behind a share that hides its lock) that listed itself in the same slot meanwhile and read
 // it back: it must not count the slot as its own before that copy's next renewal finds the

@@ -7,8 +7,9 @@
 // standard input ends. A line there posts more first: "3" three lines, each in a transaction of
 // its own; "v 3" one voucher of three lines in one transaction, saying "confirma" as it
 // commits; "w 3" the same, waiting for one more line of its input before it commits; "s 3"
-// three lines in one statement that commits by itself, saying "confirma" as it begins. With a
-// uid (as root) it runs as that user.
+// three lines in one statement that commits by itself, saying "confirma" as it begins; "r"
+// reads the count of lines again ("leyó <n>"). Each line ends with "listo", or "falló: …" and
+// the station goes on. With a uid (as root) it runs as that user.
 #include <grp.h>
 #include <time.h>
 #include <unistd.h>
@@ -85,7 +86,16 @@ void statement(Database& db, int lines) {
   sayPosted(keys, begun);
 }
 
+void read(Database& db) {
+  auto q = db.query("SELECT COUNT(*) AS n FROM vkt_vou");
+  std::cout << "leyó " << q->integer("n") << std::endl;
+}
+
 void post(Database& db, const std::string& order) {
+  if (order == "r") {
+    read(db);
+    return;
+  }
   if (order.size() > 2 && (order[0] == 'v' || order[0] == 'w')) {
     voucher(db, std::stoi(order.substr(2)), true, order[0] == 'w');
     return;
@@ -114,21 +124,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   std::cout << "abrió" << std::endl;
-  try {
-    if (lines < 0) {
-      auto q = db->query("SELECT COUNT(*) AS n FROM vkt_vou");
-      std::cout << "leyó " << q->integer("n") << std::endl;
-    } else {
-      post(*db, argv[2]);
+  std::string order = lines < 0 ? "r" : argv[2];
+  do {
+    if (order.empty() || (lines < 0 && order != "r")) continue;
+    try {
+      post(*db, order);
+      std::cout << "listo" << std::endl;
+    } catch (const std::exception& e) {
+      std::cout << "falló: " << e.what() << std::endl;
     }
-    std::cout << "listo" << std::endl;
-    for (std::string more; std::getline(std::cin, more);)
-      if (lines >= 0 && !more.empty()) {
-        post(*db, more);
-        std::cout << "listo" << std::endl;
-      }
-  } catch (const std::exception& e) {
-    std::cout << "falló: " << e.what() << std::endl;
-  }
+  } while (std::getline(std::cin, order));
   return 0;
 }

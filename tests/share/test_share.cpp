@@ -6,6 +6,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
@@ -65,8 +66,9 @@ class Station {
     std::string stopAt;       // it stops at the first sync of a journal once this file exists
   };
   Station(const fs::path& company, int lines, const Options& o) {
+    // Not left open in stations started later: each station's input ends when the test closes it.
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in[0], 0);
@@ -350,17 +352,24 @@ class BlindShareTest : public TempFolderTest {
 
   // A station on the disk of another machine pauses (a machine that sleeps) longer than its
   // entry counts, idle or in the middle of a posting; a station through the share then takes
-  // it for gone and posts. The paused one wakes: it says that it was taken for gone, whatever
-  // it was doing, writes nothing more (its close included), and a third station finds every
-  // line reported as committed, in a whole file.
+  // it for gone and posts. The paused one wakes: it says that it was taken for gone at its
+  // first step, whatever it was doing, reads nothing more (its view would mix its own -wal with
+  // the other station's file) and writes nothing more (its close included), and a third station
+  // finds every line reported as committed, in a whole file.
   void aStationTakenForGone(Side blind) {
-    enum class Then { Posts, Closes, PausedBeforeCommit, PausedInsideCommit, PausedInsideStatement, PausedAtJournalSync };
+    enum class Then {
+      Posts, Reads, Closes, PausedBeforeCommit, PausedInsideCommit, PausedInsideStatement, PausedAtJournalSync
+    };
     struct Case {
       const char* name;
       Then then;
+      int lines = 10;          // posted before the pause; none: it never wrote, only opened
+      bool otherOpen = false;  // the station that took it for gone still has the company open
     };
     const Case cases[] = {
         {"idle, then posts", Then::Posts},
+        {"idle, then reads", Then::Reads},
+        {"opened without posting, then posts while the other station is open", Then::Posts, 0, true},
         {"idle, then only closes", Then::Closes},
         {"between the beginning and the commit of a voucher", Then::PausedBeforeCommit},
         {"inside the commit of a voucher of 60,000 lines", Then::PausedInsideCommit},
@@ -382,9 +391,10 @@ class BlindShareTest : public TempFolderTest {
       sleeper.ownMachine = true;
       sleeper.stopAt = (folder / "parar").string();
       viaShare.side = blind;
-      Station one(company, 10, sleeper);
+      Station one(company, c.lines, sleeper);
       ASSERT_EQ(one.done(), "listo") << one.said();
-      const std::string mine = one.posted().begin()->substr(0, one.posted().begin()->rfind('-') + 1);
+      const std::string mine =
+          one.posted().empty() ? "" : one.posted().begin()->substr(0, one.posted().begin()->rfind('-') + 1);
       if (c.then == Then::PausedBeforeCommit) {
         one.post("w 3");
         ASSERT_EQ(one.until({"espera", "falló"}), "espera") << one.said();
@@ -400,33 +410,42 @@ class BlindShareTest : public TempFolderTest {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(fs::exists(sleeper.stopAt + "-hecho")) << one.said();
       }
+      // One that only opened reads for a while, as a person opens a window.
+      if (c.lines == 0) std::this_thread::sleep_for(std::chrono::milliseconds(UseLock::kSettleMs + 300));
       one.pause();
       if (c.then == Then::PausedAtJournalSync) std::ofstream(sleeper.stopAt + "-sigue").put('\n');
       Station two(shared / "empresa.mdb", 20, viaShare);
       EXPECT_EQ(two.opening(), "abrió") << two.said();
       EXPECT_EQ(two.done(), "listo") << two.said();
-      two.finish();
+      if (!c.otherOpen) two.finish();
       const std::string before = fileBytes(company);
       one.wake();
       if (c.then == Then::Posts) one.post(2);
+      if (c.then == Then::Reads) one.post("r");
       if (c.then == Then::PausedBeforeCommit) one.post("sigue");
       if (c.then != Then::Closes) {
         const std::string refused = one.done();
         EXPECT_EQ(refused.rfind("falló: ", 0), 0u) << one.said();
         EXPECT_NE(refused.find("dio por cerrada"), std::string::npos) << refused;
+        // Whatever it did first, a read after it shows no figure either.
+        one.post("r");
+        const std::string read = one.done();
+        EXPECT_EQ(read.rfind("falló: ", 0), 0u) << one.said();
+        EXPECT_NE(read.find("dio por cerrada"), std::string::npos) << read;
       }
       one.finish();
+      if (c.otherOpen) two.finish();
       if (c.then == Then::Closes) {
         EXPECT_TRUE(fileBytes(company) == before) << "its close changed the file";
       }
-      EXPECT_EQ(one.posted().size(), 10u) << one.said();
+      EXPECT_EQ(one.posted().size(), static_cast<size_t>(c.lines)) << one.said();
       Station three(company, 2, {});
       EXPECT_EQ(three.done(), "listo") << three.said();
       three.finish();
       std::set<std::string> posted = one.posted();
       for (const Station* s : {&two, &three})
         for (const std::string& key : s->posted()) posted.insert(key);
-      EXPECT_EQ(posted.size(), 32u);
+      EXPECT_EQ(posted.size(), c.lines + 22u);
       // A posting whose commit the pause cut may have reached the -wal before the other station
       // folded it: the station says so.
       const bool maybe = one.said().find("puede que no se haya grabado") != std::string::npos;

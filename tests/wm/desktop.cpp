@@ -156,6 +156,30 @@ bool Desktop::wmRoundTrip() {
   return false;
 }
 
+void Desktop::showOther(const std::string& title) {
+  other_ = xcb_generate_id(c_);
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, other_, root_, 0, 0, 800, 600, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, other_, name_, utf8_, 8, static_cast<uint32_t>(title.size()),
+                      title.data());
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, other_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      static_cast<uint32_t>(title.size()), title.data());
+  xcb_map_window(c_, other_);
+  activateOther();
+}
+
+void Desktop::activateOther() {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = other_;
+  m.type = active_;
+  m.data.data32[0] = 1;  // asked by the program itself
+  xcb_send_event(c_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(c_);
+}
+
 void Desktop::key(const std::vector<std::string>& keys) {
   std::vector<std::string> args{"key", "--delay", "20"};
   args.insert(args.end(), keys.begin(), keys.end());

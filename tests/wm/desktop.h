@@ -33,6 +33,11 @@ class Desktop {
   bool wmRoundTrip();
   // Whether a window manager runs on the display.
   bool managed();
+  // A window of another program (this connection's own) titled `title`, shown and asked to be
+  // active as a program asks for its main window.
+  void showOther(const std::string& title);
+  // Asks again for that window to be active, as its program does.
+  void activateOther();
 
  private:
   xcb_atom_t atom(const char* name);
@@ -44,6 +49,7 @@ class Desktop {
   xcb_connection_t* c_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_window_t probe_ = 0;  // an unmapped window of our own, for the round trip
+  xcb_window_t other_ = 0;  // another program's window (showOther)
   bool bare_ = false;  // no window manager
   xcb_atom_t active_, stacking_, name_, utf8_, extents_, requestExtents_, check_;
 };

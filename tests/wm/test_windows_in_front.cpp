@@ -110,12 +110,27 @@ class Person {
   // with the window titled `below` (if any) next under it and the focus on the control `focus`
   // (if any), and stays so; fails the test when it does not come to that within five seconds.
   bool sees(const std::string& front, const std::string& below = "", const std::string& focus = "") {
-    auto matches = [&](const Screen& s) {
-      const size_t n = s.stack.size();
-      return titled(s.active, front) && titled(s.program, front) && n > 0 && titled(s.stack[n - 1], front) &&
-             (below.empty() || (n > 1 && titled(s.stack[n - 2], below))) &&
-             (focus.empty() || s.focus.ends_with(" " + focus));
-    };
+    return shows(
+        [&](const Screen& s) {
+          const size_t n = s.stack.size();
+          return titled(s.active, front) && titled(s.program, front) && n > 0 && titled(s.stack[n - 1], front) &&
+                 (below.empty() || (n > 1 && titled(s.stack[n - 2], below))) &&
+                 (focus.empty() || s.focus.ends_with(" " + focus));
+        },
+        "\"" + front + "\" in front" + (below.empty() ? "" : " of \"" + below + "\""));
+  }
+  // The same for the window titled `top` on top of every other, whichever window is active.
+  bool onTop(const std::string& top) {
+    return shows([&](const Screen& s) { return !s.stack.empty() && titled(s.stack.back(), top); },
+                 "\"" + top + "\" on top");
+  }
+
+  // Another program's window, shown and asking to be active; and asking again.
+  void showOther(const std::string& title) { desktop_.showOther(title); }
+  void activateOther() { desktop_.activateOther(); }
+
+ private:
+  bool shows(const std::function<bool(const Screen&)>& matches, const std::string& expected) {
     const auto end = std::chrono::steady_clock::now() + 5s;
     Screen s;
     int steady = 0;
@@ -128,12 +143,10 @@ class Person {
         return true;
       }
     }
-    ADD_FAILURE() << "expected \"" << front << "\" in front" << (below.empty() ? "" : " of \"" + below + "\"")
-                  << "; the screen shows " << s.describe();
+    ADD_FAILURE() << "expected " << expected << "; the screen shows " << s.describe();
     return false;
   }
 
- private:
   Desktop desktop_;
 };
 
@@ -421,6 +434,49 @@ TEST_F(WithoutAWindowManagerTest, AListWindowThatClosesGivesTheKeysBack) {
 TEST_F(WindowsInFrontTest, TheKeysGoToTheLatestWindowStillOnScreen) { keysGoToTheLatestWindowStillOnScreen(); }
 
 TEST_F(WithoutAWindowManagerTest, TheKeysGoToTheLatestWindowStillOnScreen) { keysGoToTheLatestWindowStillOnScreen(); }
+
+// A copy refused as it starts, because another copy that comes up at the same time uses the
+// program folder, has no window of its own on screen (here its main window is hidden): its box
+// keeps in front of the other copy's main window, whether that window came up before the box,
+// or right after it and asked to be active.
+class ASecondCopyTest : public WindowsInFrontTest {
+ protected:
+  void SetUp() override {
+    WindowsInFrontTest::SetUp();
+    main->hide();
+  }
+};
+
+TEST_F(ASecondCopyTest, ItsRefusalBoxIsInFrontOfTheOtherCopysWindow) {
+  const std::string other = "AppKR520 (la otra copia)";
+  const auto refused = [] {
+    QMetaObject::invokeMethod(
+        qApp, [] { ui().stop("Otra copia del programa ya está usando esta carpeta del programa"); },
+        Qt::QueuedConnection);
+  };
+  asAPerson([&](Person& p) {
+    SCOPED_TRACE("the other copy's window, then the box");
+    p.showOther(other);
+    ASSERT_TRUE(p.onTop(other));
+    refused();
+    ASSERT_TRUE(p.sees("Stop", other));
+    p.keys({"Return"});
+    ASSERT_TRUE(p.onTop(other));
+  });
+  asAPerson([&](Person& p) {
+    SCOPED_TRACE("the box, then the other copy's window");
+    refused();
+    ASSERT_TRUE(p.sees("Stop"));
+    p.showOther(other);
+    ASSERT_TRUE(p.onTop("Stop"));
+    p.activateOther();
+    ASSERT_TRUE(p.onTop("Stop"));
+    onProgram([] {
+      closeWhatIsOpen();
+      return true;
+    });
+  });
+}
 
 TEST_F(WindowsInFrontTest, TheWizardWorksNothingOutBehindTheBoxOfARefusedAmount) {
   wizardWorksNothingOutBehindTheBox();
